@@ -197,18 +197,19 @@ int NaturalCompareNames(QStringView A, QStringView B, bool WithExt) {
     A.chop(extA.size());
     B.chop(extB.size());
   }
-  const QString a = tw::AsciiToLower(A);
-  const QString b = tw::AsciiToLower(B);
-  const int lenA = int(a.size()), lenB = int(b.size());
+  // The names compare with their ASCII letters lower-cased; folding each code unit as it is
+  // read keeps the sort free of allocations.
+  const int lenA = int(A.size()), lenB = int(B.size());
+  const auto lowerAt = [](QStringView s, int pos) { return int(tw::AsciiLower(s[pos - 1].unicode())); };
 
   int result = 0;
-  if (a != b && lenA > 0 && lenB > 0) {
+  if (lenA > 0 && lenB > 0 && !tw::AsciiEqualsNoCase(A, B)) {
     int i = 1, j = 1;
     while (result == 0 && i <= lenA && j <= lenB) {
-      const TDigitRun runA = ScanDigitRun(a, i, lenA);
-      const TDigitRun runB = ScanDigitRun(b, j, lenB);
+      const TDigitRun runA = ScanDigitRun(A, i, lenA);
+      const TDigitRun runB = ScanDigitRun(B, j, lenB);
       if (runA.Count == 0 || runB.Count == 0) {
-        result = int(a[i - 1].unicode()) - int(b[j - 1].unicode());
+        result = lowerAt(A, i) - lowerAt(B, j);
         ++i;
         ++j;
       } else {
