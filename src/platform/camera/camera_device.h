@@ -51,6 +51,8 @@ struct CameraItemFacts {
 // "JPG"; "README" -> "README", ""; ".hidden" -> ".hidden", "").
 void SplitCameraFileName(const QString& fileName, QString* name, QString* extension);
 
+// Every `QString* error` may be null; when given it is cleared on success and holds a
+// message on failure.
 class CameraDevice {
  public:
   virtual ~CameraDevice() = default;
@@ -59,7 +61,8 @@ class CameraDevice {
   virtual QString Name() const = 0;
 
   // Every file item on every storage of the device, folders walked recursively, in the
-  // device's order (folder by folder). On failure: empty, and *error (when given) says why.
+  // device's order (folder by folder). When the device or a folder cannot be listed, *error
+  // says why and the items of the folders that could be listed are returned.
   virtual std::vector<CameraItemRef> ListItems(QString* error = nullptr) = 0;
 
   // The item's facts; on failure *error is set and only the name fields are filled.
