@@ -99,7 +99,7 @@ std::unique_ptr<Gphoto2Camera> Gphoto2Camera::Open(const QString& model, const Q
   if (modelIndex >= 0) result = gp_abilities_list_get_abilities(abilitiesList, modelIndex, &abilities);
   gp_abilities_list_free(abilitiesList);
   if (modelIndex < 0 || result < GP_OK) {
-    SetError(error, QStringLiteral("Cannot open the camera %1: unknown model (%2)")
+    SetError(error, QStringLiteral("Cannot open the camera %1: %2")
                         .arg(what, self->Describe(modelIndex < 0 ? modelIndex : result)));
     return nullptr;
   }
@@ -114,7 +114,7 @@ std::unique_ptr<Gphoto2Camera> Gphoto2Camera::Open(const QString& model, const Q
   if (portIndex >= 0) result = gp_port_info_list_get_info(portList, portIndex, &portInfo);
   if (portIndex < 0 || result < GP_OK) {
     gp_port_info_list_free(portList);
-    SetError(error, QStringLiteral("Cannot open the camera %1: unknown port (%2)")
+    SetError(error, QStringLiteral("Cannot open the camera %1: %2")
                         .arg(what, self->Describe(portIndex < 0 ? portIndex : result)));
     return nullptr;
   }
