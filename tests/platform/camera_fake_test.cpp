@@ -135,4 +135,44 @@ TEST_F(FakeCameraTest, DeletesAndReportsEveryCall) {
   EXPECT_EQ(seen, (QStringList{"delete MVI_0002.MOV", "delete IMG_0001.JPG", "delete IMG_0001.JPG"}));
 }
 
+TEST_F(FakeCameraTest, MoveDeletesOnlyAfterACompleteLocalFile) {
+  QString error;
+  EXPECT_EQ(tw::MoveFromCamera(camera_, first_, Target("a.jpg"), &error), tw::CameraMoveResult::Moved);
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_FALSE(camera_.Contains(first_));
+  EXPECT_FALSE(ReadAll(Target("a.jpg")).isEmpty());
+
+  // A failed or short transfer never deletes.
+  for (const auto failure : {tw::FakeTransferFailure::Midway, tw::FakeTransferFailure::Short}) {
+    camera_.Find(second_)->transferFailure = failure;
+    EXPECT_EQ(tw::MoveFromCamera(camera_, second_, Target("b.mov"), &error),
+              tw::CameraMoveResult::Failed);
+    EXPECT_TRUE(camera_.Contains(second_));
+  }
+  EXPECT_EQ(camera_.calls.remove, 1);
+
+  // An existing target is not a reason to delete the camera's copy.
+  camera_.Find(second_)->transferFailure = tw::FakeTransferFailure::None;
+  EXPECT_EQ(tw::MoveFromCamera(camera_, second_, Target("a.jpg"), &error),
+            tw::CameraMoveResult::Failed);
+
+  // A device that reports a wrong size keeps its picture; so does a refused deletion.
+  camera_.Find(second_)->reportedSize = 5;
+  EXPECT_EQ(tw::MoveFromCamera(camera_, second_, Target("c.mov"), &error),
+            tw::CameraMoveResult::Failed);
+  camera_.Find(second_)->reportedSize = -1;
+  camera_.Find(second_)->sizeKnown = false;
+  EXPECT_EQ(tw::MoveFromCamera(camera_, second_, Target("c.mov"), &error),
+            tw::CameraMoveResult::CopiedOnly);
+  EXPECT_TRUE(camera_.Contains(second_));
+  camera_.Find(second_)->sizeKnown = true;
+  camera_.Find(second_)->failDelete = true;
+  EXPECT_EQ(tw::MoveFromCamera(camera_, second_, Target("d.mov"), &error),
+            tw::CameraMoveResult::CopiedOnly);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(camera_.Contains(second_));
+  EXPECT_EQ(ReadAll(Target("d.mov")), QByteArray(1000, 'v'));
+  EXPECT_EQ(FolderEntries(), (QStringList{"a.jpg", "c.mov", "d.mov"}));
+}
+
 }  // namespace

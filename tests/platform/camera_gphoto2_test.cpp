@@ -189,6 +189,18 @@ TEST_F(Gphoto2CameraTest, DeletesFromTheCard) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+TEST_F(Gphoto2CameraTest, MovesOffTheCard) {
+  const QByteArray original = ReadAll(Card("DCIM/101TEST/IMG_0101.JPG"));
+  QString error;
+  EXPECT_EQ(tw::MoveFromCamera(*camera_, deep_, Local("m.jpg"), &error), tw::CameraMoveResult::Moved)
+      << error.toStdString();
+  EXPECT_EQ(ReadAll(Local("m.jpg")), original);
+  EXPECT_FALSE(QFile::exists(Card("DCIM/101TEST/IMG_0101.JPG")));
+  // The local name is taken now: the next move fails and the card keeps its picture.
+  EXPECT_EQ(tw::MoveFromCamera(*camera_, second_, Local("m.jpg"), &error), tw::CameraMoveResult::Failed);
+  EXPECT_TRUE(QFile::exists(Card("DCIM/100TEST/IMG_0002.jpg")));
+}
+
 TEST(Gphoto2CameraOpen, AMissingCardGivesAnErrorNotACrash) {
   QTemporaryDir dir;
   const QString port = QStringLiteral("disk:") + dir.filePath(QStringLiteral("absent"));

@@ -4,6 +4,8 @@
 
 #include <gphoto2/gphoto2.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace tw {
@@ -24,6 +26,36 @@ void SplitCameraFileName(const QString& fileName, QString* name, QString* extens
   }
   *name = fileName.left(dot);
   *extension = fileName.mid(dot + 1);
+}
+
+CameraMoveResult MoveFromCamera(CameraDevice& device, const CameraItemRef& item,
+                                const QString& localPath, QString* error) {
+  QString why;
+  const CameraItemFacts facts = device.Facts(item, &why);
+  if (!why.isEmpty()) {
+    if (error) *error = why;
+    return CameraMoveResult::Failed;
+  }
+  if (!device.TransferToFile(item, localPath, &why)) {
+    if (error) *error = why;
+    return CameraMoveResult::Failed;
+  }
+  // The device's own copy is the user's only other copy: it goes only when the local file
+  // is provably whole.
+  const qint64 localSize = QFileInfo(localPath).size();
+  if (facts.size < 0 || localSize != facts.size) {
+    if (error)
+      *error = QStringLiteral("\"%1\" was copied but kept on the camera: its size could not be "
+                              "confirmed")
+                   .arg(item.Path());
+    return CameraMoveResult::CopiedOnly;
+  }
+  if (!device.Delete(item, &why)) {
+    if (error) *error = why;
+    return CameraMoveResult::CopiedOnly;
+  }
+  if (error) error->clear();
+  return CameraMoveResult::Moved;
 }
 
 std::optional<CameraInfo> ParseCameraSpec(const QString& spec) {

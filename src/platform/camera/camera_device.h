@@ -86,6 +86,17 @@ class CameraDevice {
   virtual bool Delete(const CameraItemRef& item, QString* error = nullptr) = 0;
 };
 
+// Moving a picture off a camera: fetch it into localPath, and delete it from the device only
+// when the local file is complete (written, synced, and of the size the device reports).
+enum class CameraMoveResult {
+  Failed,      // nothing fetched; the picture stays on the device
+  Moved,       // fetched and deleted from the device
+  CopiedOnly,  // fetched, but the picture stays on the device (its size is unknown, or the
+               // deletion failed); *error says why
+};
+CameraMoveResult MoveFromCamera(CameraDevice& device, const CameraItemRef& item,
+                                const QString& localPath, QString* error = nullptr);
+
 // A camera that can be opened: its display name, its libgphoto2 model and port.
 struct CameraInfo {
   QString name;

@@ -21,6 +21,14 @@ void SetError(QString* error, const QString& text) {
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
+// A name a device lists must be one plain name: these become local file names and folder
+// paths later, so a bogus "", ".", ".." or a name with a slash is never passed on.
+bool IsPlainName(const char* name) {
+  if (!name) return false;
+  const QByteArray text(name);
+  return !text.isEmpty() && text != "." && text != ".." && !text.contains('/');
+}
+
 QByteArray JoinFolder(const QByteArray& folder, const char* child) {
   QByteArray out = folder;
   if (!out.endsWith('/')) out += '/';
@@ -156,7 +164,7 @@ void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<Camera
     const int count = gp_list_count(files.get());
     for (int i = 0; i < count; ++i) {
       const char* name = nullptr;
-      if (gp_list_get_name(files.get(), i, &name) >= GP_OK && name)
+      if (gp_list_get_name(files.get(), i, &name) >= GP_OK && IsPlainName(name))
         out.push_back({QString::fromUtf8(folder), QString::fromUtf8(name)});
     }
   }
@@ -171,7 +179,7 @@ void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<Camera
   const int count = gp_list_count(folders.get());
   for (int i = 0; i < count; ++i) {
     const char* name = nullptr;
-    if (gp_list_get_name(folders.get(), i, &name) >= GP_OK && name)
+    if (gp_list_get_name(folders.get(), i, &name) >= GP_OK && IsPlainName(name))
       Walk(JoinFolder(folder, name), depth + 1, out, firstError);
   }
 }
