@@ -35,15 +35,15 @@ TEST(CameraItemRef, PathJoinsFolderAndName) {
   EXPECT_TRUE(tw::CameraItemRef{}.IsNull());
 }
 
-TEST(CameraSpec, ParsesModelAtPort) {
-  const auto dir = tw::ParseCameraSpec(QStringLiteral("Directory Browse@disk:/a@b/c"));
+TEST(CameraSetting, ParsesModelAtPort) {
+  const auto dir = tw::ParseCameraSetting(QStringLiteral("Directory Browse@disk:/a@b/c"));
   ASSERT_TRUE(dir.has_value());
   EXPECT_EQ(dir->model, "Directory Browse");
   EXPECT_EQ(dir->port, "disk:/a@b/c");  // only the first "@" separates
   EXPECT_EQ(dir->name, "Directory Browse");
 
   for (const char* bad : {"", "Directory Browse", "@disk:/x", "Directory Browse@", " @ "})
-    EXPECT_FALSE(tw::ParseCameraSpec(QString::fromUtf8(bad)).has_value()) << bad;
+    EXPECT_FALSE(tw::ParseCameraSetting(QString::fromUtf8(bad)).has_value()) << bad;
 }
 
 }  // namespace

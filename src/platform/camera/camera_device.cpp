@@ -58,11 +58,11 @@ CameraMoveResult MoveFromCamera(CameraDevice& device, const CameraItemRef& item,
   return CameraMoveResult::Moved;
 }
 
-std::optional<CameraInfo> ParseCameraSpec(const QString& spec) {
-  const qsizetype at = spec.indexOf(QLatin1Char('@'));
+std::optional<CameraInfo> ParseCameraSetting(const QString& setting) {
+  const qsizetype at = setting.indexOf(QLatin1Char('@'));
   if (at < 0) return std::nullopt;
-  const QString model = spec.left(at).trimmed();
-  const QString port = spec.mid(at + 1).trimmed();
+  const QString model = setting.left(at).trimmed();
+  const QString port = setting.mid(at + 1).trimmed();
   if (model.isEmpty() || port.isEmpty()) return std::nullopt;
   return CameraInfo{model, model, port};
 }
@@ -86,7 +86,7 @@ std::vector<CameraInfo> ListCameras() {
   }
   if (context) gp_context_unref(context);
 
-  if (const auto extra = ParseCameraSpec(qEnvironmentVariable(kCameraEnvVar))) {
+  if (const auto extra = ParseCameraSetting(qEnvironmentVariable(kCameraEnvVar))) {
     const bool listed = std::any_of(cameras.begin(), cameras.end(), [&](const CameraInfo& c) {
       return c.model == extra->model && c.port == extra->port;
     });

@@ -108,11 +108,11 @@ struct CameraInfo {
 // The environment variable that adds one camera to ListCameras() as "model@port", e.g.
 // TARNWICK_CAMERA="Directory Browse@disk:/path/to/folder". Autodetection does not see the
 // folder-backed driver, so tests and demos add it this way (a setting may do the same
-// through ParseCameraSpec).
+// through ParseCameraSetting).
 inline constexpr char kCameraEnvVar[] = "TARNWICK_CAMERA";
 
 // Parses "model@port" (split at the first "@"); nothing when either part is empty.
-std::optional<CameraInfo> ParseCameraSpec(const QString& spec);
+std::optional<CameraInfo> ParseCameraSetting(const QString& setting);
 
 // The cameras libgphoto2 detects, followed by the one named by TARNWICK_CAMERA (if valid and
 // not already listed).

@@ -1,5 +1,6 @@
 #include "platform/camera/new_file_writer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -124,8 +125,11 @@ bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expected
                   .arg(expectedSize);
   }
   if (ok && mtimeSeconds >= 0) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtimeSeconds), 0}};
-    ::futimens(fd, times);  // a file without the camera's time is still a good file
+    // A file without the camera's time is still a good file: a failure here is ignored.
+    QFile file;
+    if (file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+      file.setFileTime(QDateTime::fromSecsSinceEpoch(mtimeSeconds),
+                       QFileDevice::FileModificationTime);
   }
   if (::close(fd) != 0 && ok) {
     ok = false;
