@@ -112,12 +112,8 @@ class Gphoto2CameraTest : public ::testing::Test {
 
 TEST_F(Gphoto2CameraTest, ListsThePicturesOfEveryFolder) {
   QString error = QStringLiteral("stale");
-  std::vector<tw::CameraItemRef> items = camera_->ListItems(&error);
+  const std::vector<tw::CameraItemRef> items = camera_->ListItems(&error);
   EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-  const auto byPath = [](const tw::CameraItemRef& a, const tw::CameraItemRef& b) {
-    return a.Path() < b.Path();
-  };
-  std::sort(items.begin(), items.end(), byPath);
   EXPECT_EQ(items, (std::vector<tw::CameraItemRef>{first_, second_, deep_}));
   EXPECT_EQ(camera_->Name(), kModel);
 }
