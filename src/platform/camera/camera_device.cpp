@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace tw {
 
@@ -95,7 +96,19 @@ std::vector<CameraInfo> ListCameras() {
   return cameras;
 }
 
+namespace {
+CameraOpener& InstalledOpener() {
+  static CameraOpener opener;
+  return opener;
+}
+}  // namespace
+
+CameraOpener SetCameraOpener(CameraOpener opener) {
+  return std::exchange(InstalledOpener(), std::move(opener));
+}
+
 std::unique_ptr<CameraDevice> OpenCamera(const QString& model, const QString& port, QString* error) {
+  if (const CameraOpener& opener = InstalledOpener()) return opener(model, port, error);
   return Gphoto2Camera::Open(model, port, error);
 }
 

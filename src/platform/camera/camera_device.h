@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -123,5 +124,12 @@ std::vector<CameraInfo> ListCameras();
 // *error set when it cannot be opened.
 std::unique_ptr<CameraDevice> OpenCamera(const QString& model, const QString& port,
                                          QString* error = nullptr);
+
+// A seam for tests of the layers above: while an opener is set, OpenCamera calls it instead
+// of libgphoto2 (e.g. to hand out a FakeCamera for TARNWICK_CAMERA="Fake@fake:"). An empty
+// function restores libgphoto2. Returns the opener it replaced.
+using CameraOpener = std::function<std::unique_ptr<CameraDevice>(
+    const QString& model, const QString& port, QString* error)>;
+CameraOpener SetCameraOpener(CameraOpener opener);
 
 }  // namespace tw

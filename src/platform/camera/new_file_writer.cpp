@@ -25,9 +25,9 @@ QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code))
 // thread of the process).
 mode_t CurrentUmask() {
   QFile status(QStringLiteral("/proc/self/status"));
+  // /proc files report size 0, so read to the end rather than testing atEnd().
   if (status.open(QIODevice::ReadOnly)) {
-    while (!status.atEnd()) {
-      const QByteArray line = status.readLine();
+    for (const QByteArray& line : status.readAll().split('\n')) {
       if (line.startsWith("Umask:")) {
         bool ok = false;
         const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
