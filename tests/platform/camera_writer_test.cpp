@@ -1,6 +1,7 @@
 #include "platform/camera/camera_device.h"
 #include "platform/camera/fake_camera.h"
 #include "platform/camera/new_file_writer.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-TEST(RenameNoReplace, MovesOnlyOntoAFreeName) {
-  QTemporaryDir dir;
-  const QString a = dir.filePath("a"), b = dir.filePath("b"), c = dir.filePath("c");
-  WriteFile(a, "first");
-  WriteFile(b, "second");
-  QString error;
-  EXPECT_FALSE(tw::camera_detail::RenameNoReplace(a, b, &error));
-  EXPECT_TRUE(error.contains("already exists"));
-  EXPECT_EQ(ReadAll(a), "first");
-  EXPECT_EQ(ReadAll(b), "second");
-  EXPECT_TRUE(tw::camera_detail::RenameNoReplace(a, c, &error));
-  EXPECT_FALSE(QFile::exists(a));
-  EXPECT_EQ(ReadAll(c), "first");
-  EXPECT_FALSE(tw::camera_detail::RenameNoReplace(a, dir.filePath("d"), &error));  // a is gone
-}
 
 TEST(WriteNewFile, GivesTheUsualFileModeAndTheCamerasTime) {
   QTemporaryDir dir;
@@ -55,6 +29,29 @@ TEST(WriteNewFile, GivesTheUsualFileModeAndTheCamerasTime) {
   EXPECT_FALSE(tw::camera_detail::WriteNewFile(dir.filePath("y"), fill, 4, -1, &error));
   EXPECT_TRUE(error.contains("Incomplete")) << error.toStdString();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x"});
+}
+
+TEST(WriteNewFile, AFailingFileSystemStepLeavesNothingAndKeepsTheCameraCopy) {
+  for (const auto failing : {tw::fs::Operation::OpenTarget, tw::fs::Operation::Renameat2,
+                             tw::fs::Operation::Rename}) {
+    QTemporaryDir dir;
+    tw::FakeCamera camera;
+    const tw::CameraItemRef item = camera.AddItem("/DCIM/A.JPG", QByteArray(100, 'a')).ref;
+    QString error;
+    tw::CameraMoveResult result;
+    {
+      tw::fs::ScopedFaultHook hook([&](tw::fs::Operation op, const QString&) {
+        // Renameat2 failing with EIO (not EINVAL) is a real failure, not a missing feature.
+        return op == failing ? EIO : 0;
+      });
+      result = tw::MoveFromCamera(camera, item, dir.filePath("a.jpg"), &error);
+    }
+    EXPECT_EQ(result, tw::CameraMoveResult::Failed) << int(failing);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(camera.Contains(item));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << int(failing);
+  }
 }
 
 TEST(CameraOpener, ReplacesLibgphoto2ForTests) {
