@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -179,11 +180,15 @@ struct ExifEdit {
   std::optional<int> orientation;    // 1..8
   std::optional<QString> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
   std::optional<QString> xpTitle, xpAuthor, xpComment, xpKeywords;  // empty text removes
+  // New picture size for the Exif.Photo.PixelX/YDimension tags; only tags the file already
+  // has are updated.
+  std::optional<QSize> pixelDimensions;
 };
 
 // Writes the edit atomically: a temporary copy in the same folder is edited, fsync'ed and
 // renamed over the original, which stays byte-for-byte unchanged on any failure. Keeps the
-// file's permissions and modification time. Throws ImageError.
+// file's permissions; the modification time becomes the time of the edit, as for any write
+// (the thumbnail cache keys on it). Throws ImageError.
 void WriteExif(const QString& path, const ExifEdit& edit);
 
 enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwise,
