@@ -54,6 +54,31 @@ QString nearestExistingAncestor(const QString& path) {
   }
 }
 
+// deviceDir: a canonical sysfs device folder (disk or partition). Device-mapper and RAID
+// devices (an encrypted USB stick, say) are judged by the devices under them ("slaves").
+bool isRemovableDevice(QString deviceDir, const QString& sysRoot, int depth) {
+  if (deviceDir.isEmpty() || depth > 4) return false;
+  if (QFileInfo::exists(deviceDir + QStringLiteral("/partition"))) deviceDir = QFileInfo(deviceDir).path();
+
+  const QString name = QFileInfo(deviceDir).fileName();
+  if (name.startsWith(QLatin1String("sr")) || name.startsWith(QLatin1String("mmcblk"))) return true;
+  if (readFirstLine(deviceDir + QStringLiteral("/removable")) == QLatin1String("1")) return true;
+  // Card readers and USB disks often report removable=0; their device path runs through a USB
+  // host controller ("usb1", "usb2", ...).
+  const QString relative =
+      !sysRoot.isEmpty() && deviceDir.startsWith(sysRoot) ? deviceDir.mid(sysRoot.size()) : deviceDir;
+  for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+    if (part.startsWith(QLatin1String("usb"))) return true;
+  }
+  const QDir slaves(deviceDir + QStringLiteral("/slaves"));
+  for (const QString& slave : slaves.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+    if (isRemovableDevice(QFileInfo(slaves.filePath(slave)).canonicalFilePath(), sysRoot, depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FindMountOf(const QString& path, const QString& mountinfo, MountEntry& out) {
@@ -96,23 +121,9 @@ bool IsRemovablePath(const QString& path, const QString& sysfsRoot, const QStrin
   if (!FindMountOf(existing, mountinfo, mount)) return false;
   if (mount.major == 0) return false;  // anonymous devices: tmpfs, proc, overlay, btrfs subvolumes
 
-  // /sys/dev/block/M:m links to the device under /sys/devices; a partition's parent is its disk.
+  // /sys/dev/block/M:m links to the device under /sys/devices.
   const QString link = QStringLiteral("%1/dev/block/%2:%3").arg(sysfsRoot).arg(mount.major).arg(mount.minor);
-  QString device = QFileInfo(link).canonicalFilePath();
-  if (device.isEmpty()) return false;
-  if (QFileInfo::exists(device + QStringLiteral("/partition"))) device = QFileInfo(device).path();
-
-  const QString name = QFileInfo(device).fileName();
-  if (name.startsWith(QLatin1String("sr")) || name.startsWith(QLatin1String("mmcblk"))) return true;
-  if (readFirstLine(device + QStringLiteral("/removable")) == QLatin1String("1")) return true;
-  // Card readers and USB disks often report removable=0; their device path runs through a USB
-  // host controller ("usb1", "usb2", ...).
-  const QString root = QFileInfo(sysfsRoot).canonicalFilePath();
-  const QString relative = !root.isEmpty() && device.startsWith(root) ? device.mid(root.size()) : device;
-  for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
-    if (part.startsWith(QLatin1String("usb"))) return true;
-  }
-  return false;
+  return isRemovableDevice(QFileInfo(link).canonicalFilePath(), QFileInfo(sysfsRoot).canonicalFilePath(), 0);
 }
 
 }  // namespace tw

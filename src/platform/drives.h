@@ -24,7 +24,8 @@ bool FindMountOf(const QString& path, const QString& mountinfo, MountEntry& out)
 // partition: its disk) is removable: sysfs "removable" is 1, the disk is an optical drive (sr*)
 // or an MMC/SD card (mmcblk*), or the device hangs off a USB bus. False for everything else:
 // an empty path, virtual file systems (tmpfs, proc, ...), devices sysfs does not know, and
-// unreadable inputs. Device-mapper and network mounts count as not removable.
+// unreadable inputs. A device-mapper or RAID device (an encrypted stick) is removable when a
+// device under it is. Network mounts count as not removable.
 bool IsRemovablePath(const QString& path, const QString& sysfsRoot = QStringLiteral("/sys"),
                      const QString& mountinfo = QStringLiteral("/proc/self/mountinfo"));
 

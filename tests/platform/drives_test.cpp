@@ -30,8 +30,15 @@ class FakeSystem : public ::testing::Test {
     // A SATA disk that reports itself removable (a hot-swap bay).
     addDevice("8:33", "devices/pci0000:00/0000:00:17.0/ata3/host2/target2:0:0/2:0:0:0/block/sdc", "sdc1",
               "1");
+    // An encrypted volume opened on the USB stick's partition.
+    const QString dm = sys_ + "/devices/virtual/block/dm-0";
+    ASSERT_TRUE(QDir().mkpath(dm + "/slaves"));
+    writeFile(dm + "/removable", "0");
+    ASSERT_TRUE(QFile::link(sys_ + "/devices/pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/"
+                            "6:0:0:0/block/sdb/sdb1", dm + "/slaves/sdb1"));
+    ASSERT_TRUE(QFile::link(dm, sys_ + "/dev/block/254:0"));
 
-    for (const char* dir : {"mnt/usb/DCIM/100CANON", "mnt/cdrom", "mnt/my card", "mnt/ram", "mnt/sata",
+    for (const char* dir : {"mnt/crypt", "mnt/usb/DCIM/100CANON", "mnt/cdrom", "mnt/my card", "mnt/ram", "mnt/sata",
                             "mnt/unknown", "home/user"}) {
       ASSERT_TRUE(QDir().mkpath(base_ + "/" + dir));
     }
@@ -46,6 +53,7 @@ class FakeSystem : public ::testing::Test {
     f.write("33 21 0:45 / " + b + "/mnt/ram rw - tmpfs tmpfs rw\n");
     f.write("34 21 8:33 / " + b + "/mnt/sata rw - ext4 /dev/sdc1 rw\n");
     f.write("35 21 8:99 / " + b + "/mnt/unknown rw - ext4 /dev/sdz9 rw\n");
+    f.write("36 21 254:0 / " + b + "/mnt/crypt rw - ext4 /dev/mapper/stick rw\n");
   }
 
   void addDevice(const QString& majorMinor, const QString& diskDir, const QString& partition,
@@ -89,6 +97,7 @@ TEST_F(FakeSystem, AnswersPerDeviceKind) {
       {"mnt/cdrom", true},                     // sr*
       {"mnt/my card", true},                   // mmcblk*, escaped mount point
       {"mnt/sata", true},                      // removable=1
+      {"mnt/crypt", true},                     // device mapper over the USB partition
       {"home/user", false},                    // nvme root file system
       {"mnt/ram", false},                      // tmpfs: no block device
       {"mnt/unknown", false},                  // device sysfs does not know

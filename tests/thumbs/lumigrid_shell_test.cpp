@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace {
@@ -172,6 +174,9 @@ TEST(ListPictureFiles, AppendsPictureEntriesOfOneFolder) {
   ASSERT_TRUE(QDir(d).mkdir("x.jpg"));
   ASSERT_TRUE(QDir(d).mkdir("sub"));
   touch(d + "/sub/deep.jpg");  // sub-folders are not entered
+  // A FIFO named like a picture would block whoever opens it; a dangling link has no picture.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(d + "/pipe.jpg").constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(d + "/gone.jpg", d + "/dangling.jpg"));
 
   QStringList list{"/kept/first.jpg"};
   ListPictureFiles(list, d);

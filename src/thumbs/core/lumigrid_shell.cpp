@@ -157,8 +157,10 @@ void ListPictureFiles(QStringList& List, const QString& Folder) {
   if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
   const QDir dir(Folder);
   const QString prefix = AddTrailingBackslash(Folder);
-  const QStringList names = dir.entryList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+  // Hidden entries and folders are listed; FIFOs, sockets and device files are not (QDir::System
+  // would add them): opening a FIFO named like a picture would block the loader for good.
+  const QStringList names =
+      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
   for (const QString& name : names) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0) continue;

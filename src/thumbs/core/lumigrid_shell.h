@@ -59,8 +59,9 @@ TDateTime GetFileDate(const QString& FileName);
 
 // Appends to List every entry of Folder (files, hidden entries and folders alike, in the order
 // the file system gives them, without entering sub-folders) whose extension is one of the
-// readable picture extensions, as Folder + "/" + name. Nothing happens when Folder is not an
-// existing folder; List is not cleared first.
+// readable picture extensions, as Folder + "/" + name. FIFOs, sockets, device files and dangling
+// links are left out. Nothing happens when Folder is not an existing folder; List is not cleared
+// first.
 void ListPictureFiles(QStringList& List, const QString& Folder);
 
 // The entries of List that name existing files, from the last entry to the first: the list
