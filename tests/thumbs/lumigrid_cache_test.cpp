@@ -1,6 +1,8 @@
 #include "thumbs/core/lumigrid_cache.h"
 
 #include "platform/sqlite_db.h"
+#include "thumbs/core/lumigrid_utils.h"
+#include "thumbs/core/thumb.h"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +384,40 @@ TEST_F(LumigridCacheTest, LoaderSessionWorksInItsOwnThread) {
   for (int i = 0; i < 40; i += 4) cache_.DeleteCacheRecord(NewItem("/q/x.jpg").IDString);
   loader.join();
   EXPECT_EQ(cache_.Database()->RecordCount(), 40);
+}
+
+// The grid's item class goes through the same step: only its load functions are passed in.
+TEST_F(LumigridCacheTest, GridItemsLoadThroughTheCache) {
+  const QString path = dir_.filePath("pic.jpg");
+  ASSERT_TRUE(Gradient(640, 480).save(path, "JPG"));
+  const auto identify = [&](TThumbEx& item) {  // what the folder scan gives a new item
+    item.SetFileName(path);
+    item.FileDate = tw::FileDate(path);
+    item.FileSize = QFileInfo(path).size();
+    item.IDString = MakeIDString(path, item.FileSize, item.FileDate);
+  };
+  const auto load = [&](TThumbEx& item) {
+    LoadThroughCache(*session_, item,
+                     [&] { item.LoadFromFileWithDrawer(item.FileName_Full, nullptr); },
+                     [&] { item.ReadInfoFromFile(item.FileName_Full); });
+  };
+  TThumbEx first;
+  identify(first);
+  load(first);
+  ASSERT_FALSE(first.Bitmap.isNull());
+  EXPECT_EQ(first.Picture_Width, 640);
+  EXPECT_EQ(cache_.Database()->Lookup(first.IDString, first.Buffer_ThumbSize).Status,
+            tw::kCacheComplete);
+
+  // A complete record serves the next load without the picture file.
+  TThumbEx second;
+  identify(second);
+  ASSERT_TRUE(QFile::remove(path));
+  load(second);
+  EXPECT_EQ(second.Bitmap.size(), first.Bitmap.size());
+  EXPECT_EQ(second.BufferWidth, first.Bitmap.width());
+  EXPECT_EQ(second.Picture_Width, 640);
+  EXPECT_EQ(second.Picture_Height, 480);
 }
 
 }  // namespace
