@@ -124,10 +124,11 @@ class ThumbCacheDb {
   // below calls it first; the grid may also call it before a load.
   void RepairIfDamaged() noexcept;
 
-  // The building blocks of Activate(). They throw (SqliteError, std::runtime_error).
-  int CheckCache() noexcept;  // never throws: any error means "no usable cache"
-  void CreateCache();        // a new empty cache file (an existing file is removed first)
-  void RestructureCache();   // keeps the data of same-named fields, rewrites the marker
+  // The building blocks of Activate(). CheckCache never throws (any error means "no usable
+  // cache"); Create, Restructure and Open throw SqliteError or std::runtime_error.
+  int CheckCache() noexcept;
+  void CreateCache();       // a new empty cache file (an existing file is removed first)
+  void RestructureCache();  // keeps the data of same-named fields, rewrites the marker
   void OpenCache();
   void CloseCache() noexcept;
 
