@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
