@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/sandbox_home.h"
+
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -568,29 +570,6 @@ TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
 
 // ---- MoveToTrash ---------------------------------------------------------------------------
 
-// Points the user's home and data folders into the test's own folder, and back afterwards.
-class SandboxHome {
- public:
-  explicit SandboxHome(const QString& root) {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"}) saved_.append({name, qgetenv(name)});
-    QDir().mkpath(root + QStringLiteral("/home"));
-    QDir().mkpath(root + QStringLiteral("/data"));
-    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-  }
-  ~SandboxHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value.isNull())
-        qunsetenv(name);
-      else
-        qputenv(name, value);
-    }
-  }
-
- private:
-  QList<std::pair<const char*, QByteArray>> saved_;
-};
-
 TEST_F(FileSystemTest, TrashTakesTheFileIntoTheUsersTrash) {
   SandboxHome home(dir_.path());
   const QString path = Path("src/a.jpg");
@@ -601,9 +580,9 @@ TEST_F(FileSystemTest, TrashTakesTheFileIntoTheUsersTrash) {
 
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
   EXPECT_FALSE(Exists(path));
-  EXPECT_EQ(inTrash, Path("data/Trash/files/a.jpg"));
-  EXPECT_EQ(ReadFile(Path("data/Trash/files/a.jpg")), "photo");
-  EXPECT_TRUE(Exists(Path("data/Trash/info/a.jpg.trashinfo")));
+  EXPECT_EQ(inTrash, home.TrashedFile("a.jpg"));
+  EXPECT_EQ(ReadFile(home.TrashedFile("a.jpg")), "photo");
+  EXPECT_TRUE(Exists(home.TrashInfo("a.jpg")));
 }
 
 TEST_F(FileSystemTest, FileTheTrashRefusesStaysAndIsReported) {
