@@ -66,12 +66,13 @@ int CloseFd(int fd) {
   return ::close(fd) == 0 ? 0 : errno;
 }
 
-// Creates a new, empty, private (0600) temporary file in `folder`. Returns the open descriptor
-// or -errno.
-int CreateTempIn(const QString& folder, QString& tempPath) {
+// Creates a new, empty temporary file in `folder` (private by default). Returns the open
+// descriptor or -errno.
+// `mode` is filtered by the umask as for any new file.
+int CreateTempIn(const QString& folder, QString& tempPath, mode_t mode = 0600) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = TempNameIn(folder);
-    const int fd = ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -errno;
   }
@@ -396,7 +397,7 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
   struct stat source, target;
   error = Injected(Operation::SizeCheck, to);
   if (error == 0) {
-    if (::lstat(Native(from).constData(), &source) != 0)
+    if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
       error = errno;
     else if (::lstat(Native(to).constData(), &target) != 0)
       error = errno;
@@ -428,7 +429,8 @@ Result CreateTempBeside(const QString& path, QString& tempPath) {
     return Fail(error, what);
   if (resolved.isEmpty()) resolved = path;  // a new file: its folder is all that matters
   if (const int injected = Injected(Operation::OpenTarget, path)) return Fail(injected, what);
-  const int fd = CreateTempIn(FolderOf(resolved), tempPath);
+  // The mode of an ordinary new file: a replacement gets the original's mode at the commit.
+  const int fd = CreateTempIn(FolderOf(resolved), tempPath, 0666);
   if (fd < 0) return Fail(-fd, what);
   if (const int error = CloseFd(fd)) {
     DiscardTemp(tempPath);
@@ -496,6 +498,58 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   // only the rename's durability to the file system's journal.
   SyncFolder(FolderOf(resolved));
   return Result::Success();
+}
+
+Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize) {
+  const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  TempGuard guard(tempPath);
+  const int fd = ::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno, what);
+  struct stat written {};
+  auto steps = [&]() -> int {
+    if (::fstat(fd, &written) != 0) return errno;
+    int error = Injected(Operation::SizeCheck, to);
+    if (error == 0 && expectedSize >= 0 && written.st_size != expectedSize) error = EIO;
+    if (error) return error;
+    error = Injected(Operation::Fsync, to);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    return error;
+  };
+  int error = steps();
+  const int closeError = CloseFd(fd);
+  if (error == 0) error = closeError;
+  if (error != 0) return Fail(error, what);
+
+  const Result placed = RenameNoReplace(tempPath, to);
+  if (!placed) return Fail(placed.error, what);
+  guard.Release();
+  if (const int syncError = SyncFolder(FolderOf(to))) {
+    struct stat now;
+    if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == written.st_dev &&
+        now.st_ino == written.st_ino)
+      ::unlink(Native(to).constData());
+    return Fail(syncError, what);
+  }
+  return Result::Success();
+}
+
+Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
+                    qint64 expectedSize) {
+  const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  struct stat existing;
+  if (::lstat(Native(to).constData(), &existing) == 0) return Fail(EEXIST, what);
+  QString tempPath;
+  if (const Result created = CreateTempBeside(to, tempPath); !created) return created;
+  TempGuard guard(tempPath);
+  QFile temp(tempPath);
+  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
+  const bool written = writer(temp);  // an exception leaves through the guard
+  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
+  temp.close();
+  if (!written) return Fail(ECANCELED, what);
+  if (!flushed) return Fail(EIO, what);
+  guard.Release();  // CommitNewFile owns the temporary from here
+  return CommitNewFile(tempPath, to, expectedSize);
 }
 
 void DiscardTemp(const QString& tempPath) {

@@ -97,6 +97,16 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
                          const ReplaceOptions& options = {});
 void DiscardTemp(const QString& tempPath);
 
+// For new files written by the program or fetched from a device: WriteNewFile lets `writer`
+// fill a fresh temporary beside `to`; CommitNewFile takes one the caller filled itself
+// (CreateTempBeside). Either checks the size when `expectedSize` is not negative, syncs the
+// data, renames it to `to` without replacing (EEXIST when taken) and syncs the folder, so `to`
+// appears complete and on disk or not at all; the temporary is removed on any failure. Only a
+// success here makes it safe to delete the file's origin (a picture on a camera).
+Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize = -1);
+Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
+                    qint64 expectedSize = -1);
+
 // Sends `path` to the freedesktop trash of its user (or of its mount). A file the trash
 // refuses stays where it is and the failure is reported: never a deletion instead.
 // `pathInTrash`, when given, receives where the file went.
@@ -117,13 +127,13 @@ enum class Operation {
   Write,        // path = final target: before each chunk of the copy (1 MiB each)
   SetMode,      // path = final target: giving the temporary its permission bits
   SetTimes,     // path = final target: giving the temporary its times
-  Fsync,        // path = final target: syncing the temporary
+  Fsync,        // path = final target (or rewritten file): syncing the temporary
   Rename,       // path = rename target: RenameNoReplace, before anything is renamed
   Renameat2,    // path = rename target: the renameat2 call (EINVAL forces the fallbacks)
   Link,         // path = rename target: the link() of the fallback (EPERM forces the last one)
   FsyncFolder,  // path = folder: syncing the folder after a file was placed
   MoveRename,   // path = source: MoveFile's rename (EXDEV simulates another device)
-  SizeCheck,    // path = target: MoveFile's size check of the copy (nonzero = mismatch)
+  SizeCheck,    // path = target: size check of a moved copy or a new file (nonzero = mismatch)
   Unlink,       // path = source: MoveFile's removal of the source after a copy
   Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
 };

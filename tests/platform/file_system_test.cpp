@@ -568,6 +568,71 @@ TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 }
 
+// ---- New files (device fetches, conversions) -----------------------------------------------
+
+TEST_F(FileSystemTest, NewFileAppearsCompleteWithAnOrdinaryMode) {
+  const QString to = Path("dst/fetched.jpg");
+  const QByteArray data = Pattern(5000);
+  const tw::fs::Result result = tw::fs::WriteNewFile(
+      to, [&](QFile& temp) { return temp.write(data) == data.size(); }, data.size());
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_EQ(ReadFile(to), data);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(Stat(to).st_mode & 0777, 0666u & ~mask);
+  EXPECT_EQ(Listing(Path("dst")), QStringList{"fetched.jpg"});
+}
+
+TEST_F(FileSystemTest, NewFileNeverReplacesAnotherEvenOneThatAppearsMeanwhile) {
+  const QString to = Path("dst/a.jpg");
+  WriteFile(to, "there first");
+  EXPECT_EQ(tw::fs::WriteNewFile(to, [](QFile&) { return true; }).error, EEXIST);
+
+  const QString other = Path("dst/b.jpg");
+  const tw::fs::Result result = tw::fs::WriteNewFile(other, [&](QFile& temp) {
+    WriteFile(other, "someone else's");  // the name is taken while we write
+    return temp.write("ours") == 4;
+  });
+  EXPECT_EQ(result.error, EEXIST);
+  EXPECT_EQ(ReadFile(to), "there first");
+  EXPECT_EQ(ReadFile(other), "someone else's");
+  EXPECT_EQ(Listing(Path("dst")), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+class NewFileFault : public FileSystemTest, public ::testing::WithParamInterface<ReplaceFault> {};
+
+// A device picture is deleted from the camera only when this succeeded: every failure must
+// say so and leave no file that could pass for the picture.
+TEST_P(NewFileFault, LeavesNoFileBehind) {
+  const ReplaceFault& fault = GetParam();
+  const bool writerFails = fault.operation == Operation::OpenSource;
+  tw::fs::ScopedFaultHook hook(writerFails ? tw::fs::FaultHook{}
+                                           : FailNth(fault.operation, 1, fault.error));
+  const tw::fs::Result result = tw::fs::WriteNewFile(
+      Path("dst/new.jpg"),
+      [&](QFile& temp) { return temp.write(Pattern(4096)) == 4096 && !writerFails; }, 4096);
+  EXPECT_EQ(result.error, writerFails ? ECANCELED : fault.error);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, NewFileFault,
+    ::testing::Values(ReplaceFault{"WriterFails", Operation::OpenSource, 0},
+                      ReplaceFault{"CreateTemp", Operation::OpenTarget, ENOSPC},
+                      ReplaceFault{"SizeCheck", Operation::SizeCheck, EIO},
+                      ReplaceFault{"Fsync", Operation::Fsync, EIO},
+                      ReplaceFault{"Rename", Operation::Rename, EIO},
+                      ReplaceFault{"FsyncFolder", Operation::FsyncFolder, EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileSystemTest, NewFileOfTheWrongSizeIsRefused) {
+  QString temp;
+  ASSERT_TRUE(tw::fs::CreateTempBeside(Path("dst/new.jpg"), temp).ok());
+  WriteFile(temp, "short");
+  EXPECT_EQ(tw::fs::CommitNewFile(temp, Path("dst/new.jpg"), 4096).error, EIO);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
 // ---- MoveToTrash ---------------------------------------------------------------------------
 
 TEST_F(FileSystemTest, TrashTakesTheFileIntoTheUsersTrash) {
