@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,6 +208,33 @@ TEST_F(FileSystemTest, CopyStopsOnAbortAndLeavesNothing) {
   EXPECT_EQ(tw::fs::CopyNoReplace(from, to, options).error, ECANCELED);
   EXPECT_TRUE(Listing(Path("dst")).isEmpty());
   EXPECT_EQ(Stat(from).st_size, 3 * kMiB);
+}
+
+// Several copies racing for one name: exactly one wins, whole, and the others leave nothing.
+TEST_F(FileSystemTest, CopiesRacingForOneNameNeverMixOrReplace) {
+  constexpr int kRacers = 6;
+  QList<QByteArray> contents;
+  for (int i = 0; i < kRacers; ++i) {
+    contents.append(Pattern(kMiB + 1000 * i, i + 1));
+    WriteFile(Path(QStringLiteral("src/%1.jpg").arg(i)), contents.back());
+  }
+  std::atomic<int> winners{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRacers; ++i) {
+    threads.emplace_back([&, i] {
+      const tw::fs::Result r =
+          tw::fs::CopyNoReplace(Path(QStringLiteral("src/%1.jpg").arg(i)), Path("dst/x.jpg"));
+      if (r.ok())
+        ++winners;
+      else if (r.error == EEXIST)
+        ++refused;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(refused, kRacers - 1);
+  EXPECT_TRUE(contents.contains(ReadFile(Path("dst/x.jpg"))));
+  EXPECT_EQ(Listing(Path("dst")), QStringList{"x.jpg"});
 }
 
 // ---- RenameNoReplace -----------------------------------------------------------------------
