@@ -26,10 +26,12 @@ TEST(FileJobReport, CountsEveryOutcomeAndSummarisesOnlyProblems) {
   EXPECT_EQ(report.Count(FileOutcome::Skipped), 1);
   EXPECT_EQ(report.ProblemCount(), 2);
   EXPECT_EQ(report.ProblemMessages(), (QStringList{"copied, kept 2", "failed 3"}));
-  EXPECT_EQ(report.Summary(), "2 of 5 files could not be processed as asked.\n"
-                              "copied, kept 2\nfailed 3");
-  EXPECT_EQ(report.Summary(1), "2 of 5 files could not be processed as asked.\n"
-                               "copied, kept 2\n... and 1 more.");
+  EXPECT_EQ(report.Summary(),
+            "2 of 5 files could not be processed as asked.\n"
+            "copied, kept 2\nfailed 3");
+  EXPECT_EQ(report.Summary(1),
+            "2 of 5 files could not be processed as asked.\n"
+            "copied, kept 2\n... and 1 more.");
 
   tw::FileJobReport total;
   total.Append(report);

@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "common/sandbox_home.h"
-
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +19,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/sandbox_home.h"
 
 namespace {
 
@@ -69,9 +69,8 @@ struct stat Stat(const QString& path) {
 
 // Every entry of a folder, hidden temporaries included.
 QStringList Listing(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                    QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A distinctive mode and nanosecond times, so that "kept" means kept exactly.
@@ -151,6 +150,27 @@ TEST_F(FileSystemTest, CopyNeverReplacesAndRefusesFoldersAndMissingFiles) {
   EXPECT_EQ(tw::fs::CopyNoReplace(Path("src/none"), Path("dst/none")).error, ENOENT);
   EXPECT_EQ(tw::fs::CopyNoReplace(Path("src/a.jpg"), Path("missing/a.jpg")).error, ENOENT);
   EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
+}
+
+int OpenDescriptors() {
+  return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST_F(FileSystemTest, CopyRefusesAPipeWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("src/pipe")).constData(), 0600), 0);
+  EXPECT_EQ(tw::fs::CopyNoReplace(Path("src/pipe"), Path("dst/pipe")).error, EINVAL);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
+TEST_F(FileSystemTest, ProgressCallbackThatThrowsLeavesNoTemporaryAndNoOpenFile) {
+  WriteFile(Path("src/a.jpg"), Pattern(2 * kMiB));
+  const int before = OpenDescriptors();
+  tw::fs::CopyOptions options;
+  options.progress = [](qint64, qint64) { throw std::runtime_error("window closed"); };
+  EXPECT_THROW(tw::fs::CopyNoReplace(Path("src/a.jpg"), Path("dst/a.jpg"), options),
+               std::runtime_error);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 struct FaultPoint {
@@ -431,9 +451,9 @@ TEST_P(CopyingMove, FailedCopyKeepsTheSourceAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CopyingMove, ::testing::Values(EXDEV, EROFS, EACCES),
                          [](const auto& info) {
-                           return std::string(info.param == EXDEV    ? "OtherDevice"
+                           return std::string(info.param == EXDEV   ? "OtherDevice"
                                               : info.param == EROFS ? "ReadOnlySource"
-                                                                     : "NoPermission");
+                                                                    : "NoPermission");
                          });
 
 // The real thing: the shared-memory tmpfs and the temporary folder are different devices on
@@ -533,15 +553,15 @@ TEST_P(ReplaceInPlaceFault, LeavesTheOriginalByteForByte) {
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, ReplaceInPlaceFault,
-    ::testing::Values(ReplaceFault{"WriterFails", Operation::OpenSource, 0},
-                      ReplaceFault{"CreateTemp", Operation::OpenTarget, ENOSPC},
-                      ReplaceFault{"SetMode", Operation::SetMode, EPERM},
-                      ReplaceFault{"SetTimes", Operation::SetTimes, EPERM},
-                      ReplaceFault{"Fsync", Operation::Fsync, EIO},
-                      ReplaceFault{"Rename", Operation::Rename, EBUSY}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryStep, ReplaceInPlaceFault,
+                         ::testing::Values(ReplaceFault{"WriterFails", Operation::OpenSource, 0},
+                                           ReplaceFault{"CreateTemp", Operation::OpenTarget,
+                                                        ENOSPC},
+                                           ReplaceFault{"SetMode", Operation::SetMode, EPERM},
+                                           ReplaceFault{"SetTimes", Operation::SetTimes, EPERM},
+                                           ReplaceFault{"Fsync", Operation::Fsync, EIO},
+                                           ReplaceFault{"Rename", Operation::Rename, EBUSY}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileSystemTest, ReplaceInPlaceWriterThatThrowsLeavesNoTemporary) {
   const QString path = Path("src/a.jpg");

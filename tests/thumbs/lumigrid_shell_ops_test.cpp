@@ -31,8 +31,7 @@ QByteArray ReadFile(const QString& path) {
 }
 
 QStringList Listing(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 class ShellOpsTest : public ::testing::Test {
@@ -58,9 +57,8 @@ TEST_F(ShellOpsTest, CopyNeverOverwritesAndKeepsBothUnderTheNextFreeName) {
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path("pics/a.jpg")).constData(), times, 0), 0);
 
   tw::FileJobReport report;
-  EXPECT_EQ(ShellCopy({Path("pics/a.jpg"), Path("pics/b"), Path("pics/c.jpg")}, Path("out"),
-                      report),
-            0);
+  EXPECT_EQ(
+      ShellCopy({Path("pics/a.jpg"), Path("pics/b"), Path("pics/c.jpg")}, Path("out"), report), 0);
 
   EXPECT_EQ(Listing(Path("out")),
             (QStringList{"a.jpg", "a_1.jpg", "a_2.jpg", "b", "c.jpg", "c_1.jpg"}));
