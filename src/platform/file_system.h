@@ -80,7 +80,7 @@ struct ReplaceOptions {
 };
 
 // Rewrites `path` atomically: `writer` fills a fresh temporary file in the same folder (opened
-// read-write, empty); the temporary is synced, gets the original's permission bits and owner,
+// read-write, empty; the writer must not close it); the temporary is synced, gets the original's permission bits and owner,
 // and is renamed over the original. When the writer returns false or any step fails the
 // original is untouched and the temporary removed. A symbolic link is followed: the file it
 // points to is rewritten and the link stays.
@@ -88,9 +88,10 @@ Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)
                       const ReplaceOptions& options = {});
 
 // For libraries that write files by name (EXIF writers, JPEG transformers): CopyToTempBeside
-// gives a hidden copy of `path` in its folder to edit, CreateTempBeside an empty one to write;
-// CommitReplacement then puts the finished temporary in place of `path` as ReplaceInPlace
-// does, and removes it when that fails. DiscardTemp removes a temporary that is not wanted.
+// gives a hidden private (0600) copy of `path` in its folder to edit, CreateTempBeside an
+// empty one to write (mode 0666 less the umask, as any new file). CommitReplacement then puts
+// the finished temporary in place of `path` as ReplaceInPlace does, and removes it when that
+// fails. DiscardTemp removes a temporary that is not wanted.
 Result CreateTempBeside(const QString& path, QString& tempPath);
 Result CopyToTempBeside(const QString& path, QString& tempPath);
 Result CommitReplacement(const QString& tempPath, const QString& path,
