@@ -81,9 +81,8 @@ class UniqueFd {
   int fd_;
 };
 
-// Creates a new, empty temporary file in `folder` (private by default). Returns the open
-// descriptor or -errno.
-// `mode` is filtered by the umask as for any new file.
+// Creates a new, empty temporary file in `folder` (private by default; `mode` is filtered by
+// the umask as for any new file). Returns the open descriptor or -errno.
 int CreateTempIn(const QString& folder, QString& tempPath, mode_t mode = 0600) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = TempNameIn(folder);
@@ -127,8 +126,9 @@ bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || err
 
 // Renames without replacing; returns 0 or the errno. `hookPath` names the step for the fault
 // seam. Where the file system has no RENAME_NOREPLACE, a hard link (which fails atomically on
-// an existing name) plus unlink does the same; where it has no hard links either (FAT, exFAT,
-// folders), an existence check right before a plain rename is the best the kernel offers.
+// an existing name) plus unlink does the same; where it has no hard links either (some FUSE
+// drivers, and folders anywhere), an existence check right before a plain rename is the best
+// the kernel offers.
 int RenameNoReplaceRaw(const QString& from, const QString& to, const QString& hookPath) {
   const QByteArray source = Native(from);
   const QByteArray target = Native(to);
