@@ -247,11 +247,13 @@ TEST_F(ThumbLoadingTest, MissingFileOrEmptyNameChangesNothing) {
   auto item = NewItem();
   item->FileName_Full = QStringLiteral("/kept");
   item->ExifFileDate = 77;
+  item->Rotation = rotClockwise;
   item->LoadFromFile(PathOf(QStringLiteral("absent.jpg")));
   item->LoadFromFile(QString());
   item->LoadFromFile(dir_.path());  // a folder is no file
   EXPECT_EQ(item->FileName_Full, QStringLiteral("/kept"));
   EXPECT_EQ(item->ExifFileDate, 77);
+  EXPECT_EQ(item->Rotation, rotClockwise);
   EXPECT_TRUE(item->Bitmap.isNull());
 }
 
