@@ -176,3 +176,19 @@ TEST(FileFormat, NormalizeCustomExtensionGivesOneLeadingDot) {
 }
 
 }  // namespace
+
+#include "thumbs/core/ascii_text.h"
+
+namespace {
+
+TEST(AsciiText, TrimsControlsAndFoldsOnlyAsciiLetters) {
+  EXPECT_EQ(tw::TrimControlAndBlanks(u"\t\x01 .jpg \r\n"), u".jpg");
+  EXPECT_EQ(tw::TrimControlAndBlanks(u"\u00A0.jpg"), u"\u00A0.jpg");  // no-break space stays
+  EXPECT_EQ(tw::TrimControlAndBlanks(u" \x1F "), u"");
+  EXPECT_EQ(tw::AsciiToLower(u"ABC_\u00C9z"), u"abc_\u00C9z"_qs);
+  EXPECT_TRUE(tw::AsciiEqualsNoCase(u"Img.JPG", u"iMG.jpg"));
+  EXPECT_FALSE(tw::AsciiEqualsNoCase(u"\u00C9", u"\u00E9"));
+  EXPECT_FALSE(tw::AsciiEqualsNoCase(u"ab", u"abc"));
+}
+
+}  // namespace
