@@ -17,6 +17,7 @@
 #include <utime.h>
 
 #include "thumbs/core/destination_tree.h"
+#include "thumbs/core/lumigrid_utils.h"
 
 namespace {
 
@@ -350,7 +351,6 @@ TEST(FolderTree, ExifDatesFromMinimumYearOn) {
 // the node's pictures, also for dates on the boundaries of a level.
 struct PickModeCase {
   int pickMode;
-  int level;
   bool useFileDate;
 };
 
@@ -377,7 +377,7 @@ TEST_P(PickModeAgreement, EveryNodeCollectsExactlyItsPictures) {
     }
     TLumigridShellProcessor p(&grid);
     TLG_Shell_Tree_Folders_NodeArray nodes;
-    p.BuildFolderTree(nodes, std::uint8_t(c.level), c.useFileDate, pick);
+    p.BuildFolderTree(nodes, GroupLevelOfPickMode(std::uint8_t(c.pickMode)), c.useFileDate, pick);
     int total = 0;
     for (const TLG_Shell_Tree_Folder_Node& node : nodes) {
       QStringList expected;
@@ -393,9 +393,9 @@ TEST_P(PickModeAgreement, EveryNodeCollectsExactlyItsPictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PickModes, PickModeAgreement,
-                         ::testing::Values(PickModeCase{4, 1, true}, PickModeCase{7, 4, true},
-                                           PickModeCase{8, 5, true}, PickModeCase{11, 1, false},
-                                           PickModeCase{14, 4, false}, PickModeCase{15, 5, false}),
+                         ::testing::Values(PickModeCase{4, true}, PickModeCase{7, true},
+                                           PickModeCase{8, true}, PickModeCase{11, false},
+                                           PickModeCase{14, false}, PickModeCase{15, false}),
                          [](const auto& i) { return "PickMode" + std::to_string(i.param.pickMode); });
 
 }  // namespace

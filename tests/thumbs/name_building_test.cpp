@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "thumbs/core/lumigrid_shell_processor.h"
-#include "thumbs/core/naming_standins.h"
+#include "platform/safe_name.h"
 #include "thumbs/core/shell_rename_formats.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "thumbs/core/destination_tree.h"
 
-#include "thumbs/core/naming_standins.h"
+#include "thumbs/core/lumigrid_shell.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include "thumbs/core/name_building.h"
 
-#include "thumbs/core/naming_standins.h"
+#include "platform/safe_name.h"
+#include "thumbs/core/ascii_text.h"
+#include "thumbs/core/lumigrid_shell.h"
 
 namespace {
 
@@ -17,6 +19,15 @@ qsizetype ExtensionStart(QStringView Path) {
   const qsizetype dot = Path.lastIndexOf(u'.');
   return dot >= NameStart(Path) ? dot : Path.size();
 }
+
+// Case changes of generated names touch only the ASCII letters ("ü" stays "ü").
+QString AsciiUpperCase(QStringView Text) {
+  QString out = Text.toString();
+  for (QChar& c : out) c = QChar(tw::AsciiUpper(c.unicode()));
+  return out;
+}
+
+QString AsciiLowerCase(QStringView Text) { return tw::AsciiToLower(Text); }
 
 }  // namespace
 
@@ -51,20 +62,6 @@ QString JoinSubject(const TLG_Shell_FileRenameFormat& Format, const QString& Mid
     default:
       return QString();
   }
-}
-
-QString AsciiUpperCase(QStringView Text) {
-  QString out = Text.toString();
-  for (QChar& c : out)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
-  return out;
-}
-
-QString AsciiLowerCase(QStringView Text) {
-  QString out = Text.toString();
-  for (QChar& c : out)
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-  return out;
 }
 
 QString SourceExtension(QStringView SourceFile) {
@@ -135,6 +132,7 @@ QString BuildTargetFileName(const TLG_Shell_FileRenameFormat& Format, const TLG_
   if (!folder.startsWith(u'/')) return QString();
   QString target = folder + BuildFileName(Format, Facts, MinimumYear);
   if (!tw::IsInsideFolder(folder, target)) return QString();
+  // UniqueFileName gives an empty string when no free name is left: that refuses the target.
   if (MakeUnique) target = UniqueFileName(target);
   return target;
 }

@@ -35,10 +35,6 @@ QString DateTimePart(const TLG_Shell_FileRenameFormat& Format, TDateTime Date);
 // SepMain + Subject, other values empty; an empty Subject gives Middle alone.
 QString JoinSubject(const TLG_Shell_FileRenameFormat& Format, const QString& Middle);
 
-// Only the ASCII letters change case; "ü" stays "ü".
-QString AsciiUpperCase(QStringView Text);
-QString AsciiLowerCase(QStringView Text);
-
 // The extension of a file name or path with its dot (from the last dot of the name part on),
 // empty when the name has none; and the name part without folder and extension.
 QString SourceExtension(QStringView SourceFile);
@@ -56,7 +52,8 @@ QString BuildFileName(const TLG_Shell_FileRenameFormat& Format, const TLG_NameFa
 // The full target path of one picture: TargetFolder (with a trailing "/") or, when TargetFolder
 // is empty, the source file's folder, followed by BuildFileName. With MakeUnique an existing
 // path gets "_1", "_2", ... before its extension (UniqueFileName). Returns an empty string when
-// the folder is relative or the path would not lie inside it: callers treat that as a refusal.
+// the folder is relative, the path would not lie inside it, or no unique name is left: callers
+// treat that as a refusal.
 QString BuildTargetFileName(const TLG_Shell_FileRenameFormat& Format, const TLG_NameFacts& Facts,
                             const QString& TargetFolder, int MinimumYear, bool MakeUnique);
 
