@@ -33,6 +33,8 @@ class FakeGrid : public TLumigridItemSource {
     item->FileName_Full = name;
     item->FileDate = fileDate;
     item->ExifFileDate = exifDate;
+    item->Selected = false;  // only what a test selects or checks counts
+    item->Checked = false;
     all_.push_back(item.get());
     visible_.push_back(item.get());
     owned_.push_back(std::move(item));
