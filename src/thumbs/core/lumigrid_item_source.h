@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "thumbs/core/thumb_standin.h"
+#include "thumbs/core/thumb.h"
 
 class TLumigridItemSource {
  public:
