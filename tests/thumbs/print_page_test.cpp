@@ -108,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 3 % of 1750 is 52.5: ties go to the even neighbour (52), of 1850 it is 55.5 (56).
         GeometryCase{"TiesToEven", 1750, 1850, 1, 1, 0, 15,
                      {1750, 1850, 8, 15, 0, 52, 56, 52, 56, 1594, 1682, 1594, 52, 100}},
+        // Caption lines taller than the margin would lift the first row off the page
+        // (Y0 -36): it starts at the top edge instead.
+        GeometryCase{"CaptionsOnASmallPage", 600, 400, 2, 2, 3, 16,
+                     {600, 400, 8, 16, 48, 18, 12, 18, 60, 264, 128, 128, 154, 0}},
         // Rows and columns below 1 count as 1.
         GeometryCase{"ZeroRowsAndCols", 1750, 1850, 0, -3, 0, 15,
                      {1750, 1850, 8, 15, 0, 52, 56, 52, 56, 1594, 1682, 1594, 52, 100}},

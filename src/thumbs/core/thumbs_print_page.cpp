@@ -73,9 +73,11 @@ TPrintPageGeometry ComputePrintGeometry(int W, int H, std::int64_t Rows, std::in
   g.CellH = (std::int64_t(H) - 2 * g.MarginY) / Rows - g.GapY;
   g.Side = std::min(g.CellW, g.CellH);
   // Not symmetric: the block of cells sits half a gap left of (and above) the centre. Kept so
-  // that printed pages look as they always have.
-  g.X0 = g.MarginX + (W - Cols * (g.Side + g.GapX)) / 2 - g.GapX;
-  g.Y0 = g.MarginY + (H - Rows * (g.Side + g.GapY)) / 2 - g.GapY;
+  // that printed pages look as they always have, except that the first row never starts above
+  // the page: on a small page the caption lines can outgrow the margin, and the top row's
+  // pictures would be cut (the room below is always enough for the shift).
+  g.X0 = std::max<std::int64_t>(0, g.MarginX + (W - Cols * (g.Side + g.GapX)) / 2 - g.GapX);
+  g.Y0 = std::max<std::int64_t>(0, g.MarginY + (H - Rows * (g.Side + g.GapY)) / 2 - g.GapY);
   return g;
 }
 
