@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/image_fixtures.h"
 #include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/thumb.h"
 
