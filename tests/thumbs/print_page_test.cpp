@@ -161,7 +161,7 @@ TEST_F(PrintPageRender, CellsHoldTheirPicturesFromThumbnailOrFile) {
   turned->Bitmap = Solid(turned->BufferWidth, turned->BufferHeight, kMagenta);
   // Thumbnail not loaded yet: decoded from the file.
   TThumbEx* unloaded =
-      grid.Add(fixtures::WritePicture(File("d.png"), Solid(640, 480, kYellow)), kMagenta);
+      grid.Add(fixtures::WritePicture(File("d.jpg"), Solid(640, 480, kYellow)), kMagenta);
   unloaded->Bitmap = QImage();
   page.AddItem(turned);
   page.AddItem(unloaded);
@@ -290,7 +290,7 @@ TEST_F(PrintPageRender, BadPicturesNeverStopThePage) {
   page.AddItem(grid.Add(File("unknown.jpg"), kRed, 0, 0, 72, 100));
   // A file gone since browsing and a thumbnail too small: drawn from the thumbnail.
   TThumbEx* gone = page.Items.emplace_back(grid.Add(File("gone.jpg"), kGreen, 6400, 4800, 300, 100));
-  // An extreme aspect: at least one pixel high.
+  // An extreme width-to-height ratio: at least one pixel high.
   page.Items.emplace_back(
       grid.Add(fixtures::WritePicture(File("thin.png"), Solid(3000, 1, kBlue)), kBlue, 3000, 1));
   // A damaged file without thumbnail: left out, reported.

@@ -130,7 +130,13 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit) {
     source = Item.Bitmap;
   } else {
     try {
-      LoadPictureFile(source, Item.FileName_Full);
+      // Decoded with the program's fixed load settings, at the smallest JPEG (or RAW)
+      // reduction that still covers the cell: a full decode of a large photo for a cell of a
+      // few hundred pixels would only be scaled down again, at many times the cost.
+      tw::LoadOptions options;
+      options.targetWidth = options.targetHeight = S;
+      options.jpegScale = 0;
+      source = LoadWithRawParameters(options, Item.FileName_Full);
     } catch (const tw::ImageError&) {
       source = QImage();
     }
@@ -142,7 +148,7 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit) {
   }
   if (source.isNull() || source.width() < 1 || source.height() < 1) return {};
   const double ratio = double(source.width()) / double(source.height());
-  // An extreme aspect would round the short side to 0: keep at least one pixel.
+  // An extreme width-to-height ratio would round the short side to 0: keep one pixel.
   int w = S, h = S;
   if (ratio > 1)
     h = std::max(1, tw::Round(S / ratio));
