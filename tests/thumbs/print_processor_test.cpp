@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -253,6 +254,22 @@ TEST_F(PrintProcessor, PrinterErrorsReachTheCallerAfterTheDocumentEnded) {
   EXPECT_TRUE(print.Aborted);
 }
 
+TEST(StretchBitmapToCanvas, StretchesAsAPlainCopyWithoutBlending) {
+  QImage page(2, 1, QImage::Format_RGB888);
+  page.setPixelColor(0, 0, Qt::red);
+  page.setPixelColor(1, 0, Qt::blue);
+  QImage canvas(40, 20, QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);  // the routine turns it off
+  StretchBitmapToCanvas(painter, QRect(10, 5, 20, 10), page);
+  painter.end();
+  EXPECT_EQ(canvas.pixelColor(19, 10), QColor(Qt::red));
+  EXPECT_EQ(canvas.pixelColor(20, 10), QColor(Qt::blue));
+  EXPECT_EQ(canvas.pixelColor(9, 10), QColor(Qt::white));
+  EXPECT_EQ(canvas.pixelColor(30, 10), QColor(Qt::white));
+}
+
 // Page objects of a PDF written by Qt ("/Type /Page", not "/Type /Pages") and the first
 // page's MediaBox.
 struct PdfFacts {
@@ -292,7 +309,6 @@ TEST_F(PrintProcessor, PrintsToPdfWithOnePdfPagePerPageAndTheRightOrientation) {
     QPrinterTarget pdf(printer);
     print.Target = &pdf;
     EXPECT_EQ(print.Print(c.w, c.h), TPrintResult::Printed);
-    pdf.EndDoc();
     const PdfFacts facts = ReadPdf(path);
     EXPECT_EQ(facts.pages, 3) << path.toStdString();
     ASSERT_FALSE(facts.mediaBox.isEmpty());

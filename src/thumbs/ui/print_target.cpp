@@ -27,10 +27,15 @@ void QPrinterTarget::BeginDoc() {
       QStringLiteral("The printer \"%1\" could not be started.").arg(name).toStdString());
 }
 
+void StretchBitmapToCanvas(QPainter& Canvas, const QRect& Rect, const QImage& Bitmap) {
+  Canvas.save();
+  Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  Canvas.drawImage(Rect, Bitmap);
+  Canvas.restore();
+}
+
 void QPrinterTarget::DrawPage(const QRect& Rect, const QImage& Page) {
-  // A plain copy: the page was drawn at print resolution, smoothing would only blur it.
-  painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter_.drawImage(Rect, Page);
+  StretchBitmapToCanvas(painter_, Rect, Page);
 }
 
 void QPrinterTarget::NewPage() {

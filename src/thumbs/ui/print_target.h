@@ -35,6 +35,10 @@ class PrintTarget {
   virtual void EndDoc() noexcept = 0;
 };
 
+// Draws Bitmap stretched into Rect of Canvas as a plain copy (no smoothing: the page was drawn
+// at print resolution and smoothing would only blur it).
+void StretchBitmapToCanvas(QPainter& Canvas, const QRect& Rect, const QImage& Bitmap);
+
 // Prints on a QPrinter (a real printer, or a PDF file in PdfFormat). The printer is not owned.
 class QPrinterTarget : public PrintTarget {
  public:
