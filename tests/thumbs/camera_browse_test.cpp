@@ -307,6 +307,29 @@ TEST_F(CameraBrowseTest, UnlistableOrMissingDeviceEndsNormallyWithNothing) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"relayout", "shown", "relayout", "sort"}));
 }
 
+TEST_F(CameraBrowseTest, OpensTheCameraOfAnIndex) {
+  // The camera named by the environment comes after the detected ones; a test opener hands out
+  // an in-memory camera for it.
+  const QByteArray savedEnv = qgetenv(tw::kCameraEnvVar);
+  qputenv(tw::kCameraEnvVar, "Fake@fake:");
+  tw::CameraOpener saved = tw::SetCameraOpener(
+      [](const QString& model, const QString& port, QString*) -> std::unique_ptr<tw::CameraDevice> {
+        if (model != "Fake" || port != "fake:") return nullptr;
+        return std::make_unique<tw::FakeCamera>(QStringLiteral("Opened"));
+      });
+  const int last = int(tw::ListCameras().size()) - 1;
+  QString error = QStringLiteral("stale");
+  const std::shared_ptr<tw::CameraDevice> opened = OpenCameraByIndex(last, &error);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->Name(), "Opened");
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_FALSE(OpenCameraByIndex(last + 1, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_FALSE(OpenCameraByIndex(-1));
+  tw::SetCameraOpener(saved);
+  if (savedEnv.isNull()) qunsetenv(tw::kCameraEnvVar); else qputenv(tw::kCameraEnvVar, savedEnv);
+}
+
 QByteArray Jpeg(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -127,6 +127,15 @@ TEST_F(FolderWalkTest, ExplicitListTakesFilesAndThePicturesOfFolders) {
   std::sort(fromFolder.begin(), fromFolder.end());
   EXPECT_EQ(fromFolder, Ps({"dropped/.d.nef", "dropped/b.JPG"}));  // dot-files included
   EXPECT_TRUE(BuildBrowseFileList({}).isEmpty());
+
+  // Spellings of one file give one absolute, tidy entry.
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  const QString here = QDir::currentPath();
+  EXPECT_EQ(BuildBrowseFileList({QStringLiteral("a.jpg"), here + QStringLiteral("//./a.jpg"),
+                                 QStringLiteral("./dropped/b.JPG")}),
+            QStringList({here + QStringLiteral("/a.jpg"), here + QStringLiteral("/dropped/b.JPG")}));
+  QDir::setCurrent(saved);
 }
 
 TEST_F(FolderWalkTest, FoldersOfFilesAndArguments) {

@@ -114,27 +114,26 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
 QStringList BuildBrowseFileList(const QStringList& List) {
   QStringList work;
   QSet<QString> taken;
-  const auto take = [&](const QString& path) {
-    if (!taken.contains(path)) {
-      taken.insert(path);
-      work.append(path);
-    }
+  // Regular files only: opening a FIFO named like a picture would block the loader, and a
+  // folder named like a picture is no picture.
+  const auto takeRegularFile = [&](const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (taken.contains(path)) return;
+    taken.insert(path);
+    work.append(path);
   };
-  for (const QString& path : List) {
-    if (path.isEmpty()) continue;
-    const QFileInfo info(path);
-    if (info.isFile()) {
-      // Regular files only: opening a FIFO named like a picture would block the loader.
-      struct stat st {};
-      if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) take(path);
-    } else if (info.isDir()) {
+  for (const QString& given : List) {
+    if (given.isEmpty()) continue;
+    const QFileInfo info(given);
+    // Absolute and tidy, so that the items' names compare exactly with later listings.
+    const QString path = TidyPath(info.absoluteFilePath());
+    if (info.isDir()) {
       QStringList pictures;
       ListPictureFiles(pictures, path);
-      for (const QString& picture : pictures) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(picture).constData(), &st) == 0 && S_ISREG(st.st_mode))
-          take(picture);
-      }
+      for (const QString& picture : pictures) takeRegularFile(picture);
+    } else {
+      takeRegularFile(path);
     }
   }
   return work;

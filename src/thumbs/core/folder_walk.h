@@ -41,9 +41,11 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
 // ---- Explicit lists of files ----------------------------------------------------------------
 
 // The work list of a browse of explicit paths, in List order: a path naming an existing regular
-// file is taken as it is; a path naming an existing folder contributes the picture files
-// directly in it (ListPictureFiles: readable extensions, not recursive); anything else (missing
-// paths, FIFOs, sockets, devices, empty texts) is skipped. A path that comes twice is taken once.
+// file is taken; a path naming an existing folder contributes the regular picture files
+// directly in it (ListPictureFiles: readable extensions, hidden files included, not recursive);
+// anything else (missing paths, FIFOs, sockets, devices, empty texts) is skipped. Paths are
+// made absolute (against the current folder) with repeated "/" and "." components removed; a
+// path that comes twice is taken once.
 QStringList BuildBrowseFileList(const QStringList& List);
 
 // The folders (with their trailing "/") of the files of List, each once, in the order of their
