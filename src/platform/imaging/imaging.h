@@ -144,13 +144,14 @@ struct SaveParameters {
 // jpg jpeg jpe -> JPEG, bmp dib rle -> BMP, gif -> GIF, tif tiff -> TIFF, ico -> ICO,
 // pcx -> PCX, png -> PNG, tga targa vda icb vst pix -> TGA, pxm pbm pgm ppm -> PNM
 // (pbm bilevel, pgm grey, ppm and pxm colour), jp2 -> JP2, j2k jpc -> J2K codestream,
-// pdf -> PDF (one page at the picture's resolution). ps and eps throw ImageError (no
-// encoder available under the program's imaging policy). No ICC profile and no copied
+// pdf -> PDF (one page at the picture's resolution), ps/eps -> PostScript through Magick++
+// where the system's ImageMagick policy allows it (Debian's refuses: ImageError). No ICC profile and no copied
 // markers are written. The file is written to a temporary in the same folder and renamed
 // into place, so an existing file is replaced whole or not at all. Throws ImageError.
 void SaveImage(const QImage& image, const QString& path, const SaveParameters& params);
 
-// True when SaveImage can write this extension.
+// True when SaveImage can write this extension (false for ps/eps while the system's
+// ImageMagick policy refuses PostScript, as Debian's does).
 bool CanEncode(const QString& extension);
 
 // ---- Pixel operations ----------------------------------------------------------------

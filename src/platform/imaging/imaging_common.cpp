@@ -113,6 +113,11 @@ CodecChoice ChooseCodec(const QString& path, bool byContent) {
   if (sniffed.codec == Codec::None) return byExt;
   // A fax TIFF keeps its TIFF reader; a raw G3 stream (no signature) stays with Magick.
   if (sniffed.codec == byExt.codec) return byExt;
+  // Short signatures (icon, PNM, PCX) also occur at the start of files without a signature
+  // (a Targa header can begin 00 00 02 00): they only decide when the extension does not.
+  const QByteArray coder(sniffed.coder);
+  const bool weak = coder == "ico" || coder == "ppm" || coder == "PCX";
+  if (weak && byExt.codec != Codec::None) return byExt;
   return sniffed;
 }
 

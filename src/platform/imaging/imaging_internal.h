@@ -72,6 +72,8 @@ QImage DecodeQt(const QString& path, const char* format);
 
 HeaderFacts MagickHeader(const QString& path, const char* coder);
 QImage DecodeMagick(const QString& path, const char* coder);
+// False when the ImageMagick policy in force refuses to write with `coder`.
+bool MagickMayWrite(const char* coder);
 void EncodeMagick(const QImage& image, const QString& path, const char* coder,
                   const SaveParameters& params);
 

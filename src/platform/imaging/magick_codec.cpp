@@ -66,9 +66,16 @@ QImage DecodeMagick(const QString& path, const char* coder) {
   return out;
 }
 
+bool MagickMayWrite(const char* coder) {
+  return MagickCore::IsRightsAuthorized(MagickCore::CoderPolicyDomain, MagickCore::WritePolicyRights,
+                                        coder) != MagickCore::MagickFalse;
+}
+
 void EncodeMagick(const QImage& source, const QString& path, const char* coder,
                   const SaveParameters& params) {
   const QString name = QString::fromLatin1(coder);
+  if (!MagickMayWrite(coder))
+    Fail(path, QStringLiteral("writing %1 files is not allowed by this system's ImageMagick policy").arg(name));
   const bool keepsAlpha = name == QLatin1String("TGA") || name == QLatin1String("GIF");
   const QImage image = keepsAlpha ? ToCanonical(source) : Flatten(source, params.background);
   const bool alpha = image.format() == QImage::Format_ARGB32;

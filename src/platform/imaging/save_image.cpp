@@ -99,6 +99,7 @@ void Encode(const QImage& image, const QString& path, const EncoderChoice& choic
 
 bool CanEncode(const QString& extension) {
   const EncoderChoice c = EncoderFor(extension);
+  if (c.encoder == Encoder::Magick) return MagickMayWrite(c.coder);
   return c.encoder != Encoder::None;
 }
 

@@ -483,6 +483,8 @@ void TThumbEx::ApplyPendingRotation() {
 }
 
 void TThumbEx::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_FileFormat& Format) {
+  // A missing file leaves the item as it was, its rotation mark included.
+  if (FileName_.isEmpty() || !QFileInfo(FileName_).isFile()) return;
   try {
     TThumb::LoadFromFileFormat(FileName_, Format);
   } catch (...) {
