@@ -219,3 +219,19 @@ TEST(LumigridFill, AddFileAndFillFromFolderLoadTheFilesAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LumigridShell, TheShellProcessorReachesTheGridsLists) {
+  auto grid = gridtest::MakeGrid(5);
+  grid->SetMultiSelect(true);
+  grid->SelectItem(3);
+  grid->SelectItem(1);
+  QStringList files;
+  grid->ShellProcessor()->CollectFiles(files, 1, 2);
+  EXPECT_EQ(files, (QStringList{"/pics/img003.jpg", "/pics/img001.jpg"}));
+  EXPECT_EQ(grid->AllItemsIndexOf(grid->GetVisibleItem(4)), 4);
+  EXPECT_EQ(grid->ShellProcessor()->Browser, grid.get());
+}
+
+}  // namespace

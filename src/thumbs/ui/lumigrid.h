@@ -28,8 +28,10 @@
 
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_item_lists.h"
+#include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/lumigrid_layout_math.h"
 #include "thumbs/core/lumigrid_loader_control.h"
+#include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/core/lumigrid_types.h"
 #include "thumbs/core/thumb.h"
 
@@ -44,7 +46,7 @@ class TThumbsScrollbar : public QScrollBar {
   using QScrollBar::QScrollBar;
 };
 
-class TLumigrid : public QWidget {
+class TLumigrid : public QWidget, public TLumigridItemSource {
  public:
   explicit TLumigrid(QWidget* Parent = nullptr);
   ~TLumigrid() override;
@@ -189,6 +191,20 @@ class TLumigrid : public QWidget {
   TThumbEx* TemplateItem() { return &Template_; }
   const TThumbButtonBitmaps& ButtonBitmaps() const { return Bitmaps_; }
 
+  // ---- The shell processor (naming, item sets and file operations), made with the grid.
+  TLumigridShellProcessor* ShellProcessor() { return &ShellProcessor_; }
+
+  // ---- TLumigridItemSource: the lists as the shell processor reads them
+  const QList<TThumbEx*>& VisibleItems() const override { return Lists_.VisibleItems(); }
+  const QList<TThumbEx*>& SelectedItems() const override { return Lists_.SelectedItems(); }
+  const QList<TThumbEx*>& CheckedItems() const override { return Lists_.CheckedItems(); }
+  const QList<TThumbEx*>& RotationMarkedItems() const override {
+    return Lists_.RotationMarkedItems();
+  }
+  qsizetype AllItemsIndexOf(const TThumbEx* Item) const override {
+    return Lists_.IndexOfItem(Item);
+  }
+
   // ---- Item lists (see TLumigridItemLists for the rules)
   TLumigridItemLists& Lists() { return Lists_; }
   const TLumigridItemLists& Lists() const { return Lists_; }
@@ -202,7 +218,10 @@ class TLumigrid : public QWidget {
   TThumbEx* GetSelectedItem(int Index) const { return Lists_.GetSelectedItem(Index); }
   TThumbEx* GetCheckedItem(int Index) const { return Lists_.GetCheckedItem(Index); }
   TThumbEx* ItemAtPoint(int X, int Y) const { return GetVisibleItem(IndexAt(X, Y)); }
-  TThumbEx* FindVisibleItem(const QString& FileName) const { return Lists_.FindVisibleItem(FileName); }
+  // Exact name first, then ignoring case.
+  TThumbEx* FindVisibleItem(const QString& FileName) const override {
+    return Lists_.FindVisibleItem(FileName);
+  }
   int FindVisibleIndex(const QString& FileName) const { return Lists_.FindVisibleIndex(FileName); }
   int IndexOfVisibleItem(const TThumbEx* Item) const { return Lists_.IndexOfVisibleItem(Item); }
 
@@ -379,6 +398,7 @@ class TLumigrid : public QWidget {
   // Items
   TLumigridItemLists Lists_;
   TThumbEx Template_;
+  TLumigridShellProcessor ShellProcessor_{this};
   TThumbEx* ClickedItem_ = nullptr;
   std::unique_ptr<TLumigridLoaderControl> Loader_;
 
