@@ -46,6 +46,8 @@ struct SelectionCase {
   int Anchor;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.Name; }
+
 class LumigridClickSelection : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(LumigridClickSelection, GivesTheSelection) {
@@ -81,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {{3, kNone}, {7, kShift}, {-1, kNone}, {9, kShift}}, {9}, 9},
         SelectionCase{"CtrlShiftKeepsOtherItems", true,
                       {{0, kNone}, {3, kCtrl}, {5, kCtrl | kShift}}, {0, 3, 1, 2, 4, 5}, 5},
+        SelectionCase{"CtrlShiftRangeIsReplacedToo", true,
+                      {{0, kNone}, {3, kCtrl}, {6, kCtrl | kShift}, {4, kCtrl | kShift}},
+                      {0, 1, 2, 3, 4}, 4},
         SelectionCase{"CtrlClickOnTheOnlySelectedItemLeavesNone", true, {{4, kNone}, {4, kCtrl}},
                       {}, -1},
         SelectionCase{"WithoutMultiSelectCtrlAndShiftAreIgnored", false,
