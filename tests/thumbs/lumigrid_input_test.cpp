@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <random>
+
 #include "lumigrid_test_support.h"
 
 namespace {
@@ -362,5 +364,81 @@ TEST(LumigridDrag, DraggingOutOffersFileUrlsForCopyingOnly) {
   EXPECT_FALSE(grid->MovingThumbs);
   EXPECT_EQ(gridtest::AllOrder(*grid), (QList<int>{0, 1, 2, 3, 4, 5}));
 }
+
+}  // namespace
+
+namespace {
+
+// Random clicks, moves, copies, filters, sorts and removals on a real grid: the lists stay
+// consistent and the grid keeps drawing.
+class LumigridRandomUse : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(LumigridRandomUse, ListsStayConsistent) {
+  std::mt19937 rng(GetParam());
+  auto pick = [&](int n) { return n <= 0 ? 0 : int(rng() % unsigned(n)); };
+  auto grid = MakeGrid(40, 420, 500);
+  grid->SetShowCheckBoxes(true);
+  grid->SetShowRotateButtons(true);
+  grid->Enable_MoveThumbs = true;
+  const Qt::KeyboardModifiers mods[] = {kNone, kCtrl, kShift, kCtrl | kShift};
+  int moves = 0;
+  for (int step = 0; step < 600; ++step) {
+    const int op = pick(10);
+    const int n = grid->VisibleCount();
+    switch (op) {
+      case 0:
+      case 1:
+      case 2: {
+        if (n == 0) break;
+        const int i = pick(n);
+        grid->ScrollToRow(grid->RowOf(i));
+        grid->ShiftDown = pick(2) == 0;
+        grid->CtrlDown = pick(2) == 0;
+        const TThumbEx* item = grid->GetVisibleItem(i);
+        const QPoint p = ItemPoint(*grid, i, pick(item->ItemWidth), pick(item->ItemHeight));
+        grid->ClickAt(Qt::LeftButton, p.x(), p.y(), mods[pick(4)]);
+        break;
+      }
+      case 3: {
+        if (n == 0 || grid->SelectedCount() == 0) break;
+        const int i = pick(n);
+        grid->ScrollToRow(grid->RowOf(i));
+        grid->MovingThumbs = true;
+        ++moves;
+        const QPoint p = ItemPoint(*grid, i, pick(120), 60);
+        grid->ClickAt(Qt::LeftButton, p.x(), p.y(), pick(2) ? kCtrl : kNone);
+        break;
+      }
+      case 4: grid->SetMultiSelect(pick(2) == 0); break;
+      case 5: {
+        const QString masks[] = {"*.*", "*.jpg", "*.png", "[RAW FILES]"};
+        if (pick(3) == 0) grid->GetItem(pick(grid->ItemCount()))->SetFileName(
+            QStringLiteral("/pics/img%1.png").arg(100 + pick(800)));
+        grid->SetFilter(masks[pick(4)]);
+        break;
+      }
+      case 6: grid->SetSortType(TLG_Browser_SortType(pick(16))); break;
+      case 7:
+        if (pick(4) == 0) grid->RemoveSelectedItems(); else if (pick(4) == 0) grid->RemoveUncheckedItems();
+        break;
+      case 8: grid->GoToIndex(pick(n + 2) - 1, pick(2) == 0); break;
+      case 9:
+        if (grid->ItemCount() < 20) {
+          for (int k = 0; k < 10; ++k) gridtest::NameItem(*grid->AddItem(true, pick(2) == 0), 500 + step + k);
+          grid->Relayout(true);
+        }
+        QTest::keyClick(grid.get(), pick(2) ? Qt::Key_PageDown : Qt::Key_Up);
+        break;
+    }
+    const QString problem = grid->Lists().CheckInvariants();
+    ASSERT_TRUE(problem.isEmpty()) << "step " << step << " op " << op << ": " << problem.toStdString();
+    ASSERT_FALSE(grid->MovingThumbs);
+    ASSERT_LE(grid->LastShownIndex(), grid->VisibleCount() - 1);
+  }
+  EXPECT_GT(moves, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LumigridRandomUse, ::testing::Values(3u, 17u, 123u),
+                         [](const auto& i) { return "Seed" + std::to_string(i.param); });
 
 }  // namespace

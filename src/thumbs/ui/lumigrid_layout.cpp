@@ -90,6 +90,10 @@ void TLumigrid::ComputeLayout(TThumbEx* Item) {
 void TLumigrid::Relayout(bool Draw) {
   if (Loading_ || Destroying_ || UpdateLocked() || !ChangeAttached_) return;
   if (VisibleCount() == 0) {
+    // Nothing is shown: readers of the shown range (loader, main window) must not see the
+    // range of the last non-empty layout.
+    Layout_.FirstShownIndex = 0;
+    Layout_.LastShownIndex = -1;
     ScrollBar_->hide();
     BackBuffer_.fill(BackgroundColor_);
     LastDrawnCount_ = 0;
