@@ -235,3 +235,19 @@ TEST(LumigridShell, TheShellProcessorReachesTheGridsLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LumigridInfo, ARenameUpdatesTheItemsOfThatExactName) {
+  auto grid = gridtest::MakeGrid(3);
+  grid->GetItem(0)->SetFileName(QStringLiteral("/pics/A.jpg"));
+  grid->GetItem(1)->SetFileName(QStringLiteral("/pics/a.jpg"));
+  grid->InfoFileRenamed(QStringLiteral("/pics/a.jpg"), QStringLiteral("/pics/b.jpg"));
+  EXPECT_EQ(grid->GetItem(0)->FileName_Full, QStringLiteral("/pics/A.jpg"));
+  EXPECT_EQ(grid->GetItem(1)->FileName_Full, QStringLiteral("/pics/b.jpg"));
+  EXPECT_EQ(grid->GetItem(1)->FileName, QStringLiteral("b.jpg"));
+  grid->InfoFileRenamed(QStringLiteral("/PICS/a.JPG"), QStringLiteral("/pics/c.jpg"));
+  EXPECT_EQ(grid->GetItem(0)->FileName_Full, QStringLiteral("/pics/c.jpg")) << "no exact match";
+}
+
+}  // namespace

@@ -526,6 +526,40 @@ void TLumigrid::GoToFile(const QString& FileName, bool Select) {
   if (i >= 0) GoToIndex(i, Select);
 }
 
+// ================================ Information window callbacks ==================================
+
+void TLumigrid::InfoItemChanged(int VisibleIndex) {
+  if (VisibleIndex >= 0 && VisibleIndex < ItemCount()) RedrawItem(VisibleIndex, true);
+}
+
+void TLumigrid::InfoFileRenamed(const QString& OldName, const QString& NewName) {
+  QList<TThumbEx*> renamed;
+  for (TThumbEx* item : Lists_.AllItems()) {
+    if (item->FileName_Full == OldName) renamed.append(item);
+  }
+  if (renamed.isEmpty()) {
+    for (TThumbEx* item : Lists_.AllItems()) {
+      if (item->FileName_Full.compare(OldName, Qt::CaseInsensitive) == 0) renamed.append(item);
+    }
+  }
+  for (TThumbEx* item : renamed) {
+    item->SetFileName(NewName);
+    try {
+      item->ReadInfoFromFile(NewName);
+    } catch (const std::exception&) {
+      // The facts stay as they were; the new name is what matters here.
+    }
+    item->BuildCaptions();
+    const int i = IndexOfVisibleItem(item);
+    if (i >= 0) RedrawItem(i, true);
+  }
+}
+
+void TLumigrid::InfoFormReleased() {
+  InfoForm = nullptr;
+  InfoShowing_ = false;
+}
+
 // ================================ Sorting and filtering ========================================
 
 void TLumigrid::Sort() {

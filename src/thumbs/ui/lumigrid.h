@@ -172,6 +172,12 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   TLumigridPrintProcessor* PrintProcessor = nullptr;
   TLumigrid_InfoForm* InfoForm = nullptr;
   bool InfoShowing() const { return InfoShowing_; }
+  // What the information window tells the grid: the item at VisibleIndex changed (redrawn);
+  // a file got a new name (the items of OldName follow it: exact name first, ignoring case
+  // only when no item has the exact name); the window was released.
+  void InfoItemChanged(int VisibleIndex);
+  void InfoFileRenamed(const QString& OldName, const QString& NewName);
+  void InfoFormReleased();
 
   // The background loader (null until one is installed). StopLoading returns with nothing
   // loading.
