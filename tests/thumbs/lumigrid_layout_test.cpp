@@ -223,3 +223,21 @@ TEST(LumigridLayoutWidget, HorizontalOrientationIsOneRowWithTheBarBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LumigridLayoutWidget, CustomDrawEventsGetTheVisibleIndexOfEachDrawnItem) {
+  auto grid = gridtest::MakeGrid(6);
+  grid->GetItem(0)->SetVisible(false);
+  QList<int> frames, pictures;
+  grid->OnItemCustomDrawFrame = [&](int I, QPainter&, QRect) { frames << I; };
+  grid->OnItemCustomDrawPicture = [&](int I, QPainter&, QRect R) {
+    pictures << I;
+    EXPECT_EQ(R, grid->GetVisibleItem(I)->PictureArea);
+  };
+  grid->Relayout(true);
+  EXPECT_EQ(frames, (QList<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(pictures, frames);
+}
+
+}  // namespace

@@ -46,7 +46,7 @@ inline QPoint ItemPoint(const TLumigrid& Grid, int I, int LX, int LY) {
   return QPoint(Grid.ItemToClientX(LX, I), Grid.ItemToClientY(LY, I));
 }
 
-// The centre of the picture of visible item I (part 1 of an item without controls there).
+// The centre of the picture of visible item I (its plain picture zone when no control sits there).
 inline QPoint Centre(const TLumigrid& Grid, int I) {
   const TThumbEx* item = Grid.GetVisibleItem(I);
   return ItemPoint(Grid, I, item->ItemWidth / 2, item->ItemHeight / 2);

@@ -138,8 +138,8 @@ class TLumigridItemLists : public TThumbOwner {
   // Called with each item just before it is freed: the loader drops it from its queue so no
   // dangling reference remains.
   std::function<void(TThumbEx* Item)> OnItemRemoving;
-  // Custom drawing relays: Part 0 frame, 1 picture, 2 caption; VisibleIndex of the item.
-  std::function<void(int Part, int VisibleIndex, QPainter& Canvas, QRect R)> OnCustomDraw;
+  // Custom drawing relays: Which is 0 for the frame, 1 the picture, 2 the caption.
+  std::function<void(int Which, int VisibleIndex, QPainter& Canvas, QRect R)> OnCustomDraw;
 
   // Empty when every invariant holds, else a description of the first violation found.
   QString CheckInvariants() const;

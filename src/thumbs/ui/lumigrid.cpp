@@ -87,8 +87,8 @@ TLumigrid::TLumigrid(QWidget* Parent) : QWidget(Parent) {
   Colors_.CaptionFontSelected = Colors_.CaptionFont;
   Bitmaps_ = MakeLumigridButtonBitmaps();
 
-  Lists_.OnCustomDraw = [this](int Part, int VisibleIndex, QPainter& Canvas, QRect R) {
-    RelayCustomDraw(Part, VisibleIndex, Canvas, R);
+  Lists_.OnCustomDraw = [this](int Which, int VisibleIndex, QPainter& Canvas, QRect R) {
+    RelayCustomDraw(Which, VisibleIndex, Canvas, R);
   };
   Lists_.OnItemRemoving = [this](TThumbEx* Item) {
     if (Loader_) Loader_->ForgetItem(Item);
@@ -383,9 +383,9 @@ TLG_Browser_DrawThumbnailFunc TLumigrid::CustomDrawerFor(const QString& Ext) con
 
 // ================================ Items ========================================================
 
-void TLumigrid::RelayCustomDraw(int Part, int VisibleIndex, QPainter& Canvas, QRect R) {
-  const TLG_Browser_OnItemCustomDraw* ev = Part == 0   ? &OnItemCustomDrawFrame
-                                           : Part == 1 ? &OnItemCustomDrawPicture
+void TLumigrid::RelayCustomDraw(int Which, int VisibleIndex, QPainter& Canvas, QRect R) {
+  const TLG_Browser_OnItemCustomDraw* ev = Which == 0   ? &OnItemCustomDrawFrame
+                                           : Which == 1 ? &OnItemCustomDrawPicture
                                                        : &OnItemCustomDrawCaption;
   if (*ev) (*ev)(VisibleIndex, Canvas, R);
 }

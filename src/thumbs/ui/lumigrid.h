@@ -366,7 +366,7 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   void ApplyColorsTo(TThumbEx& Item) const;
   std::uint8_t DisplayFlags() const;
   void SetDisplayFlag(bool& Field, bool Value, TThumbShowFlag Flag);
-  void RelayCustomDraw(int Part, int VisibleIndex, QPainter& Canvas, QRect R);
+  void RelayCustomDraw(int Which, int VisibleIndex, QPainter& Canvas, QRect R);
   void OnScrollBarValueChanged(int Value);
   void PressAt(Qt::MouseButton Button, QPoint P, Qt::KeyboardModifiers Mods);
   void SetMovingCursor(Qt::KeyboardModifiers Mods);
