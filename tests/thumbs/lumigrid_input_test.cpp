@@ -442,3 +442,28 @@ INSTANTIATE_TEST_SUITE_P(Seeds, LumigridRandomUse, ::testing::Values(3u, 17u, 12
                          [](const auto& i) { return "Seed" + std::to_string(i.param); });
 
 }  // namespace
+
+namespace {
+
+TEST(LumigridDrag, ADragRequestEndingOverTheGridMovesTheThumbnailsThere) {
+  auto grid = MakeGrid(5, 700, 300);
+  grid->SetBrowsingOrientation(lgo_horz);
+  grid->Enable_MoveThumbs = true;
+  const QPoint target = grid->mapToGlobal(ItemPoint(*grid, 3, 90, 60));  // right half of item 3
+  grid->DragExecutor = [&](QDrag&, Qt::DropActions, Qt::DropAction) {
+    QCursor::setPos(target);
+    return Qt::IgnoreAction;
+  };
+  grid->OnDragRequest = [](TLumigrid* G) { G->ExecFileDrag(); };
+  // A plain click beside the items: the application's idea of the held keys is "none" again
+  // (earlier tests clicked with Ctrl).
+  Click(*grid, QPoint(690, 250));
+  const QPoint p = Centre(*grid, 0);
+  SendMouse(*grid, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(*grid, QEvent::MouseMove, p + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+  if (QCursor::pos() != target) GTEST_SKIP() << "this platform cannot place the pointer";
+  EXPECT_EQ(gridtest::AllOrder(*grid), (QList<int>{1, 2, 3, 0, 4}));
+  EXPECT_FALSE(grid->MovingThumbs);
+}
+
+}  // namespace

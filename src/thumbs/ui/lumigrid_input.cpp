@@ -112,7 +112,9 @@ void TLumigrid::mouseMoveEvent(QMouseEvent* Event) {
     if (now.x() > 0 && now.x() < width() && now.y() > 0 && now.y() < height()) {
       // The drag ended over the grid itself: move the thumbnails there.
       MovingThumbs = true;
-      ClickAt(Qt::LeftButton, now.x(), now.y(), QGuiApplication::keyboardModifiers());
+      // The drag loop took the key events: ask for the modifiers held now.
+      ClickAt(Qt::LeftButton, now.x(), now.y(), QGuiApplication::queryKeyboardModifiers());
+      if (MovingThumbs) EndThumbMove();  // no cell there: the release already happened
     }
     return;
   }
