@@ -251,3 +251,41 @@ TEST(LumigridInfo, ARenameUpdatesTheItemsOfThatExactName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LumigridItems, RemoveItemsOutsideBrowsedFoldersKeepsDevicePicturesAndExactFolders) {
+  auto grid = gridtest::MakeGrid(5);
+  grid->BrowsedFolders = {QStringLiteral("/pics/")};
+  grid->GetItem(1)->SetFileName(QStringLiteral("/other/x.jpg"));
+  grid->GetItem(2)->SetFileName(QStringLiteral("/PICS/y.jpg"));  // another folder on Linux
+  grid->GetItem(3)->SetFileName(QStringLiteral("/card/z.jpg"));
+  grid->GetItem(3)->IsDeviceItem = true;
+  grid->RemoveItemsOutsideBrowsedFolders();
+  QStringList names;
+  for (const TThumbEx* item : grid->Lists().AllItems()) names << item->FileName_Full;
+  EXPECT_EQ(names, (QStringList{"/pics/img000.jpg", "/card/z.jpg", "/pics/img004.jpg"}));
+  EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+}
+
+TEST(LumigridItems, RepaintingListOperationsKeepTheListsInStep) {
+  auto grid = gridtest::MakeGrid(8);
+  grid->SetMultiSelect(true);
+  grid->SelectAll();
+  EXPECT_EQ(grid->SelectedCount(), 8);
+  grid->CheckAll(true);
+  grid->SetAllRotations(rotClockwise);
+  EXPECT_EQ(grid->RotationMarkedCount(), 8);
+  grid->SelectNone();
+  EXPECT_EQ(grid->SelectedCount(), 0);
+  EXPECT_EQ(grid->AnchorIndex(), -1);
+  grid->GetItem(2)->SetChecked(false);
+  grid->RemoveCheckedItems();
+  EXPECT_EQ(grid->ItemCount(), 1);
+  EXPECT_EQ(grid->RotationMarkedCount(), 1);
+  grid->ClearItems(false);
+  EXPECT_EQ(grid->ItemCount() + grid->CheckedCount() + grid->RotationMarkedCount(), 0);
+  EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+}
+
+}  // namespace
