@@ -1,0 +1,198 @@
+// The one imaging API of the program. Everything above src/platform reads, writes and
+// transforms pictures through these functions and never touches the codec libraries.
+//
+// Error model: ReadImageInfo never throws (an unreadable file gives an all-zero ImageInfo);
+// every other function throws tw::ImageError (or its subclass ImageAborted) with a message
+// that names the file and the reason. Outside input is decoded only by a coder chosen from the
+// file's extension or from a known signature (never by library guessing), and pictures over
+// kMaxPixels are refused before any pixel buffer is allocated.
+//
+// Threads: call InitImagingLibraries() once from main() before any thread starts; after that
+// every function may run on any thread (each call uses its own decoder objects).
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace tw {
+
+class ImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown when LoadOptions::progress asked to stop.
+class ImageAborted : public ImageError {
+ public:
+  using ImageError::ImageError;
+};
+
+// Pictures larger than this (width x height) are refused before allocation.
+inline constexpr std::int64_t kMaxPixels = 200'000'000;
+
+// One-time set-up of Exiv2 and Magick++: their global state, a restrictive Magick coder
+// policy (only the legacy coders we use; no delegates, no URL, no MVG/MSL/SVG/TXT) and
+// memory/area limits, one Magick thread per call, quiet library logging. Idempotent.
+void InitImagingLibraries();
+
+// ---- Reading facts -------------------------------------------------------------------
+
+// The facts of a picture (or video) file without decoding its pixels.
+struct ImageInfo {
+  int width = 0;   // 0 when the file cannot be read
+  int height = 0;
+  int dpiX = 0;    // horizontal resolution in dots per inch, 0 when unknown
+  bool hasExif = false;         // the file carries an EXIF block
+  int orientation = 0;          // Exif.Image.Orientation (1..8), 0 when absent
+  QString exifDateTimeOriginal; // raw EXIF text "YYYY:MM:DD HH:MM:SS", empty when absent
+  QString xpTitle, xpAuthor, xpComment, xpKeywords;  // decoded from UTF-16LE
+  QImage exifThumbnail;         // the decoded EXIF (IFD1) thumbnail, null when none
+  bool hasExifThumbnailObject = false;  // the EXIF block exists, so a thumbnail could be
+                                        // stored in it (the thumbnail itself may be absent)
+};
+
+ImageInfo ReadImageInfo(const QString& path) noexcept;
+
+// ---- Loading -------------------------------------------------------------------------
+
+// Camera RAW development settings (LibRaw). Defaults are LibRaw's neutral ones; the
+// picture utilities set the program's fixed values (LoadWithRawParameters).
+struct RawParameters {
+  double gamma = 0.45;            // power of the output curve (LibRaw gamm[0])
+  double bright = 1.0;            // brightness multiplier
+  double redScale = 1.0;          // chromatic-aberration scale of the red channel
+  double blueScale = 1.0;         // ... and of the blue channel (1.0 = none)
+  bool quickInterpolate = false;  // bilinear demosaicing instead of AHD
+  bool useAutoWB = false;         // white balance averaged over the picture
+  bool useCameraWB = false;       // white balance recorded by the camera
+  bool fourColorRGB = false;      // interpolate RGGB as four colours
+  bool autoAdjustColors = false;  // automatic brightness (off = no auto-bright)
+};
+
+struct LoadOptions {
+  // Box the caller wants (0 = no wish). Used by JPEG DCT scaling (jpegScale 0), JPEG 2000
+  // resolution reduction and RAW half-size choice; the result may be larger than the box,
+  // never smaller than min(box, picture) on either side. The caller resamples.
+  int targetWidth = 0, targetHeight = 0;
+  // JPEG reduction: 1 = full size, 2, 4 or 8 = that fixed reduction, 0 = the largest
+  // reduction that still covers the target box (full size when no target is given).
+  int jpegScale = 1;
+  bool rawHalfSize = false;   // RAW: decode at half size (much faster)
+  // Return only the embedded preview: the EXIF thumbnail of JPEG/TIFF files, the largest
+  // embedded preview of camera RAW files, as stored (not turned upright). A null QImage
+  // when the file has none: the caller then decides whether to decode the picture.
+  bool getThumbnail = false;
+  // Choose the decoder from the file's signature (known signatures only), falling back to
+  // the extension; otherwise from the extension.
+  bool byContent = false;
+  // Convert pixels to sRGB when the file carries an RGB matrix/TRC ICC profile (per call;
+  // CMYK and LUT profiles are left unapplied).
+  bool colorManage = false;
+  // ICO/CUR: composite alpha onto this colour (invalid QColor = keep alpha).
+  QColor iconBackground;
+  RawParameters raw;
+  // Called with 0..100 during long decodes (JPEG); return false to stop: LoadImage then
+  // throws ImageAborted.
+  std::function<bool(int percent)> progress;
+};
+
+// Decodes a picture. Formats (by extension, case-insensitive): jpg jpeg jpe thm (libjpeg-
+// turbo), png, tif tiff fax g3n g3f (libtiff), gif (first frame), jp2 j2k jpc (OpenJPEG),
+// the camera RAW extensions (LibRaw), bmp dib rle ico cur pbm pgm ppm pxm wbmp (Qt), and
+// pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder). The result
+// is Format_RGB32 or Format_ARGB32 (alpha kept unless iconBackground says otherwise), or
+// Format_Grayscale8 never: always colour. Throws ImageError.
+QImage LoadImage(const QString& path, const LoadOptions& options);
+
+// A frame from the middle of a video (frame count / 2, by time when the count is unknown).
+// Throws ImageError.
+QImage LoadVideoFrame(const QString& path);
+
+// True when LoadImage has a decoder for this extension (with or without its dot).
+bool CanDecode(const QString& extension);
+
+// ---- Saving --------------------------------------------------------------------------
+
+enum class TiffCompression { None, Lzw, Deflate, PackBits, Jpeg };
+
+// Save parameters for SaveImage; only the fields of the chosen format are used.
+struct SaveParameters {
+  int dpiX = 0, dpiY = 0;            // written where the format holds them; 0 = not written
+  int jpegQuality = 80;              // 1..100
+  int jpegSmooth = 0;                // libjpeg smoothing_factor 0..100
+  bool jpegOptimalHuffman = false;   // optimize_coding
+  bool jpegProgressive = false;
+  int pngCompression = 6;            // zlib level 0..9
+  bool pngInterlaced = false;
+  TiffCompression tiffCompression = TiffCompression::None;
+  int tiffJpegQuality = 80;
+  QString tiffDocumentName, tiffImageDescription;
+  double j2000Rate = 1.0;            // kept fraction of the raw size, 1 = lossless
+  bool tgaCompressed = false;        // RLE
+  bool gifInterlaced = false;
+  QColor background = Qt::white;     // alpha is flattened onto it for formats without alpha
+};
+
+// Writes `image` in the format named by the extension of `path` (case-insensitive):
+// jpg jpeg jpe -> JPEG, bmp dib rle -> BMP, gif -> GIF, tif tiff -> TIFF, ico -> ICO,
+// pcx -> PCX, png -> PNG, tga targa vda icb vst pix -> TGA, pxm pbm pgm ppm -> PNM
+// (pbm bilevel, pgm grey, ppm and pxm colour), jp2 -> JP2, j2k jpc -> J2K codestream,
+// pdf -> PDF (one page at the picture's resolution). ps and eps throw ImageError (no
+// encoder available under the program's imaging policy). No ICC profile and no copied
+// markers are written. The file is written to a temporary in the same folder and renamed
+// into place, so an existing file is replaced whole or not at all. Throws ImageError.
+void SaveImage(const QImage& image, const QString& path, const SaveParameters& params);
+
+// True when SaveImage can write this extension.
+bool CanEncode(const QString& extension);
+
+// ---- Pixel operations ----------------------------------------------------------------
+
+enum class ResampleFilter { Nearest, Bilinear, Lanczos3 };
+
+// Scales to exactly width x height (both > 0; otherwise the input is returned unchanged).
+QImage Resample(const QImage& image, int width, int height, ResampleFilter filter);
+
+// Turns by `angle` degrees counter-clockwise (270 = a quarter turn clockwise). Multiples of
+// 90 are exact; other angles enlarge the picture and fill the corners with `background`.
+QImage Rotate(const QImage& image, double angle, QColor background = Qt::white);
+
+// Mirrors left-right and/or top-bottom.
+QImage Mirror(const QImage& image, bool horizontally, bool vertically);
+
+// The picture with a blurred drop shadow of `color` offset by (offsetX, offsetY), on an
+// enlarged transparent ARGB32 canvas that holds picture and shadow.
+QImage SoftShadow(const QImage& image, int radius, int offsetX, int offsetY,
+                  QColor color = Qt::black);
+
+// ---- Writing EXIF and lossless turns -------------------------------------------------
+
+// Changes to the EXIF block of a JPEG or TIFF file. Unset fields stay as they are.
+struct ExifEdit {
+  std::optional<QImage> thumbnail;   // a null QImage removes the thumbnail
+  std::optional<int> orientation;    // 1..8
+  std::optional<QString> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
+  std::optional<QString> xpTitle, xpAuthor, xpComment, xpKeywords;  // empty text removes
+};
+
+// Writes the edit atomically: a temporary copy in the same folder is edited, fsync'ed and
+// renamed over the original, which stays byte-for-byte unchanged on any failure. Keeps the
+// file's permissions and modification time. Throws ImageError.
+void WriteExif(const QString& path, const ExifEdit& edit);
+
+enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwise,
+                           FlipHorizontal, FlipVertical };
+
+// Transforms the JPEG data in place without recompression (TurboJPEG; partial edge blocks
+// that cannot be moved losslessly are trimmed). Markers are kept. When `updateExif` is set,
+// the EXIF thumbnail (if any) is transformed the same way and the EXIF orientation (if any)
+// is written as 1, in the same atomic replacement. Atomic like WriteExif. Throws ImageError.
+void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif = true);
+
+}  // namespace tw

@@ -1,0 +1,33 @@
+// Loading and saving pictures with the program's fixed camera-RAW settings, and keeping the
+// EXIF thumbnail of a JPEG in step after a lossless turn. Thin wrappers over tw:: imaging;
+// every error of the imaging layer (tw::ImageError) passes through to the caller.
+#pragma once
+
+#include "platform/imaging/imaging.h"
+
+#include <QImage>
+#include <QString>
+
+// Sets the program's fixed load parameters on `options` (white icon background, the camera-RAW
+// development values) and loads FileName: by content (known signatures, falling back to the
+// extension) when options.getThumbnail is set, otherwise by extension with colour management.
+// The caller's targetWidth/targetHeight, jpegScale, rawHalfSize and progress stay as set.
+QImage LoadWithRawParameters(tw::LoadOptions& options, const QString& FileName);
+
+// Loads the whole picture into Bitmap with LoadWithRawParameters and default options.
+void LoadPictureFile(QImage& Bitmap, const QString& FileName);
+
+// Saves Bitmap in the format FileName's extension names, without colour profile or copied
+// markers (the imaging layer never writes them).
+void SavePictureFile(const QImage& Bitmap, const QString& FileName,
+                     const tw::SaveParameters& Params = {});
+
+// Turns the EXIF thumbnail of FileName by Angle degrees counter-clockwise (270 = a quarter
+// turn clockwise) and writes orientation 1; regenerates it when the file has EXIF but no
+// usable thumbnail; does nothing without EXIF.
+void RotateExifThumbnail(const QString& FileName, int Angle);
+
+// Replaces the EXIF thumbnail with one made from the whole picture (Lanczos3), as large as the
+// old one's longer side (150 when there was none), and writes orientation 1. Does nothing
+// unless the file has an EXIF block and a non-zero size.
+void RegenerateExifThumbnail(const QString& FileName);
