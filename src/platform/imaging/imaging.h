@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -143,13 +144,14 @@ struct SaveParameters {
 // jpg jpeg jpe -> JPEG, bmp dib rle -> BMP, gif -> GIF, tif tiff -> TIFF, ico -> ICO,
 // pcx -> PCX, png -> PNG, tga targa vda icb vst pix -> TGA, pxm pbm pgm ppm -> PNM
 // (pbm bilevel, pgm grey, ppm and pxm colour), jp2 -> JP2, j2k jpc -> J2K codestream,
-// pdf -> PDF (one page at the picture's resolution). ps and eps throw ImageError (no
-// encoder available under the program's imaging policy). No ICC profile and no copied
+// pdf -> PDF (one page at the picture's resolution), ps/eps -> PostScript through Magick++
+// where the system's ImageMagick policy allows it (Debian's refuses: ImageError). No ICC profile and no copied
 // markers are written. The file is written to a temporary in the same folder and renamed
 // into place, so an existing file is replaced whole or not at all. Throws ImageError.
 void SaveImage(const QImage& image, const QString& path, const SaveParameters& params);
 
-// True when SaveImage can write this extension.
+// True when SaveImage can write this extension (false for ps/eps while the system's
+// ImageMagick policy refuses PostScript, as Debian's does).
 bool CanEncode(const QString& extension);
 
 // ---- Pixel operations ----------------------------------------------------------------
@@ -179,11 +181,15 @@ struct ExifEdit {
   std::optional<int> orientation;    // 1..8
   std::optional<QString> dateTimeOriginal;  // "YYYY:MM:DD HH:MM:SS"
   std::optional<QString> xpTitle, xpAuthor, xpComment, xpKeywords;  // empty text removes
+  // New picture size for the Exif.Photo.PixelX/YDimension tags; only tags the file already
+  // has are updated.
+  std::optional<QSize> pixelDimensions;
 };
 
 // Writes the edit atomically: a temporary copy in the same folder is edited, fsync'ed and
 // renamed over the original, which stays byte-for-byte unchanged on any failure. Keeps the
-// file's permissions and modification time. Throws ImageError.
+// file's permissions; the modification time becomes the time of the edit, as for any write
+// (the thumbnail cache keys on it). Throws ImageError.
 void WriteExif(const QString& path, const ExifEdit& edit);
 
 enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwise,

@@ -1,0 +1,238 @@
+// Codec choice by extension and by signature, error helpers, pixel formats and the atomic
+// file replacement shared by every writer of the imaging layer.
+#include "platform/imaging/imaging_internal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw::imaging_detail {
+
+std::function<bool(const QString&)> g_beforeReplaceHook;
+
+QString NormalizedExtension(const QString& extOrPath, bool isPath) {
+  QString ext = extOrPath.trimmed();
+  if (isPath) {
+    const QString name = QFileInfo(ext).fileName();
+    const int dot = name.lastIndexOf(u'.');
+    ext = dot < 0 ? QString() : name.mid(dot + 1);
+  } else if (ext.startsWith(u'.')) {
+    ext = ext.mid(1);
+  }
+  return ext.toLower();
+}
+
+namespace {
+
+struct ExtensionEntry {
+  const char* ext;
+  Codec codec;
+  const char* coder;
+};
+
+// Every extension the program lists, with its decoder. Legacy formats name their Magick
+// coder explicitly so that Magick never guesses from the content.
+constexpr ExtensionEntry kExtensions[] = {
+    {"jpg", Codec::Jpeg, ""},      {"jpeg", Codec::Jpeg, ""},    {"jpe", Codec::Jpeg, ""},
+    {"thm", Codec::Jpeg, ""},      {"png", Codec::Png, ""},      {"tif", Codec::Tiff, ""},
+    {"tiff", Codec::Tiff, ""},     {"fax", Codec::Tiff, "FAX"},  {"g3n", Codec::Tiff, "FAX"},
+    {"g3f", Codec::Tiff, "FAX"},   {"gif", Codec::Gif, ""},      {"jp2", Codec::Jpeg2000, ""},
+    {"j2k", Codec::Jpeg2000, ""},  {"jpc", Codec::Jpeg2000, ""}, {"bmp", Codec::Qt, "bmp"},
+    {"dib", Codec::Qt, "bmp"},     {"rle", Codec::Qt, "bmp"},    {"ico", Codec::Qt, "ico"},
+    {"cur", Codec::Qt, "ico"},     {"pbm", Codec::Qt, "ppm"},    {"pgm", Codec::Qt, "ppm"},
+    {"ppm", Codec::Qt, "ppm"},     {"pxm", Codec::Qt, "ppm"},    {"wbmp", Codec::Qt, "wbmp"},
+    {"pcx", Codec::Magick, "PCX"}, {"tga", Codec::Magick, "TGA"}, {"targa", Codec::Magick, "TGA"},
+    {"vda", Codec::Magick, "TGA"}, {"icb", Codec::Magick, "TGA"}, {"vst", Codec::Magick, "TGA"},
+    {"pix", Codec::Magick, "TGA"}, {"psd", Codec::Magick, "PSD"}, {"pdd", Codec::Magick, "PSD"},
+    {"pcd", Codec::Magick, "PCD"}, {"cut", Codec::Magick, "CUT"}, {"wmf", Codec::Magick, "WMF"},
+    {"emf", Codec::Unsupported, ""}, {"wmp", Codec::Unsupported, ""},
+    {"gdt", Codec::Unsupported, ""},
+    {"avi", Codec::Video, ""},     {"mpg", Codec::Video, ""},    {"mp4", Codec::Video, ""},
+    {"wmv", Codec::Video, ""},     {"mov", Codec::Video, ""},
+    // Camera RAW: LibRaw identifies the camera format from the content itself.
+    {"nef", Codec::Raw, ""}, {"nrw", Codec::Raw, ""}, {"crw", Codec::Raw, ""}, {"cr2", Codec::Raw, ""},
+    {"pef", Codec::Raw, ""}, {"raf", Codec::Raw, ""}, {"x3f", Codec::Raw, ""}, {"raw", Codec::Raw, ""},
+    {"bay", Codec::Raw, ""}, {"orf", Codec::Raw, ""}, {"mrw", Codec::Raw, ""}, {"srf", Codec::Raw, ""},
+    {"dcr", Codec::Raw, ""}, {"arw", Codec::Raw, ""}, {"sr2", Codec::Raw, ""}, {"dng", Codec::Raw, ""},
+    {"rw2", Codec::Raw, ""}, {"kdc", Codec::Raw, ""}, {"mos", Codec::Raw, ""}, {"mef", Codec::Raw, ""},
+    {"3fr", Codec::Raw, ""}, {"erf", Codec::Raw, ""}, {"rwl", Codec::Raw, ""}, {"ptx", Codec::Raw, ""},
+};
+
+bool StartsWith(const QByteArray& head, const char* sig, int len) {
+  return head.size() >= len && std::memcmp(head.constData(), sig, size_t(len)) == 0;
+}
+
+}  // namespace
+
+CodecChoice CodecForExtension(const QString& ext) {
+  const QString e = NormalizedExtension(ext, false);
+  for (const auto& entry : kExtensions)
+    if (e == QLatin1String(entry.ext)) return {entry.codec, entry.coder};
+  return {};
+}
+
+CodecChoice CodecForSignature(const QByteArray& h) {
+  if (StartsWith(h, "\xFF\xD8\xFF", 3)) return {Codec::Jpeg, ""};
+  if (StartsWith(h, "\x89PNG\r\n\x1A\n", 8)) return {Codec::Png, ""};
+  if (StartsWith(h, "II*\0", 4) || StartsWith(h, "MM\0*", 4)) return {Codec::Tiff, ""};
+  if (StartsWith(h, "GIF87a", 6) || StartsWith(h, "GIF89a", 6)) return {Codec::Gif, ""};
+  if (StartsWith(h, "\0\0\0\x0CjP  \r\n\x87\n", 12) || StartsWith(h, "\xFF\x4F\xFF\x51", 4))
+    return {Codec::Jpeg2000, ""};
+  if (StartsWith(h, "BM", 2)) return {Codec::Qt, "bmp"};
+  if (StartsWith(h, "\0\0\1\0", 4) || StartsWith(h, "\0\0\2\0", 4)) return {Codec::Qt, "ico"};
+  if (h.size() >= 3 && h[0] == 'P' && h[1] >= '1' && h[1] <= '6' &&
+      (h[2] == '\n' || h[2] == '\r' || h[2] == ' ' || h[2] == '\t'))
+    return {Codec::Qt, "ppm"};
+  if (StartsWith(h, "8BPS", 4)) return {Codec::Magick, "PSD"};
+  if (StartsWith(h, "\xD7\xCD\xC6\x9A", 4)) return {Codec::Magick, "WMF"};
+  if (h.size() >= 4 && h[0] == 0x0A && h[1] >= 0 && h[1] <= 5 && h[2] == 1) return {Codec::Magick, "PCX"};
+  if (StartsWith(h, "RIFF", 4) && h.size() >= 12 && std::memcmp(h.constData() + 8, "AVI ", 4) == 0)
+    return {Codec::Video, ""};
+  return {};
+}
+
+QByteArray ReadHead(const QString& path, int bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.read(bytes);
+}
+
+CodecChoice ChooseCodec(const QString& path, bool byContent) {
+  const CodecChoice byExt = CodecForExtension(NormalizedExtension(path, true));
+  if (!byContent) return byExt;
+  // Camera RAW files are TIFF or vendor containers: the RAW decoder recognises them itself,
+  // and a TIFF reader would only show their small first image.
+  if (byExt.codec == Codec::Raw || byExt.codec == Codec::Video) return byExt;
+  const CodecChoice sniffed = CodecForSignature(ReadHead(path, 16));
+  if (sniffed.codec == Codec::None) return byExt;
+  // A fax TIFF keeps its TIFF reader; a raw G3 stream (no signature) stays with Magick.
+  if (sniffed.codec == byExt.codec) return byExt;
+  // Short signatures (icon, PNM, PCX) also occur at the start of files without a signature
+  // (a Targa header can begin 00 00 02 00): they only decide when the extension does not.
+  const QByteArray coder(sniffed.coder);
+  const bool weak = coder == "ico" || coder == "ppm" || coder == "PCX";
+  if (weak && byExt.codec != Codec::None) return byExt;
+  return sniffed;
+}
+
+void Fail(const QString& path, const QString& why) {
+  throw ImageError(QStringLiteral("Cannot read or write picture \"%1\": %2")
+                       .arg(QFileInfo(path).fileName(), why)
+                       .toStdString());
+}
+
+void CheckPixelCount(const QString& path, std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) Fail(path, QStringLiteral("the picture has no pixels"));
+  if (width > 1'000'000 || height > 1'000'000 || width * height > kMaxPixels)
+    Fail(path, QStringLiteral("the picture is too large (%1 x %2 pixels)").arg(width).arg(height));
+}
+
+QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) Fail(path, f.errorString());
+  if (f.size() > maxBytes) Fail(path, QStringLiteral("the file is too large"));
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) Fail(path, f.errorString());
+  return bytes;
+}
+
+QImage ToCanonical(QImage image) {
+  if (image.isNull()) return image;
+  if (image.hasAlphaChannel())
+    return image.format() == QImage::Format_ARGB32 ? image
+                                                   : image.convertToFormat(QImage::Format_ARGB32);
+  return image.format() == QImage::Format_RGB32 ? image
+                                                : image.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Flatten(const QImage& image, QColor background) {
+  if (!image.hasAlphaChannel()) return ToCanonical(image);
+  QImage out(image.size(), QImage::Format_RGB32);
+  out.setDotsPerMeterX(image.dotsPerMeterX());
+  out.setDotsPerMeterY(image.dotsPerMeterY());
+  out.fill(background);
+  QPainter p(&out);
+  p.drawImage(0, 0, image);
+  p.end();
+  return out;
+}
+
+namespace {
+
+// A unique temporary name beside `path`, created exclusively (mode 0600 until finished).
+QString CreateTempBeside(const QString& path) {
+  const QFileInfo fi(path);
+  QByteArray templ = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
+                                       QStringLiteral(".tw-XXXXXX"));
+  const int fd = ::mkstemp(templ.data());
+  if (fd < 0) Fail(path, QStringLiteral("cannot create a temporary file: %1").arg(strerror(errno)));
+  ::close(fd);
+  return QFile::decodeName(templ);
+}
+
+void SyncFile(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(path, QStringLiteral("cannot reopen the temporary file"));
+  const int rc = ::fsync(fd);
+  ::close(fd);
+  if (rc != 0) Fail(path, QStringLiteral("cannot flush the file to disk: %1").arg(strerror(errno)));
+}
+
+void SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the rename itself already happened
+  ::close(fd);
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write,
+                           bool keepMtime) {
+  const QByteArray target = QFile::encodeName(path);
+  struct stat original {};
+  const bool existed = ::stat(target.constData(), &original) == 0;
+  if (existed && !S_ISREG(original.st_mode)) Fail(path, QStringLiteral("not a regular file"));
+  const QString temp = CreateTempBeside(path);
+  const QByteArray tempName = QFile::encodeName(temp);
+  try {
+    write(temp);
+    const mode_t mode = existed ? (original.st_mode & 07777) : mode_t(0666 & ~[] {
+      const mode_t m = ::umask(0);  // read the umask without keeping the change
+      ::umask(m);
+      return m;
+    }());
+    if (::chmod(tempName.constData(), mode) != 0) Fail(path, QStringLiteral("cannot set the mode"));
+    if (existed && keepMtime) {
+      const timespec times[2] = {original.st_atim, original.st_mtim};
+      ::utimensat(AT_FDCWD, tempName.constData(), times, 0);
+    }
+    SyncFile(temp);
+    if (g_beforeReplaceHook && !g_beforeReplaceHook(temp))
+      Fail(path, QStringLiteral("the file could not be replaced"));
+    if (::rename(tempName.constData(), target.constData()) != 0)
+      Fail(path, QStringLiteral("the file could not be replaced: %1").arg(strerror(errno)));
+  } catch (...) {
+    ::unlink(tempName.constData());
+    throw;
+  }
+  SyncFolder(QFileInfo(path).absolutePath());
+}
+
+}  // namespace tw::imaging_detail
+
+namespace tw {
+
+bool CanDecode(const QString& extension) {
+  using namespace imaging_detail;
+  const Codec c = CodecForExtension(extension).codec;
+  return c != Codec::None && c != Codec::Unsupported;
+}
+
+}  // namespace tw

@@ -1,0 +1,104 @@
+// Shared pieces of the imaging layer's implementation. Not for use outside src/platform/imaging.
+#pragma once
+
+#include "platform/imaging/imaging.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace tw::imaging_detail {
+
+// The decoder a file goes to. Chosen from the extension, or from a known signature.
+enum class Codec { None, Jpeg, Png, Tiff, Gif, Jpeg2000, Raw, Qt, Magick, Video, Unsupported };
+
+struct CodecChoice {
+  Codec codec = Codec::None;
+  const char* coder = "";  // Qt format name or Magick coder name where the codec needs one
+};
+
+// Lower-case extension without its dot ("JPG", ".Jpg" -> "jpg").
+QString NormalizedExtension(const QString& extOrPath, bool isPath);
+CodecChoice CodecForExtension(const QString& ext);
+// From the first bytes of a file; Codec::None when no known signature matches.
+CodecChoice CodecForSignature(const QByteArray& head);
+// The codec LoadImage uses for `path` (by content when asked, falling back to extension).
+CodecChoice ChooseCodec(const QString& path, bool byContent);
+QByteArray ReadHead(const QString& path, int bytes);
+
+[[noreturn]] void Fail(const QString& path, const QString& why);
+// Throws when width x height is not positive or over kMaxPixels.
+void CheckPixelCount(const QString& path, std::int64_t width, std::int64_t height);
+// The whole file (throws ImageError when unreadable or larger than `maxBytes`).
+QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes = std::int64_t(2) << 30);
+
+// Picture facts a codec reads from its header.
+struct HeaderFacts {
+  int width = 0, height = 0, dpiX = 0;
+};
+
+// Codec entry points. Each throws ImageError on any failure.
+HeaderFacts JpegHeader(const QString& path);
+QImage DecodeJpeg(const QString& path, const LoadOptions& options);
+QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors);
+QByteArray EncodeJpegBytes(const QImage& image, const SaveParameters& params);
+void EncodeJpegFile(const QImage& image, const QString& path, const SaveParameters& params);
+QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
+
+HeaderFacts PngHeader(const QString& path);
+QImage DecodePng(const QString& path);
+void EncodePng(const QImage& image, const QString& path, const SaveParameters& params);
+
+HeaderFacts TiffHeader(const QString& path);
+QImage DecodeTiff(const QString& path);
+void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params);
+
+HeaderFacts GifHeader(const QString& path);
+QImage DecodeGif(const QString& path);
+
+HeaderFacts Jpeg2000Header(const QString& path);
+QImage DecodeJpeg2000(const QString& path, const LoadOptions& options);
+void EncodeJpeg2000(const QImage& image, const QString& path, const SaveParameters& params,
+                    bool codestreamOnly);
+
+HeaderFacts RawHeader(const QString& path);
+QImage DecodeRaw(const QString& path, const LoadOptions& options);
+
+HeaderFacts QtHeader(const QString& path, const char* format);
+QImage DecodeQt(const QString& path, const char* format);
+
+HeaderFacts MagickHeader(const QString& path, const char* coder);
+QImage DecodeMagick(const QString& path, const char* coder);
+// False when the ImageMagick policy in force refuses to write with `coder`.
+bool MagickMayWrite(const char* coder);
+void EncodeMagick(const QImage& image, const QString& path, const char* coder,
+                  const SaveParameters& params);
+
+HeaderFacts VideoHeader(const QString& path);
+
+// EXIF facts through Exiv2 (never throws; an unreadable block leaves `info` untouched).
+void ReadExifFacts(const QString& path, ImageInfo& info);
+// Applies `edit` to the file at `path` in place (the caller passes a temporary copy).
+void ApplyExifEdit(const QString& path, const ExifEdit& edit);
+// The JPEG bytes of the EXIF thumbnail, empty when none.
+QByteArray ReadExifThumbnailBytes(const QString& path);
+
+// Converts any QImage to RGB32 (opaque) or ARGB32 (with alpha).
+QImage ToCanonical(QImage image);
+// Alpha composited onto `background`, RGB32 result.
+QImage Flatten(const QImage& image, QColor background);
+
+// Replaces `path` atomically: `write` fills a temporary file in the same folder (given its
+// path); then it is fsync'ed, given the original's mode (and mtime when keepMtime), and
+// renamed over `path`. On any failure the temporary is removed and `path` is untouched.
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write,
+                           bool keepMtime);
+
+// Test seam: when set, called with the temporary's path just before the rename; returning
+// false makes the replacement fail as a rename failure would.
+extern std::function<bool(const QString& tempPath)> g_beforeReplaceHook;
+
+}  // namespace tw::imaging_detail

@@ -1,0 +1,179 @@
+// PNG through libpng. libpng reports errors by longjmp to the setjmp point of the calling
+// function; state that must survive the jump lives in a heap struct reached by pointer.
+#include "platform/imaging/imaging_internal.h"
+
+#include <QFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+
+namespace tw::imaging_detail {
+namespace {
+
+struct PngState {
+  FILE* fp = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  bool headerOnly = false;
+  bool tooLarge = false;
+  HeaderFacts facts;
+  QImage image;
+  std::vector<png_bytep> rows;
+  char message[256] = "unknown error";
+  ~PngState() {
+    if (fp) std::fclose(fp);
+  }
+};
+
+void PngError(png_structp png, png_const_charp msg) {
+  auto* s = static_cast<PngState*>(png_get_error_ptr(png));
+  std::snprintf(s->message, sizeof s->message, "%s", msg ? msg : "error");
+  png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+bool RunRead(PngState* s) {
+  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
+  if (!s->png) return false;
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) {
+    png_destroy_read_struct(&s->png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(s->png))) {
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return false;
+  }
+  png_init_io(s->png, s->fp);
+  png_set_user_limits(s->png, 1'000'000, 1'000'000);
+  png_read_info(s->png, s->info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colorType = 0;
+  png_get_IHDR(s->png, s->info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+  s->facts.width = int(w);
+  s->facts.height = int(h);
+  png_uint_32 resX = 0, resY = 0;
+  int unit = 0;
+  if (png_get_pHYs(s->png, s->info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER)
+    s->facts.dpiX = int(resX * 0.0254 + 0.5);
+  if (s->headerOnly) {
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return true;
+  }
+  if (std::int64_t(w) * h > kMaxPixels) {
+    s->tooLarge = true;
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return true;
+  }
+  const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s->png, s->info, PNG_INFO_tRNS);
+  png_set_expand(s->png);
+  png_set_strip_16(s->png);
+  png_set_gray_to_rgb(s->png);
+  png_set_bgr(s->png);
+  if (!alpha) png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(s->png);
+  png_read_update_info(s->png, s->info);
+  s->image = QImage(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (s->image.isNull()) png_error(s->png, "out of memory");
+  s->rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) s->rows[y] = s->image.scanLine(int(y));
+  png_read_image(s->png, s->rows.data());
+  png_read_end(s->png, nullptr);
+  png_destroy_read_struct(&s->png, &s->info, nullptr);
+  return true;
+}
+
+std::unique_ptr<PngState> Read(const QString& path, bool headerOnly) {
+  auto s = std::make_unique<PngState>();
+  s->headerOnly = headerOnly;
+  s->fp = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!s->fp) Fail(path, QStringLiteral("cannot open the file"));
+  if (!RunRead(s.get())) Fail(path, QString::fromLatin1(s->message));
+  if (s->tooLarge) CheckPixelCount(path, s->facts.width, s->facts.height);
+  return s;
+}
+
+struct PngWriteState {
+  FILE* fp = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  const QImage* image = nullptr;
+  const SaveParameters* params = nullptr;
+  std::vector<png_bytep> rows;
+  char message[256] = "unknown error";
+};
+
+bool RunWrite(PngWriteState* s) {
+  s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, nullptr, nullptr);
+  if (!s->png) return false;
+  png_set_error_fn(s->png, s, [](png_structp png, png_const_charp msg) {
+    auto* st = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    std::snprintf(st->message, sizeof st->message, "%s", msg ? msg : "error");
+    png_longjmp(png, 1);
+  }, PngWarning);
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) {
+    png_destroy_write_struct(&s->png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(s->png))) {
+    png_destroy_write_struct(&s->png, &s->info);
+    return false;
+  }
+  png_init_io(s->png, s->fp);
+  const bool alpha = s->image->format() == QImage::Format_ARGB32;
+  png_set_IHDR(s->png, s->info, png_uint_32(s->image->width()), png_uint_32(s->image->height()), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+               s->params->pngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(s->png, std::clamp(s->params->pngCompression, 0, 9));
+  if (s->params->dpiX > 0) {
+    const int dpiY = s->params->dpiY > 0 ? s->params->dpiY : s->params->dpiX;
+    png_set_pHYs(s->png, s->info, png_uint_32(s->params->dpiX / 0.0254 + 0.5),
+                 png_uint_32(dpiY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
+  }
+  png_write_info(s->png, s->info);
+  png_set_bgr(s->png);
+  if (!alpha) png_set_filler(s->png, 0, PNG_FILLER_AFTER);  // drop the 4th byte of RGB32
+  s->rows.resize(size_t(s->image->height()));
+  for (int y = 0; y < s->image->height(); ++y)
+    s->rows[size_t(y)] = const_cast<png_bytep>(s->image->constScanLine(y));
+  png_write_image(s->png, s->rows.data());
+  png_write_end(s->png, nullptr);
+  png_destroy_write_struct(&s->png, &s->info);
+  return true;
+}
+
+}  // namespace
+
+HeaderFacts PngHeader(const QString& path) { return Read(path, true)->facts; }
+
+QImage DecodePng(const QString& path) {
+  auto s = Read(path, false);
+  QImage image = std::move(s->image);
+  if (s->facts.dpiX > 0) {
+    image.setDotsPerMeterX(int(s->facts.dpiX / 0.0254 + 0.5));
+    image.setDotsPerMeterY(image.dotsPerMeterX());
+  }
+  return image;
+}
+
+void EncodePng(const QImage& source, const QString& path, const SaveParameters& params) {
+  const QImage image = ToCanonical(source);
+  auto s = std::make_unique<PngWriteState>();
+  s->image = &image;
+  s->params = &params;
+  s->fp = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (!s->fp) Fail(path, QStringLiteral("cannot create the file"));
+  const bool ok = RunWrite(s.get());
+  const bool closed = std::fclose(s->fp) == 0;
+  if (!ok) Fail(path, QString::fromLatin1(s->message));
+  if (!closed) Fail(path, QStringLiteral("cannot write the file"));
+}
+
+}  // namespace tw::imaging_detail

@@ -1,0 +1,122 @@
+#include "image_fixtures.h"
+
+#include "platform/imaging/imaging.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace fixtures {
+
+// Every test program that uses these fixtures gets the imaging libraries set up before main()
+// starts any thread, as the program's own main() does.
+const bool kImagingReady = (tw::InitImagingLibraries(), true);
+
+QImage QuadrantPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  const int hw = width / 2, hh = height / 2;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const QColor& c = y < hh ? (x < hw ? kTopLeft : kTopRight) : (x < hw ? kBottomLeft : kBottomRight);
+      image.setPixel(x, y, c.rgb());
+    }
+  return image;
+}
+
+QImage GradientPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const int noise = int((x * 7919 + y * 104729) % 23);
+      line[x] = qRgb((x * 255 / std::max(1, width - 1) + noise) & 255,
+                     (y * 255 / std::max(1, height - 1) + noise) & 255,
+                     int(128 + 100 * std::sin((x + y) * 0.01)) & 255);
+    }
+  }
+  return image;
+}
+
+QImage AlphaPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 0, 0));
+  p.drawEllipse(QRect(width / 4, height / 4, width / 2, height / 2));
+  p.end();
+  return image;
+}
+
+Quadrants QuadrantColors(const QImage& image) {
+  const int w = image.width(), h = image.height();
+  return {image.pixelColor(w / 4, h / 4), image.pixelColor(3 * w / 4, h / 4),
+          image.pixelColor(w / 4, 3 * h / 4), image.pixelColor(3 * w / 4, 3 * h / 4)};
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+bool HasQuadrants(const QImage& image, const QColor& tl, const QColor& tr, const QColor& bl,
+                  const QColor& br, int tolerance) {
+  if (image.isNull()) return false;
+  const Quadrants q = QuadrantColors(image);
+  return Near(q.topLeft, tl, tolerance) && Near(q.topRight, tr, tolerance) &&
+         Near(q.bottomLeft, bl, tolerance) && Near(q.bottomRight, br, tolerance);
+}
+
+JpegSpec Sized(int width, int height) {
+  JpegSpec spec;
+  spec.width = width;
+  spec.height = height;
+  return spec;
+}
+
+QString WriteJpeg(const QString& path, const JpegSpec& spec) {
+  const QImage picture = spec.picture.isNull() ? QuadrantPicture(spec.width, spec.height) : spec.picture;
+  tw::SaveParameters params;
+  params.jpegQuality = spec.quality;
+  tw::SaveImage(picture, path, params);
+  tw::ExifEdit edit;
+  bool any = false;
+  if (spec.thumbnail) { edit.thumbnail = *spec.thumbnail; any = true; }
+  if (spec.orientation > 0) { edit.orientation = spec.orientation; any = true; }
+  if (!spec.dateTimeOriginal.isEmpty()) { edit.dateTimeOriginal = spec.dateTimeOriginal; any = true; }
+  auto text = [&](std::optional<QString>& field, const QString& value) {
+    if (!value.isEmpty()) { field = value; any = true; }
+  };
+  text(edit.xpTitle, spec.xpTitle);
+  text(edit.xpAuthor, spec.xpAuthor);
+  text(edit.xpComment, spec.xpComment);
+  text(edit.xpKeywords, spec.xpKeywords);
+  if (spec.thumbnail && spec.thumbnail->isNull() && !edit.orientation && !edit.dateTimeOriginal) {
+    // "EXIF without a thumbnail": an EXIF block needs at least one tag.
+    edit.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");
+  }
+  if (any) tw::WriteExif(path, edit);
+  return path;
+}
+
+QString WritePicture(const QString& path, const QImage& picture) {
+  tw::SaveImage(picture, path, tw::SaveParameters{});
+  return path;
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read fixture");
+  return f.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    throw std::runtime_error("cannot write fixture");
+}
+
+}  // namespace fixtures

@@ -1,0 +1,271 @@
+// Decoding through tw::LoadImage and tw::ReadImageInfo: every format, DCT scaling, embedded
+// thumbnails and previews, videos, and damaged input.
+#include "common/image_fixtures.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace fixtures;
+
+class ImagingLoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QTemporaryDir dir;
+};
+
+struct FormatCase {
+  const char* ext;
+  bool keepsColour;  // false for grey and bilevel formats
+};
+
+class ImagingFormatLoad : public ImagingLoad, public ::testing::WithParamInterface<FormatCase> {};
+
+// Each writable raster format: saved through our layer, then read back by ReadImageInfo (size
+// without decoding) and LoadImage (pixels).
+TEST_P(ImagingFormatLoad, SavedPictureReadsBackWithItsSizeAndColours) {
+  const FormatCase c = GetParam();
+  const QString path = WritePicture(Path(QStringLiteral("picture.") + c.ext), QuadrantPicture(64, 48));
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(info.height, 48);
+  const QImage image = tw::LoadImage(path, {});
+  ASSERT_EQ(image.size(), QSize(64, 48));
+  if (c.keepsColour) {
+    EXPECT_TRUE(HasQuadrants(image, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 40));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImagingFormatLoad,
+    ::testing::Values(FormatCase{"jpg", true}, FormatCase{"jpe", true}, FormatCase{"png", true},
+                      FormatCase{"tif", true}, FormatCase{"tiff", true}, FormatCase{"gif", true},
+                      FormatCase{"jp2", true}, FormatCase{"j2k", true}, FormatCase{"jpc", true},
+                      FormatCase{"bmp", true}, FormatCase{"dib", true}, FormatCase{"rle", true},
+                      FormatCase{"ico", true}, FormatCase{"pcx", true}, FormatCase{"tga", true},
+                      FormatCase{"targa", true}, FormatCase{"vda", true}, FormatCase{"icb", true},
+                      FormatCase{"vst", true}, FormatCase{"pix", true}, FormatCase{"ppm", true},
+                      FormatCase{"pxm", true}, FormatCase{"pgm", false}, FormatCase{"pbm", false}),
+    [](const auto& i) { return std::string(i.param.ext); });
+
+TEST_F(ImagingLoad, JpegDctScalingTakesTheLargestReductionThatStillCoversTheTarget) {
+  const QString path = WriteJpeg(Path("big.jpg"), Sized(1000, 800));
+  tw::LoadOptions o;
+  o.jpegScale = 0;
+  o.targetWidth = o.targetHeight = 160;
+  EXPECT_EQ(tw::LoadImage(path, o).size(), QSize(250, 200));  // 1/8 would give 125 x 100
+  o.targetWidth = o.targetHeight = 100;
+  EXPECT_EQ(tw::LoadImage(path, o).size(), QSize(125, 100));
+  o.targetWidth = o.targetHeight = 2000;  // larger than the picture: full size
+  EXPECT_EQ(tw::LoadImage(path, o).size(), QSize(1000, 800));
+  o = {};
+  o.jpegScale = 2;
+  EXPECT_EQ(tw::LoadImage(path, o).size(), QSize(500, 400));
+  o.jpegScale = 0;  // no target: full size
+  const QImage full = tw::LoadImage(path, o);
+  EXPECT_EQ(full.size(), QSize(1000, 800));
+  EXPECT_TRUE(HasQuadrants(full, kTopLeft, kTopRight, kBottomLeft, kBottomRight));
+}
+
+TEST_F(ImagingLoad, GetThumbnailReturnsTheExifThumbnailOrNothing) {
+  JpegSpec spec = Sized(400, 300);
+  spec.thumbnail = QuadrantPicture(160, 120);
+  const QString with = WriteJpeg(Path("with.jpg"), spec);
+  const QString without = WriteJpeg(Path("without.jpg"), Sized(400, 300));
+  tw::LoadOptions o;
+  o.getThumbnail = true;
+  const QImage thumb = tw::LoadImage(with, o);
+  EXPECT_EQ(thumb.size(), QSize(160, 120));
+  EXPECT_TRUE(HasQuadrants(thumb, kTopLeft, kTopRight, kBottomLeft, kBottomRight));
+  EXPECT_TRUE(tw::LoadImage(without, o).isNull());
+
+  const tw::ImageInfo info = tw::ReadImageInfo(with);
+  EXPECT_TRUE(info.hasExif);
+  EXPECT_TRUE(info.hasExifThumbnailObject);
+  EXPECT_EQ(info.exifThumbnail.size(), QSize(160, 120));
+  EXPECT_FALSE(tw::ReadImageInfo(without).hasExif);
+}
+
+TEST_F(ImagingLoad, ProgressIsReportedAndCanStopTheDecode) {
+  const QString path = WriteJpeg(Path("p.jpg"), Sized(640, 480));
+  int calls = 0, last = -1;
+  tw::LoadOptions o;
+  o.progress = [&](int percent) {
+    ++calls;
+    EXPECT_GE(percent, last);
+    last = percent;
+    return true;
+  };
+  EXPECT_EQ(tw::LoadImage(path, o).size(), QSize(640, 480));
+  EXPECT_GT(calls, 0);
+  o.progress = [](int) { return false; };
+  EXPECT_THROW(tw::LoadImage(path, o), tw::ImageAborted);
+}
+
+TEST_F(ImagingLoad, ByContentReadsAPictureWhoseExtensionLies) {
+  const QString png = WritePicture(Path("real.png"), QuadrantPicture(32, 24));
+  const QString lying = Path("lying.jpg");
+  ASSERT_TRUE(QFile::copy(png, lying));
+  EXPECT_THROW(tw::LoadImage(lying, {}), tw::ImageError);
+  tw::LoadOptions o;
+  o.byContent = true;
+  EXPECT_EQ(tw::LoadImage(lying, o).size(), QSize(32, 24));
+}
+
+TEST_F(ImagingLoad, IconAlphaIsCompositedOntoTheBackgroundWhenAsked) {
+  const QString path = WritePicture(Path("icon.ico"), AlphaPicture(32, 32));
+  const QImage kept = tw::LoadImage(path, {});
+  EXPECT_EQ(qAlpha(kept.pixel(0, 0)), 0);
+  tw::LoadOptions o;
+  o.iconBackground = Qt::white;
+  const QImage flat = tw::LoadImage(path, o);
+  EXPECT_FALSE(flat.hasAlphaChannel());
+  EXPECT_EQ(flat.pixelColor(0, 0), QColor(Qt::white));
+  EXPECT_TRUE(Near(flat.pixelColor(16, 16), QColor(255, 0, 0), 2));
+}
+
+TEST_F(ImagingLoad, PngKeepsItsAlphaChannel) {
+  const QString path = WritePicture(Path("alpha.png"), AlphaPicture(40, 40));
+  const QImage image = tw::LoadImage(path, {});
+  EXPECT_TRUE(image.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(image.pixel(20, 20)), 255);
+}
+
+TEST_F(ImagingLoad, VideoGivesItsMiddleFrame) {
+  const QString path = Path("clip.avi");
+  tw::WriteTestVideo(path, 64, 48, 10);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_EQ(info.width, 64);
+  EXPECT_EQ(info.height, 48);
+  const QImage frame = tw::LoadVideoFrame(path);
+  ASSERT_EQ(frame.size(), QSize(64, 48));
+  EXPECT_TRUE(Near(frame.pixelColor(32, 24), tw::TestVideoFrameColor(5), 20))
+      << frame.pixelColor(32, 24).name().toStdString();
+  EXPECT_EQ(tw::LoadImage(path, {}).size(), QSize(64, 48));  // routed by extension
+}
+
+TEST_F(ImagingLoad, CameraRawGivesItsPreviewOrAHalfSizeDevelopment) {
+  const QString withPreview = Path("preview.dng");
+  tw::WriteTestDng(withPreview, 256, 192, QuadrantPicture(128, 96));
+  const QString bare = Path("bare.dng");
+  tw::WriteTestDng(bare, 256, 192);
+
+  const tw::ImageInfo info = tw::ReadImageInfo(withPreview);
+  EXPECT_EQ(info.width, 256);
+  EXPECT_EQ(info.height, 192);
+
+  tw::LoadOptions thumb;
+  thumb.getThumbnail = true;
+  const QImage preview = tw::LoadImage(withPreview, thumb);
+  EXPECT_EQ(preview.size(), QSize(128, 96));
+  EXPECT_TRUE(HasQuadrants(preview, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 4));
+  EXPECT_TRUE(tw::LoadImage(bare, thumb).isNull());
+
+  tw::LoadOptions half;
+  half.rawHalfSize = true;
+  EXPECT_EQ(tw::LoadImage(bare, half).size(), QSize(128, 96));
+  EXPECT_EQ(tw::LoadImage(bare, {}).size(), QSize(256, 192));
+}
+
+TEST_F(ImagingLoad, FormatsWithoutADecoderThrowAClearError) {
+  for (const char* ext : {"emf", "wmp", "gdt"}) {
+    const QString path = Path(QStringLiteral("x.") + ext);
+    WriteBytes(path, QByteArray(64, 'x'));
+    EXPECT_FALSE(tw::CanDecode(QString::fromLatin1(ext)));
+    try {
+      tw::LoadImage(path, {});
+      ADD_FAILURE() << ext;
+    } catch (const tw::ImageError& e) {
+      EXPECT_NE(std::string(e.what()).find("cannot be decoded"), std::string::npos);
+    }
+    EXPECT_EQ(tw::ReadImageInfo(path).width, 0);
+  }
+  EXPECT_TRUE(tw::CanDecode(".JPG"));
+  EXPECT_TRUE(tw::CanDecode("nef"));
+  EXPECT_THROW(tw::LoadImage(Path("missing.jpg"), {}), tw::ImageError);
+}
+
+TEST_F(ImagingLoad, OversizedPicturesAreRefusedBeforeAllocation) {
+  // A JPEG whose frame header claims 30000 x 30000 pixels.
+  QByteArray jpeg = ReadBytes(WriteJpeg(Path("small.jpg"), Sized(16, 16)));
+  const int sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+  ASSERT_GT(sof, 0);
+  jpeg[sof + 5] = char(0x75);  // height 0x7530 = 30000
+  jpeg[sof + 6] = char(0x30);
+  jpeg[sof + 7] = char(0x75);  // width
+  jpeg[sof + 8] = char(0x30);
+  WriteBytes(Path("huge.jpg"), jpeg);
+  EXPECT_THROW(tw::LoadImage(Path("huge.jpg"), {}), tw::ImageError);
+  EXPECT_EQ(tw::ReadImageInfo(Path("huge.jpg")).width, 30000);  // facts are still readable
+
+  // A GIF whose logical screen claims 65535 x 65535 pixels.
+  QByteArray gif = ReadBytes(WritePicture(Path("small.gif"), QuadrantPicture(8, 8)));
+  gif[6] = gif[7] = gif[8] = gif[9] = char(0xFF);
+  WriteBytes(Path("huge.gif"), gif);
+  EXPECT_THROW(tw::LoadImage(Path("huge.gif"), {}), tw::ImageError);
+}
+
+// Damaged files of every main format: garbage after a valid signature must throw ImageError;
+// a truncated file must either throw ImageError or give a picture (decoders may show the part
+// they got), and never crash.
+class ImagingDamaged : public ImagingLoad, public ::testing::WithParamInterface<const char*> {
+ protected:
+  QString MakeValid(const QString& ext) {
+    const QString path = Path(QStringLiteral("valid.") + ext);
+    if (ext == QLatin1String("dng")) tw::WriteTestDng(path, 64, 48, QuadrantPicture(32, 24));
+    else if (ext == QLatin1String("avi")) tw::WriteTestVideo(path, 32, 24, 4);
+    else WritePicture(path, GradientPicture(64, 48));
+    return path;
+  }
+};
+
+TEST_P(ImagingDamaged, GarbageAfterTheSignatureThrows) {
+  const QString ext = QString::fromLatin1(GetParam());
+  // Formats without checksums or magic numbers may decode garbage as a (noisy) picture.
+  const bool checked = ext != QLatin1String("tga") && ext != QLatin1String("pcx") &&
+                       ext != QLatin1String("bmp");
+  QByteArray bytes = ReadBytes(MakeValid(ext));
+  const int keep = std::min<int>(8, int(bytes.size()));
+  for (int i = keep; i < bytes.size(); ++i) bytes[i] = char((i * 131 + 7) & 0xFF);
+  const QString path = Path(QStringLiteral("garbage.") + ext);
+  WriteBytes(path, bytes);
+  if (checked) {
+    EXPECT_THROW(tw::LoadImage(path, {}), tw::ImageError);
+  } else {
+    try {
+      (void)tw::LoadImage(path, {});
+    } catch (const tw::ImageError&) {
+    }
+  }
+  (void)tw::ReadImageInfo(path);  // never throws, never crashes
+}
+
+TEST_P(ImagingDamaged, TruncatedFilesNeverCrash) {
+  const QString ext = QString::fromLatin1(GetParam());
+  const QByteArray bytes = ReadBytes(MakeValid(ext));
+  for (const double part : {0.1, 0.5, 0.9}) {
+    const QString path = Path(QStringLiteral("cut%1.").arg(int(part * 10)) + ext);
+    WriteBytes(path, bytes.left(int(bytes.size() * part)));
+    try {
+      const QImage image = tw::LoadImage(path, {});
+      EXPECT_FALSE(image.isNull());
+    } catch (const tw::ImageError&) {
+    }
+    (void)tw::ReadImageInfo(path);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainFormats, ImagingDamaged,
+                         ::testing::Values("jpg", "png", "tif", "gif", "jp2", "bmp", "pcx", "tga",
+                                           "dng", "avi"),
+                         [](const auto& i) { return std::string(i.param); });
+
+}  // namespace

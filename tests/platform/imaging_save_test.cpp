@@ -1,0 +1,144 @@
+// Writing through tw::SaveImage: the encoder each extension maps to (by magic bytes), no
+// colour profile in the output, and the all-or-nothing replacement of an existing file.
+#include "common/image_fixtures.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace fixtures;
+
+class ImagingSave : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
+  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QStringList Leftovers() const {
+    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*tw-*")}, QDir::Files | QDir::Hidden);
+  }
+  QTemporaryDir dir;
+};
+
+struct MagicCase {
+  const char* ext;
+  QByteArray magic;  // expected first bytes
+  int offset = 0;    // where the magic sits
+};
+
+class ImagingSaveMapping : public ImagingSave, public ::testing::WithParamInterface<MagicCase> {};
+
+TEST_P(ImagingSaveMapping, ExtensionChoosesTheEncoder) {
+  const MagicCase c = GetParam();
+  const QString path = Path(QStringLiteral("out.") + c.ext);
+  tw::SaveImage(QuadrantPicture(40, 30), path, {});
+  const QByteArray bytes = ReadBytes(path);
+  EXPECT_EQ(bytes.mid(c.offset, c.magic.size()).toHex().toStdString(), c.magic.toHex().toStdString());
+  EXPECT_TRUE(tw::CanEncode(QString::fromLatin1(c.ext)));
+}
+
+const QByteArray kTgaUncompressedTrueColour("\x02", 1);  // image type byte of a Targa header
+
+INSTANTIATE_TEST_SUITE_P(
+    Extensions, ImagingSaveMapping,
+    ::testing::Values(
+        MagicCase{"jpg", QByteArray("\xFF\xD8\xFF", 3)}, MagicCase{"jpeg", QByteArray("\xFF\xD8\xFF", 3)},
+        MagicCase{"jpe", QByteArray("\xFF\xD8\xFF", 3)}, MagicCase{"bmp", "BM"}, MagicCase{"dib", "BM"},
+        MagicCase{"rle", "BM"}, MagicCase{"gif", "GIF8"}, MagicCase{"tif", QByteArray("II*\0", 4)},
+        MagicCase{"tiff", QByteArray("II*\0", 4)}, MagicCase{"ico", QByteArray("\0\0\1\0", 4)},
+        MagicCase{"pcx", QByteArray("\x0A", 1)}, MagicCase{"png", "\x89PNG"},
+        MagicCase{"tga", kTgaUncompressedTrueColour, 2}, MagicCase{"targa", kTgaUncompressedTrueColour, 2},
+        MagicCase{"vda", kTgaUncompressedTrueColour, 2}, MagicCase{"icb", kTgaUncompressedTrueColour, 2},
+        MagicCase{"vst", kTgaUncompressedTrueColour, 2}, MagicCase{"pix", kTgaUncompressedTrueColour, 2},
+        MagicCase{"pxm", "P6"}, MagicCase{"ppm", "P6"}, MagicCase{"pgm", "P5"}, MagicCase{"pbm", "P4"},
+        MagicCase{"jp2", QByteArray("\0\0\0\x0CjP  ", 8)}, MagicCase{"j2k", QByteArray("\xFF\x4F\xFF\x51", 4)},
+        MagicCase{"jpc", QByteArray("\xFF\x4F\xFF\x51", 4)}, MagicCase{"pdf", "%PDF"}),
+    [](const auto& i) { return std::string(i.param.ext); });
+
+TEST_F(ImagingSave, PostScriptIsWrittenOrRefusedCleanly) {
+  // The system's ImageMagick policy may refuse PostScript; then the error is clear and no
+  // file (and no temporary) is left behind.
+  for (const char* ext : {"ps", "eps"}) {
+    const QString path = Path(QStringLiteral("out.") + ext);
+    if (!tw::CanEncode(QString::fromLatin1(ext))) {
+      EXPECT_THROW(tw::SaveImage(QuadrantPicture(20, 20), path, {}), tw::ImageError);
+      EXPECT_FALSE(QFile::exists(path));
+      continue;
+    }
+    try {
+      tw::SaveImage(QuadrantPicture(20, 20), path, {});
+      EXPECT_TRUE(ReadBytes(path).startsWith("%!PS")) << ext;
+    } catch (const tw::ImageError& e) {
+      EXPECT_FALSE(QFile::exists(path)) << e.what();
+    }
+  }
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(ImagingSave, UnknownExtensionsAndEmptyPicturesAreRefused) {
+  EXPECT_THROW(tw::SaveImage(QuadrantPicture(4, 4), Path("x.nef"), {}), tw::ImageError);
+  EXPECT_THROW(tw::SaveImage(QImage(), Path("x.png"), {}), tw::ImageError);
+  EXPECT_FALSE(tw::CanEncode("nef"));
+  EXPECT_FALSE(QFile::exists(Path("x.nef")));
+}
+
+TEST_F(ImagingSave, NoColourProfileIsWritten) {
+  QImage picture = GradientPicture(32, 32);
+  picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  ASSERT_FALSE(picture.colorSpace().iccProfile().isEmpty());
+  for (const char* ext : {"jpg", "png", "tif", "jp2"}) {
+    const QString path = Path(QStringLiteral("profile.") + ext);
+    tw::SaveImage(picture, path, {});
+    const QByteArray bytes = ReadBytes(path);
+    EXPECT_FALSE(bytes.contains("ICC_PROFILE")) << ext;
+    EXPECT_FALSE(bytes.contains("iCCP")) << ext;
+    EXPECT_FALSE(bytes.contains(QByteArray("colr\x02", 5))) << ext;
+  }
+}
+
+TEST_F(ImagingSave, JpegParametersAreHonoured) {
+  const QImage picture = GradientPicture(128, 96);
+  tw::SaveParameters low;
+  low.jpegQuality = 10;
+  tw::SaveParameters high;
+  high.jpegQuality = 95;
+  high.jpegOptimalHuffman = true;
+  high.dpiX = 300;
+  tw::SaveImage(picture, Path("low.jpg"), low);
+  tw::SaveImage(picture, Path("high.jpg"), high);
+  EXPECT_LT(ReadBytes(Path("low.jpg")).size(), ReadBytes(Path("high.jpg")).size());
+  EXPECT_EQ(tw::ReadImageInfo(Path("high.jpg")).dpiX, 300);
+  tw::SaveParameters progressive;
+  progressive.jpegProgressive = true;
+  tw::SaveImage(picture, Path("prog.jpg"), progressive);
+  EXPECT_TRUE(ReadBytes(Path("prog.jpg")).contains(QByteArray("\xFF\xC2", 2)));  // progressive SOF
+}
+
+TEST_F(ImagingSave, AlphaIsFlattenedOntoTheBackgroundForFormatsWithoutIt) {
+  tw::SaveImage(AlphaPicture(32, 32), Path("flat.jpg"), {});
+  EXPECT_TRUE(Near(tw::LoadImage(Path("flat.jpg"), {}).pixelColor(1, 1), QColor(Qt::white), 6));
+}
+
+TEST_F(ImagingSave, AFailedReplacementLeavesTheOldFileWhole) {
+  const QString path = WritePicture(Path("keep.png"), QuadrantPicture(16, 16));
+  const QByteArray before = ReadBytes(path);
+  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };
+  EXPECT_THROW(tw::SaveImage(GradientPicture(64, 64), path, {}), tw::ImageError);
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(ImagingSave, SavingOverAFileKeepsItsPermissions) {
+  const QString path = WritePicture(Path("mode.png"), QuadrantPicture(16, 16));
+  ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  const QFile::Permissions before = QFile::permissions(path);
+  tw::SaveImage(GradientPicture(16, 16), path, {});
+  EXPECT_EQ(QFile::permissions(path), before);
+}
+
+}  // namespace
