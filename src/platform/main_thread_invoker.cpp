@@ -14,8 +14,11 @@ namespace {
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
 }  // namespace
 
-MainThreadInvoker::MainThreadInvoker()
-    : mainThread_(QThread::currentThread()), receiver_(new QObject) {}
+MainThreadInvoker::MainThreadInvoker(QThread* MainThread)
+    : mainThread_(MainThread ? MainThread : QThread::currentThread()), receiver_(new QObject) {
+  // The posted drains must run on the served thread, whoever creates the invoker.
+  if (receiver_->thread() != mainThread_) receiver_->moveToThread(mainThread_);
+}
 
 MainThreadInvoker::~MainThreadInvoker() {
   Shutdown();
@@ -24,7 +27,10 @@ MainThreadInvoker::~MainThreadInvoker() {
 }
 
 MainThreadInvoker& MainThreadInvoker::Instance() {
-  static MainThreadInvoker* instance = new MainThreadInvoker;  // lives for the whole run
+  // Lives for the whole run: workers may still hold it while static objects are destroyed.
+  static MainThreadInvoker* instance =
+      new MainThreadInvoker(QCoreApplication::instance() ? QCoreApplication::instance()->thread()
+                                                         : nullptr);
   return *instance;
 }
 

@@ -38,16 +38,17 @@ inline CallChannelPtr MakeCallChannel() { return std::make_shared<CallChannel>()
 
 class MainThreadInvoker {
  public:
-  // The invoker serves the thread it is created on (the "main thread" of this invoker).
-  MainThreadInvoker();
+  // The invoker serves MainThread: by default the thread it is created on.
+  explicit MainThreadInvoker(QThread* MainThread = nullptr);
   // Shuts down (cancelling pending calls). Must run on the invoker's own thread, after every
   // worker that used it has left Synchronize (Shutdown, then wait for the workers).
   ~MainThreadInvoker();
   MainThreadInvoker(const MainThreadInvoker&) = delete;
   MainThreadInvoker& operator=(const MainThreadInvoker&) = delete;
 
-  // The program's invoker, created on first use; the first call must come from the main
-  // thread (the application's main() touches it before any worker starts).
+  // The program's invoker, created on first use and serving the application's main thread
+  // (the thread of the QCoreApplication; the calling thread when there is none yet). main()
+  // touches it before any worker starts.
   static MainThreadInvoker& Instance();
 
   // Runs fn on the main thread and waits for it. Called on the main thread itself, fn runs at

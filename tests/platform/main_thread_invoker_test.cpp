@@ -145,6 +145,23 @@ TEST(MainThreadInvokerTest, ClosedChannelCancelsOnlyItsOwnCalls) {
   EXPECT_FALSE(doomedRan);
 }
 
+TEST(MainThreadInvokerTest, CreatedOnAWorkerItStillServesTheMainThread) {
+  std::unique_ptr<MainThreadInvoker> invoker;
+  QThread* mainThread = QThread::currentThread();
+  auto maker = StartWorker([&] { invoker = std::make_unique<MainThreadInvoker>(mainThread); });
+  ASSERT_TRUE(maker->wait(5000));
+  QThread* ranOn = nullptr;
+  std::atomic<bool> done{false};
+  auto worker = StartWorker([&] {
+    invoker->Synchronize([&] { ranOn = QThread::currentThread(); });
+    done = true;
+  });
+  EXPECT_TRUE(RunEventLoopUntil([&] { return done.load(); }));  // served by a posted drain
+  worker->wait();
+  EXPECT_EQ(ranOn, mainThread);
+  EXPECT_TRUE(invoker->IsMainThread());
+}
+
 TEST(MainThreadInvokerTest, WaitServingTimesOutOnAThreadThatDoesNotEnd) {
   MainThreadInvoker invoker;
   std::atomic<bool> release{false};

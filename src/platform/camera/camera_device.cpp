@@ -4,7 +4,10 @@
 
 #include <gphoto2/gphoto2.h>
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <utility>
 
 namespace tw {
 
@@ -26,11 +29,41 @@ void SplitCameraFileName(const QString& fileName, QString* name, QString* extens
   *extension = fileName.mid(dot + 1);
 }
 
-std::optional<CameraInfo> ParseCameraSpec(const QString& spec) {
-  const qsizetype at = spec.indexOf(QLatin1Char('@'));
+CameraMoveResult MoveFromCamera(CameraDevice& device, const CameraItemRef& item,
+                                const QString& localPath, QString* error) {
+  QString why;
+  const CameraItemFacts facts = device.Facts(item, &why);
+  if (!why.isEmpty()) {
+    if (error) *error = why;
+    return CameraMoveResult::Failed;
+  }
+  if (!device.TransferToFile(item, localPath, &why)) {
+    if (error) *error = why;
+    return CameraMoveResult::Failed;
+  }
+  // The device's own copy is the user's only other copy: it goes only when the local file
+  // is provably whole.
+  const qint64 localSize = QFileInfo(localPath).size();
+  if (facts.size < 0 || localSize != facts.size) {
+    if (error)
+      *error = QStringLiteral("\"%1\" was copied but kept on the camera: its size could not be "
+                              "confirmed")
+                   .arg(item.Path());
+    return CameraMoveResult::CopiedOnly;
+  }
+  if (!device.Delete(item, &why)) {
+    if (error) *error = why;
+    return CameraMoveResult::CopiedOnly;
+  }
+  if (error) error->clear();
+  return CameraMoveResult::Moved;
+}
+
+std::optional<CameraInfo> ParseCameraSetting(const QString& setting) {
+  const qsizetype at = setting.indexOf(QLatin1Char('@'));
   if (at < 0) return std::nullopt;
-  const QString model = spec.left(at).trimmed();
-  const QString port = spec.mid(at + 1).trimmed();
+  const QString model = setting.left(at).trimmed();
+  const QString port = setting.mid(at + 1).trimmed();
   if (model.isEmpty() || port.isEmpty()) return std::nullopt;
   return CameraInfo{model, model, port};
 }
@@ -54,7 +87,7 @@ std::vector<CameraInfo> ListCameras() {
   }
   if (context) gp_context_unref(context);
 
-  if (const auto extra = ParseCameraSpec(qEnvironmentVariable(kCameraEnvVar))) {
+  if (const auto extra = ParseCameraSetting(qEnvironmentVariable(kCameraEnvVar))) {
     const bool listed = std::any_of(cameras.begin(), cameras.end(), [&](const CameraInfo& c) {
       return c.model == extra->model && c.port == extra->port;
     });
@@ -63,7 +96,19 @@ std::vector<CameraInfo> ListCameras() {
   return cameras;
 }
 
+namespace {
+CameraOpener& InstalledOpener() {
+  static CameraOpener opener;
+  return opener;
+}
+}  // namespace
+
+CameraOpener SetCameraOpener(CameraOpener opener) {
+  return std::exchange(InstalledOpener(), std::move(opener));
+}
+
 std::unique_ptr<CameraDevice> OpenCamera(const QString& model, const QString& port, QString* error) {
+  if (const CameraOpener& opener = InstalledOpener()) return opener(model, port, error);
   return Gphoto2Camera::Open(model, port, error);
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,8 +61,9 @@ class CameraDevice {
   // A name to show for the device (its model).
   virtual QString Name() const = 0;
 
-  // Every file item on every storage of the device, folders walked recursively, in the
-  // device's order (folder by folder). When the device or a folder cannot be listed, *error
+  // Every file item on every storage of the device, folders walked recursively, folder by
+  // folder (the libgphoto2 camera: the files of a folder before its sub-folders, names in
+  // case-insensitive order; the fake: the order the items were added). When the device or a folder cannot be listed, *error
   // says why and the items of the folders that could be listed are returned.
   virtual std::vector<CameraItemRef> ListItems(QString* error = nullptr) = 0;
 
@@ -86,6 +88,17 @@ class CameraDevice {
   virtual bool Delete(const CameraItemRef& item, QString* error = nullptr) = 0;
 };
 
+// Moving a picture off a camera: fetch it into localPath, and delete it from the device only
+// when the local file is complete (written, synced, and of the size the device reports).
+enum class CameraMoveResult {
+  Failed,      // nothing fetched; the picture stays on the device
+  Moved,       // fetched and deleted from the device
+  CopiedOnly,  // fetched, but the picture stays on the device (its size is unknown, or the
+               // deletion failed); *error says why
+};
+CameraMoveResult MoveFromCamera(CameraDevice& device, const CameraItemRef& item,
+                                const QString& localPath, QString* error = nullptr);
+
 // A camera that can be opened: its display name, its libgphoto2 model and port.
 struct CameraInfo {
   QString name;
@@ -97,11 +110,11 @@ struct CameraInfo {
 // The environment variable that adds one camera to ListCameras() as "model@port", e.g.
 // TARNWICK_CAMERA="Directory Browse@disk:/path/to/folder". Autodetection does not see the
 // folder-backed driver, so tests and demos add it this way (a setting may do the same
-// through ParseCameraSpec).
+// through ParseCameraSetting).
 inline constexpr char kCameraEnvVar[] = "TARNWICK_CAMERA";
 
 // Parses "model@port" (split at the first "@"); nothing when either part is empty.
-std::optional<CameraInfo> ParseCameraSpec(const QString& spec);
+std::optional<CameraInfo> ParseCameraSetting(const QString& setting);
 
 // The cameras libgphoto2 detects, followed by the one named by TARNWICK_CAMERA (if valid and
 // not already listed).
@@ -111,5 +124,12 @@ std::vector<CameraInfo> ListCameras();
 // *error set when it cannot be opened.
 std::unique_ptr<CameraDevice> OpenCamera(const QString& model, const QString& port,
                                          QString* error = nullptr);
+
+// A seam for tests of the layers above: while an opener is set, OpenCamera calls it instead
+// of libgphoto2 (e.g. to hand out a FakeCamera for TARNWICK_CAMERA="Fake@fake:"). An empty
+// function restores libgphoto2. Returns the opener it replaced.
+using CameraOpener = std::function<std::unique_ptr<CameraDevice>(
+    const QString& model, const QString& port, QString* error)>;
+CameraOpener SetCameraOpener(CameraOpener opener);
 
 }  // namespace tw

@@ -1,5 +1,6 @@
 #include "platform/camera/fake_camera.h"
 
+#include "platform/camera/camera_image.h"
 #include "platform/camera/new_file_writer.h"
 
 #include <algorithm>
@@ -143,8 +144,10 @@ QImage FakeCamera::TransferToImage(const CameraItemRef& ref, QString* error) {
     SetError(error, NotFound(ref));
     return {};
   }
-  QImage image;
-  if (item->transferFailure != FakeTransferFailure::None || !image.loadFromData(item->bytes)) {
+  const QImage image = item->transferFailure == FakeTransferFailure::None
+                           ? camera_detail::DecodeCameraImage(item->bytes)
+                           : QImage();
+  if (image.isNull()) {
     SetError(error, QStringLiteral("Cannot decode \"%1\" from the camera").arg(ref.Path()));
     return {};
   }

@@ -27,10 +27,14 @@ struct FakeCameraItem {
   int height = 0;
   QImage thumbnail;           // the device's own thumbnail; null = none
   qint64 reportedSize = -1;   // the size the device reports; -1 = bytes.size()
+  bool sizeKnown = true;      // false: the device reports no size at all
   FakeTransferFailure transferFailure = FakeTransferFailure::None;
   bool failDelete = false;
 
-  qint64 Size() const { return reportedSize >= 0 ? reportedSize : bytes.size(); }
+  qint64 Size() const {
+    if (!sizeKnown) return -1;
+    return reportedSize >= 0 ? reportedSize : bytes.size();
+  }
 };
 
 class FakeCamera final : public CameraDevice {

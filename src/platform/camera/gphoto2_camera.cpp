@@ -1,10 +1,14 @@
 #include "platform/camera/gphoto2_camera.h"
 
+#include "platform/camera/camera_image.h"
 #include "platform/camera/new_file_writer.h"
 
 #include <gphoto2/gphoto2.h>
 
 #include <QFile>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -21,10 +25,36 @@ void SetError(QString* error, const QString& text) {
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
+// A name a device lists must be one plain name: these become local file names and folder
+// paths later, so a bogus "", ".", ".." or a name with a slash is never passed on.
+bool IsPlainName(const char* name) {
+  if (!name) return false;
+  const QByteArray text(name);
+  return !text.isEmpty() && text != "." && text != ".." && !text.contains('/');
+}
+
 QByteArray JoinFolder(const QByteArray& folder, const char* child) {
   QByteArray out = folder;
   if (!out.endsWith('/')) out += '/';
   return out + child;
+}
+
+// The names of a libgphoto2 list that are plain names, in case-insensitive order (exact
+// order between names that differ only in case), so that a browse does not depend on the
+// order in which a driver happens to read its storage.
+QStringList SortedPlainNames(CameraList* list) {
+  QStringList names;
+  const int count = gp_list_count(list);
+  for (int i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    if (gp_list_get_name(list, i, &name) >= GP_OK && IsPlainName(name))
+      names << QString::fromUtf8(name);
+  }
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return names;
 }
 
 // Owns a CameraList for the length of a scope.
@@ -99,7 +129,7 @@ std::unique_ptr<Gphoto2Camera> Gphoto2Camera::Open(const QString& model, const Q
   if (modelIndex >= 0) result = gp_abilities_list_get_abilities(abilitiesList, modelIndex, &abilities);
   gp_abilities_list_free(abilitiesList);
   if (modelIndex < 0 || result < GP_OK) {
-    SetError(error, QStringLiteral("Cannot open the camera %1: unknown model (%2)")
+    SetError(error, QStringLiteral("Cannot open the camera %1: %2")
                         .arg(what, self->Describe(modelIndex < 0 ? modelIndex : result)));
     return nullptr;
   }
@@ -114,7 +144,7 @@ std::unique_ptr<Gphoto2Camera> Gphoto2Camera::Open(const QString& model, const Q
   if (portIndex >= 0) result = gp_port_info_list_get_info(portList, portIndex, &portInfo);
   if (portIndex < 0 || result < GP_OK) {
     gp_port_info_list_free(portList);
-    SetError(error, QStringLiteral("Cannot open the camera %1: unknown port (%2)")
+    SetError(error, QStringLiteral("Cannot open the camera %1: %2")
                         .arg(what, self->Describe(portIndex < 0 ? portIndex : result)));
     return nullptr;
   }
@@ -153,12 +183,8 @@ void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<Camera
   if (result < GP_OK) {
     fail(result);
   } else {
-    const int count = gp_list_count(files.get());
-    for (int i = 0; i < count; ++i) {
-      const char* name = nullptr;
-      if (gp_list_get_name(files.get(), i, &name) >= GP_OK && name)
-        out.push_back({QString::fromUtf8(folder), QString::fromUtf8(name)});
-    }
+    const QString folderText = QString::fromUtf8(folder);
+    for (const QString& name : SortedPlainNames(files.get())) out.push_back({folderText, name});
   }
   if (depth >= kMaxFolderDepth) return;
   ListHolder folders;
@@ -168,12 +194,8 @@ void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<Camera
     fail(result);
     return;
   }
-  const int count = gp_list_count(folders.get());
-  for (int i = 0; i < count; ++i) {
-    const char* name = nullptr;
-    if (gp_list_get_name(folders.get(), i, &name) >= GP_OK && name)
-      Walk(JoinFolder(folder, name), depth + 1, out, firstError);
-  }
+  for (const QString& name : SortedPlainNames(folders.get()))
+    Walk(JoinFolder(folder, name.toUtf8().constData()), depth + 1, out, firstError);
 }
 
 std::vector<CameraItemRef> Gphoto2Camera::ListItems(QString* error) {
@@ -236,17 +258,15 @@ QImage Gphoto2Camera::Thumbnail(const CameraItemRef& item) {
   // Many files carry no preview (the folder driver answers with a misleading "could not
   // open" error then): every failure simply means "no thumbnail".
   QByteArray data;
-  QImage image;
-  if (ReadWhole(item, GP_FILE_TYPE_PREVIEW, &data, nullptr) && !data.isEmpty())
-    image.loadFromData(data);
-  return image;
+  if (!ReadWhole(item, GP_FILE_TYPE_PREVIEW, &data, nullptr)) return {};
+  return camera_detail::DecodeCameraImage(data);
 }
 
 QImage Gphoto2Camera::TransferToImage(const CameraItemRef& item, QString* error) {
   QByteArray data;
   if (!ReadWhole(item, GP_FILE_TYPE_NORMAL, &data, error)) return {};
-  QImage image;
-  if (!image.loadFromData(data) || image.isNull()) {
+  const QImage image = camera_detail::DecodeCameraImage(data);
+  if (image.isNull()) {
     SetError(error, QStringLiteral("Cannot decode \"%1\" from the camera").arg(item.Path()));
     return {};
   }

@@ -1,5 +1,8 @@
 #include "platform/camera/new_file_writer.h"
 
+#include "platform/file_system.h"
+
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,9 +27,9 @@ QString ErrnoText(int code) { return QString::fromLocal8Bit(std::strerror(code))
 // thread of the process).
 mode_t CurrentUmask() {
   QFile status(QStringLiteral("/proc/self/status"));
+  // /proc files report size 0, so read to the end rather than testing atEnd().
   if (status.open(QIODevice::ReadOnly)) {
-    while (!status.atEnd()) {
-      const QByteArray line = status.readLine();
+    for (const QByteArray& line : status.readAll().split('\n')) {
       if (line.startsWith("Umask:")) {
         bool ok = false;
         const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
@@ -48,35 +51,6 @@ void SyncFolderOf(const QByteArray& path) {
 
 }  // namespace
 
-QString TemporaryPrefixFor(const QString& target) {
-  return QStringLiteral(".") + QFileInfo(target).fileName() + QStringLiteral(".twpart-");
-}
-
-bool RenameNoReplace(const QString& from, const QString& to, QString* error) {
-  const QByteArray src = QFile::encodeName(from);
-  const QByteArray dst = QFile::encodeName(to);
-  if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
-    return true;
-  const int renameErr = errno;
-  if (renameErr != EINVAL && renameErr != ENOSYS && renameErr != ENOTSUP) {
-    SetError(error, renameErr == EEXIST
-                        ? QStringLiteral("\"%1\" already exists").arg(to)
-                        : QStringLiteral("Cannot rename \"%1\" to \"%2\": %3")
-                              .arg(from, to, ErrnoText(renameErr)));
-    return false;
-  }
-  // The file system cannot rename without replacing: link() also refuses an existing target.
-  if (::link(src.constData(), dst.constData()) != 0) {
-    const int linkErr = errno;
-    SetError(error, linkErr == EEXIST ? QStringLiteral("\"%1\" already exists").arg(to)
-                                      : QStringLiteral("Cannot rename \"%1\" to \"%2\": %3")
-                                            .arg(from, to, ErrnoText(linkErr)));
-    return false;
-  }
-  ::unlink(src.constData());  // the data is safe under the new name either way
-  return true;
-}
-
 bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expectedSize,
                   qint64 mtimeSeconds, QString* error) {
   const QFileInfo targetInfo(target);
@@ -87,21 +61,24 @@ bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expected
     return false;
   }
 
-  // The temporary file lives in the target's folder so that the final rename stays on one
-  // file system and is atomic.
-  QByteArray tempPath = QFile::encodeName(targetInfo.absolutePath() + QLatin1Char('/') +
-                                          TemporaryPrefixFor(target) + QStringLiteral("XXXXXX"));
-  const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, QStringLiteral("Cannot create a file in \"%1\": %2")
-                        .arg(targetInfo.absolutePath(), ErrnoText(errno)));
+  // The temporary file lives in the target's folder (the file system layer makes it), so
+  // that the final rename stays on one file system and is atomic.
+  QString tempName;
+  if (const fs::Result made = fs::CreateTempBeside(target, tempName); !made) {
+    SetError(error, made.message);
     return false;
   }
-  const QString tempName = QFile::decodeName(tempPath);
+  const QByteArray tempPath = QFile::encodeName(tempName);
+  const int fd = ::open(tempPath.constData(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, QStringLiteral("Cannot write \"%1\": %2").arg(target, ErrnoText(errno)));
+    fs::DiscardTemp(tempName);
+    return false;
+  }
 
   bool ok = true;
   QString failure;
-  // mkostemp makes the file private (0600); a fetched picture gets the usual file mode.
+  // The temporary is private (0600); a fetched picture gets the usual file mode.
   ::fchmod(fd, 0666 & ~CurrentUmask());
   if (!fill(fd, &failure)) {
     ok = false;
@@ -124,16 +101,25 @@ bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expected
                   .arg(expectedSize);
   }
   if (ok && mtimeSeconds >= 0) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtimeSeconds), 0}};
-    ::futimens(fd, times);  // a file without the camera's time is still a good file
+    // A file without the camera's time is still a good file: a failure here is ignored.
+    QFile file;
+    if (file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+      file.setFileTime(QDateTime::fromSecsSinceEpoch(mtimeSeconds),
+                       QFileDevice::FileModificationTime);
   }
   if (::close(fd) != 0 && ok) {
     ok = false;
     failure = QStringLiteral("Cannot write \"%1\": %2").arg(target, ErrnoText(errno));
   }
-  if (ok && !RenameNoReplace(tempName, target, &failure)) ok = false;
+  if (ok) {
+    if (const fs::Result placed = fs::RenameNoReplace(tempName, target); !placed) {
+      ok = false;
+      failure = placed.error == EEXIST ? QStringLiteral("\"%1\" already exists").arg(target)
+                                       : placed.message;
+    }
+  }
   if (!ok) {
-    ::unlink(tempPath.constData());
+    fs::DiscardTemp(tempName);
     SetError(error, failure);
     return false;
   }

@@ -3,7 +3,8 @@
 // replaced file can never appear: the data goes to a temporary file next to the target,
 // is synced and size-checked, and is then renamed into place without replacing anything.
 // Shared by every camera device implementation (the real one and the fake), so that all of
-// them keep the same promise to callers that delete from the camera after a move.
+// them keep the same promise to callers that delete from the camera after a move. The
+// temporary file and the final no-replace rename go through the file system layer.
 
 #include <QString>
 
@@ -21,14 +22,5 @@ using FillFileFn = std::function<bool(int fd, QString* error)>;
 // there before, the temporary file is removed, and *error says why.
 bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expectedSize,
                   qint64 mtimeSeconds, QString* error);
-
-// Renames `from` to `to` only when `to` does not exist (never replaces). Uses
-// renameat2(RENAME_NOREPLACE) and falls back to link + unlink where the file system lacks
-// it. False with *error set on failure (an existing target included).
-bool RenameNoReplace(const QString& from, const QString& to, QString* error);
-
-// The hidden temporary-file name prefix used next to a target, so that leftovers of a
-// crash can be recognised: ".<target name>.twpart-".
-QString TemporaryPrefixFor(const QString& target);
 
 }  // namespace tw::camera_detail
