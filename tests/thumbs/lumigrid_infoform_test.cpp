@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +23,7 @@
 #include "platform/imaging/exif_table.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
+#include "thumbs/core/load_pic_thread.h"
 #include "thumbs/core/lumigrid_info_texts.h"
 #include "thumbs/ui/lumigrid_infoform.h"
 #include "thumbs/ui/lumigrid_picture_view.h"
@@ -430,8 +434,7 @@ TEST(InfoFormLifetime, ClosingWhileThePreviewLoadsIsSafe) {
   EXPECT_TRUE(closed);
   // The window is freed by the deferred delete; the loaders end without reaching it.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  tw::MainThreadInvoker::Instance().WaitServingUntil([] { return false; }, 300);
-  SUCCEED();
+  EXPECT_TRUE(TLumigrid_LoadPicThread::CancelAndWaitAll());
 }
 
 }  // namespace
