@@ -4,6 +4,8 @@
 // read-only, and the preview loaded in the background.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include "common/image_fixtures.h"
 #include "platform/camera/fake_camera.h"
 #include "platform/datetime.h"
+#include "platform/file_system.h"
 #include "platform/imaging/exif_table.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
@@ -137,8 +140,8 @@ class InfoFormTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    // Let a preview loader still running deliver (into nothing) before the next test.
-    form.hide();
+    // No preview loader of this test outlives it.
+    EXPECT_TRUE(TLumigrid_LoadPicThread::CancelAndWaitAll());
   }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
@@ -146,13 +149,13 @@ class InfoFormTest : public ::testing::Test {
   // A JPEG with camera facts and XP texts.
   QString CameraJpeg(const QString& name, const QString& author = "Ann",
                      const QString& title = "Title") {
-    fixtures::JpegSpec spec = fixtures::Sized(64, 48);
-    spec.dateTimeOriginal = "2009:07:14 10:20:30";
-    spec.xpAuthor = author;
-    spec.xpTitle = title;
-    spec.xpComment = "Comment";
-    spec.xpKeywords = "k1;k2";
-    const QString path = fixtures::WriteJpeg(Path(name), spec);
+    auto jpeg = fixtures::Sized(64, 48);
+    jpeg.dateTimeOriginal = "2009:07:14 10:20:30";
+    jpeg.xpAuthor = author;
+    jpeg.xpTitle = title;
+    jpeg.xpComment = "Comment";
+    jpeg.xpKeywords = "k1;k2";
+    const QString path = fixtures::WriteJpeg(Path(name), jpeg);
     tw::ExifFacts facts;
     facts.make = "Maker";
     facts.model = "Model X";
@@ -383,6 +386,35 @@ TEST_F(InfoFormTest, RenameNeverReplacesAndRefusesHostileNames) {
   EXPECT_EQ(renames, QStringList{a + " -> " + holiday});
   EXPECT_EQ(form.Changes, 0);
   EXPECT_EQ(changedItems.last(), 2);
+}
+
+TEST_F(InfoFormTest, AFailedRenameKeepsTheNameEverywhere) {
+  const QString a = CameraJpeg("a.jpg");
+  const QString b = CameraJpeg("b.jpg");
+  form.ShowFiles({a, b});
+  form.PageControl_MultiPics->setCurrentIndex(1);
+  ASSERT_EQ(form.FileName, a);
+  {
+    tw::fs::ScopedFaultHook fail([](tw::fs::Operation op, const QString&) {
+      return op == tw::fs::Operation::Rename ? EIO : 0;
+    });
+    TypeName("new");
+    form.Button_save->click();
+  }
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(a));
+  EXPECT_FALSE(QFileInfo::exists(Path("new.jpg")));
+  EXPECT_EQ(form.FileNames, (QStringList{a, b}));
+  EXPECT_EQ(form.PageControl_MultiPics->tabText(1), "a.jpg");
+  EXPECT_TRUE(renames.isEmpty());
+
+  // Without the fault the same click renames, and the tab and the list follow.
+  form.Button_save->click();
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(form.FileNames, (QStringList{Path("new.jpg"), b}));
+  EXPECT_EQ(form.PageControl_MultiPics->tabText(1), "new.jpg");
+  EXPECT_TRUE(QFileInfo::exists(Path("new.jpg")));
+  EXPECT_FALSE(QFileInfo::exists(a));
 }
 
 TEST_F(InfoFormTest, FilesThatCannotHoldExifAreReadOnly) {

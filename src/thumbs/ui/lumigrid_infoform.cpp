@@ -168,7 +168,9 @@ void TLumigrid_InfoForm::LoadPage() {
   WiaItem = {};
   WiaIO = nullptr;
   HasExif = true;
-  IsVideo = false;
+  // From the extension, as for a single picture, so that a video in the selection shows no
+  // picture size it does not have.
+  IsVideo = IsVideoExtension(ExtensionOf(FileName));
 }
 
 void TLumigrid_InfoForm::PageChanged() {
