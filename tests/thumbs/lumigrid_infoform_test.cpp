@@ -49,6 +49,7 @@ TEST(InfoTexts, ExposureTimeAndBiasAndNumbers) {
       {"time 150", ExposureTimeText(150), "1.5E2 secs"},
       {"time 0.4: 1/2.5 rounds half to even", ExposureTimeText(0.4), "1/2 sec"},
       {"time 1/3", ExposureTimeText(1.0 / 3), "1/3 sec"},
+      {"time 1/4294967295", ExposureTimeText(1 / 4294967295.0), "1/4294967295 sec"},
       {"time 0 shows nothing", ExposureTimeText(0), ""},
       {"negative time shows nothing", ExposureTimeText(-1), ""},
       {"bias -0.67", ExposureBiasText(-0.67), "- 2/3 stop"},
@@ -84,6 +85,19 @@ TEST(InfoTexts, FactRowsLeaveAbsentFieldsEmpty) {
   EXPECT_EQ(rows[7], "");   // bias 0 shows nothing
   EXPECT_EQ(rows[8], "0");  // flash 0 is a real value
   EXPECT_EQ(rows[9], "");
+}
+
+TEST(InfoTexts, FactsOfFilesWithoutExifAreEmpty) {
+  QTemporaryDir dir;
+  const QString plain = fixtures::WriteJpeg(dir.filePath("plain.jpg"), fixtures::Sized(16, 16));
+  const QString garbage = dir.filePath("garbage.jpg");
+  // A JPEG start and an EXIF segment header, then nothing.
+  fixtures::WriteBytes(garbage, QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif\x00\x00" "MM", 14));
+  for (const QString& path : {plain, garbage, dir.filePath("missing.jpg")}) {
+    const tw::ExifFacts facts = tw::ReadExifFacts(path);
+    EXPECT_TRUE(facts.make.isEmpty() && facts.dateTimeOriginal.isEmpty());
+    EXPECT_FALSE(facts.isoSpeed || facts.exposureTime || facts.flash);
+  }
 }
 
 TEST(InfoTexts, SaveButtonCaption) {
@@ -247,6 +261,7 @@ TEST_F(InfoFormTest, NonAsciiXpTextsAreSavedAndReadBack) {
     EXPECT_EQ(info.xpComment, kXp + " C");
     EXPECT_EQ(info.xpKeywords, kXp + " K");
     EXPECT_EQ(tw::ReadExifFacts(path).isoSpeed, name.endsWith(".tif") ? 100 : 200);
+    EXPECT_FALSE(tw::LoadImage(path, {}).isNull());  // still a picture
   }
   EXPECT_EQ(changedItems, (QList<int>{0, 0}));
 }

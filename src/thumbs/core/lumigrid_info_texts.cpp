@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/rounding.h"
 #include "platform/safe_name.h"
 
 const std::array<QString, kInfoRowCount> InfoRowLabels = {
@@ -63,7 +62,9 @@ QString FloatToStr(double Value) { return FormatGeneral(Value, 0, 15); }
 QString ExposureTimeText(double Seconds) {
   if (!(Seconds > 0)) return {};
   if (Seconds >= 1) return FormatGeneral(Seconds, 3, 2) + QStringLiteral(" secs");
-  return QStringLiteral("1/") + QString::number(tw::Round64(1 / Seconds)) +
+  // Rounded half to even like every rounding of the program; printed from the double so that
+  // no tiny time can overflow an integer.
+  return QStringLiteral("1/") + QString::number(std::nearbyint(1 / Seconds), 'f', 0) +
          QStringLiteral(" sec");
 }
 
