@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -81,6 +82,8 @@ TLumigrid_InfoForm::TLumigrid_InfoForm(QWidget* Owner)
   QStringList labels;
   for (const QString& label : InfoRowLabels) labels << label;
   SG2->setVerticalHeaderLabels(labels);
+  SG2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  SG2->verticalHeader()->setDefaultSectionSize(SG2->fontMetrics().height() + 4);
   for (int row = 0; row < kInfoRowCount; ++row) SetValue(row, QString(), false);
   ProgressBar1->setRange(0, 100);
   Label_Location->setMinimumWidth(1);
