@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "common/image_fixtures.h"
 #include "platform/camera/fake_camera.h"
@@ -30,6 +31,9 @@
 #include "thumbs/core/lumigrid_info_texts.h"
 #include "thumbs/ui/lumigrid_infoform.h"
 #include "thumbs/ui/lumigrid_picture_view.h"
+
+// Failures show texts, not UTF-16 byte dumps.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -264,6 +268,25 @@ TEST_F(InfoFormTest, NonAsciiXpTextsAreSavedAndReadBack) {
     EXPECT_FALSE(tw::LoadImage(path, {}).isNull());  // still a picture
   }
   EXPECT_EQ(changedItems, (QList<int>{0, 0}));
+}
+
+TEST_F(InfoFormTest, TypingInACellEnablesSaveAndAnOpenEditorIsSaved) {
+  const QString path = CameraJpeg("a.jpg");
+  form.ShowItem(0, path, 7);
+  QTableWidgetItem* title = form.SG2->item(irTitle, 0);
+  form.SG2->setCurrentItem(title);
+  form.SG2->editItem(title);
+  auto* editor = form.SG2->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("New title"));
+  EXPECT_EQ(title->text(), "Title");  // not yet committed ...
+  EXPECT_TRUE(form.Button_save->isEnabled());  // ... but the button already knows
+  EXPECT_EQ(editor->text(), QStringLiteral("New title"));  // and the editor was not reset
+  form.Button_save->click();
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, QStringLiteral("New title"));
+  EXPECT_EQ(tw::ReadImageInfo(path).xpAuthor, "Ann");
 }
 
 TEST_F(InfoFormTest, SelectedFilesWriteOnlyTheEditedField) {

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -52,6 +53,36 @@ std::optional<QString>* XpField(tw::ExifEdit& Edit, int Row) {
 
 }  // namespace
 
+// The value column's editor reports every keystroke, so that the save button is enabled while
+// the user types (not only once the cell is left), and an open editor can be committed before
+// a save reads the cells.
+class TLumigrid_InfoValueDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  std::function<void(int Row)> OnTyping;
+
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      const int row = Index.row();
+      connect(edit, &QLineEdit::textEdited, edit, [this, row] {
+        if (OnTyping) OnTyping(row);
+      });
+    }
+    openEditor_ = editor;
+    return editor;
+  }
+
+  // Writes the text of an editor still open into its cell.
+  void CommitOpenEditor() {
+    if (openEditor_) emit const_cast<TLumigrid_InfoValueDelegate*>(this)->commitData(openEditor_);
+  }
+
+ private:
+  mutable QPointer<QWidget> openEditor_;
+};
+
 TLumigrid_InfoForm::TLumigrid_InfoForm(QWidget* Owner)
     : QWidget(Owner, Qt::Tool | Qt::WindowStaysOnTopHint), ui(new Ui::TLumigrid_InfoForm) {
   ui->setupUi(this);
@@ -93,6 +124,9 @@ TLumigrid_InfoForm::TLumigrid_InfoForm(QWidget* Owner)
   };
 
   connect(Edit_FileName, &QLineEdit::textEdited, this, [this] { Edit_FileNameChange(); });
+  valueDelegate_ = new TLumigrid_InfoValueDelegate(SG2);
+  valueDelegate_->OnTyping = [this](int Row) { SG2SetEditText(Row); };
+  SG2->setItemDelegate(valueDelegate_);
   connect(SG2, &QTableWidget::itemChanged, this,
           [this](QTableWidgetItem* Item) { SG2SetEditText(Item->row()); });
   connect(Button_save, &QPushButton::clicked, this, [this] { Button_saveClick(); });
@@ -272,7 +306,8 @@ void TLumigrid_InfoForm::UpdateControls() {
       if (QTableWidgetItem* item = SG2->item(row, 0)) {
         Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         if (editable) flags |= Qt::ItemIsEditable;
-        item->setFlags(flags);
+        // Only a real change: a data change of the cell being edited would reset its editor.
+        if (item->flags() != flags) item->setFlags(flags);
       }
   }
   SG2->viewport()->update();
@@ -436,6 +471,7 @@ void TLumigrid_InfoForm::SaveAll(QStringList& Errors) {
 }
 
 void TLumigrid_InfoForm::Button_saveClick() {
+  valueDelegate_->CommitOpenEditor();
   QStringList errors;
   if (MultiMode) SaveAll(errors);
   else SaveCurrent(true, true, false, errors);

@@ -25,6 +25,7 @@ class QTabBar;
 class QTableWidget;
 class TLumigrid_LoadPicThread;
 class TLumigrid_PictureView;
+class TLumigrid_InfoValueDelegate;
 namespace Ui {
 class TLumigrid_InfoForm;
 }
@@ -122,5 +123,6 @@ class TLumigrid_InfoForm : public QWidget {
   void SaveAll(QStringList& Errors);
 
   Ui::TLumigrid_InfoForm* ui;
+  TLumigrid_InfoValueDelegate* valueDelegate_ = nullptr;
   QString locationFolder_;  // the full folder shown (elided) in Label_Location
 };
