@@ -287,6 +287,21 @@ TEST_F(InfoFormTest, TypingInACellEnablesSaveAndAnOpenEditorIsSaved) {
   EXPECT_TRUE(messages.isEmpty());
   EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, QStringLiteral("New title"));
   EXPECT_EQ(tw::ReadImageInfo(path).xpAuthor, "Ann");
+
+  // An editor left open when another picture is shown never reaches that picture.
+  const QString other = CameraJpeg("b.jpg", "Bob", "Other");
+  form.SG2->setCurrentItem(form.SG2->item(irTitle, 0));
+  form.SG2->editItem(form.SG2->item(irTitle, 0));
+  editor = form.SG2->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("typed for a"));
+  form.ShowItem(1, other, 7);
+  EXPECT_EQ(form.Changes, 0);
+  form.Button_saveClick();
+  EXPECT_EQ(Value(irTitle), "Other");
+  EXPECT_EQ(form.Changes, 0);
+  EXPECT_EQ(tw::ReadImageInfo(other).xpTitle, "Other");
 }
 
 TEST_F(InfoFormTest, SelectedFilesWriteOnlyTheEditedField) {

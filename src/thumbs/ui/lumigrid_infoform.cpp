@@ -106,16 +106,10 @@ TLumigrid_InfoForm::TLumigrid_InfoForm(QWidget* Owner)
   ProgressBar1 = ui->ProgressBar1;
   button_close = ui->button_close;
 
-  // The label column of the table is its vertical header, so labels and values scroll and
-  // select together.
   SG2->setColumnCount(1);
-  SG2->setRowCount(kInfoRowCount);
-  QStringList labels;
-  for (const QString& label : InfoRowLabels) labels << label;
-  SG2->setVerticalHeaderLabels(labels);
   SG2->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SG2->verticalHeader()->setDefaultSectionSize(SG2->fontMetrics().height() + 4);
-  for (int row = 0; row < kInfoRowCount; ++row) SetValue(row, QString(), false);
+  ResetTable();
   ProgressBar1->setRange(0, 100);
   Label_Location->setMinimumWidth(1);
 
@@ -227,6 +221,19 @@ void TLumigrid_InfoForm::SetValue(int Row, const QString& Text, bool Editable) {
   SG2->setItem(Row, 0, item);
 }
 
+void TLumigrid_InfoForm::ResetTable() {
+  // Removing the rows closes a cell editor still open, so that text typed for the picture
+  // shown before can never be committed into the cells of the next one.
+  SG2->setRowCount(0);
+  SG2->setRowCount(kInfoRowCount);
+  // The label column of the table is its vertical header, so labels and values scroll and
+  // select together.
+  QStringList labels;
+  for (const QString& label : InfoRowLabels) labels << label;
+  SG2->setVerticalHeaderLabels(labels);
+  for (int row = 0; row < kInfoRowCount; ++row) SetValue(row, QString(), false);
+}
+
 void TLumigrid_InfoForm::FillInfo() {
   QScopedValueRollback<bool> updating(Updating, true);
   QString caption = QStringLiteral("Info Picture");
@@ -234,7 +241,7 @@ void TLumigrid_InfoForm::FillInfo() {
   setWindowTitle(caption);
   Edit_FileName->setText(FileName.mid(FileName.lastIndexOf(u'/') + 1));
   Edit_FileName->setToolTip(FileName);
-  for (int row = 0; row < kInfoRowCount; ++row) SetValue(row, QString(), false);
+  ResetTable();
   if (IsDeviceItem) FillDeviceInfo();
   else FillFileInfo();
   UpdateControls();

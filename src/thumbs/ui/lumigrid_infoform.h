@@ -107,6 +107,7 @@ class TLumigrid_InfoForm : public QWidget {
   void SG2SetEditText(int Row);
   void PageChanged();
   void LoadPage();
+  void ResetTable();
   void FillInfo();
   void FillFileInfo();
   void FillDeviceInfo();
