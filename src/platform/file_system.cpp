@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -51,8 +52,7 @@ QString JoinPath(const QString& folder, const QString& name) {
 // make a clash harmless anyway.
 QString TempNameIn(const QString& folder) {
   const quint64 token = QRandomGenerator::global()->generate64();
-  return JoinPath(folder,
-                  QStringLiteral(".tarnwick-%1.tmp").arg(token, 16, 16, QLatin1Char('0')));
+  return JoinPath(folder, QStringLiteral(".tarnwick-%1.tmp").arg(token, 16, 16, QLatin1Char('0')));
 }
 
 Result Fail(int error, const QString& what) {
@@ -61,17 +61,33 @@ Result Fail(int error, const QString& what) {
 
 QString Quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
 
-int CloseFd(int fd) {
+// An open descriptor that is closed on every way out, exceptions from callbacks included.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
   // A close error can be the first sign of a failed write (NFS, quotas): it counts.
-  return ::close(fd) == 0 ? 0 : errno;
-}
+  int Close() {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
 
-// Creates a new, empty, private (0600) temporary file in `folder`. Returns the open descriptor
-// or -errno.
-int CreateTempIn(const QString& folder, QString& tempPath) {
+ private:
+  int fd_;
+};
+
+// Creates a new, empty temporary file in `folder` (private by default; `mode` is filtered by
+// the umask as for any new file). Returns the open descriptor or -errno.
+int CreateTempIn(const QString& folder, QString& tempPath, mode_t mode = 0600) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = TempNameIn(folder);
-    const int fd = ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -errno;
   }
@@ -106,14 +122,13 @@ class TempGuard {
 
 // ---- renaming ------------------------------------------------------------------------------
 
-bool IsUnsupported(int error) {
-  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
+bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 // Renames without replacing; returns 0 or the errno. `hookPath` names the step for the fault
 // seam. Where the file system has no RENAME_NOREPLACE, a hard link (which fails atomically on
-// an existing name) plus unlink does the same; where it has no hard links either (FAT, exFAT,
-// folders), an existence check right before a plain rename is the best the kernel offers.
+// an existing name) plus unlink does the same; where it has no hard links either (some FUSE
+// drivers, and folders anywhere), an existence check right before a plain rename is the best
+// the kernel offers.
 int RenameNoReplaceRaw(const QString& from, const QString& to, const QString& hookPath) {
   const QByteArray source = Native(from);
   const QByteArray target = Native(to);
@@ -255,26 +270,27 @@ struct TempCopy {
 int CopyToNewTemp(const QString& from, const QString& folder, const QString& target,
                   const CopyOptions& options, bool keepMode, TempCopy& copy) {
   if (const int injected = Injected(Operation::OpenSource, from)) return injected;
-  const int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closeIn{in};
+  // O_NONBLOCK: a FIFO or device in the way must not hang the job; it is refused below.
+  const UniqueFd source(::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (source.get() < 0) return errno;
+  const int in = source.get();
   if (::fstat(in, &copy.source) != 0) return errno;
   if (S_ISDIR(copy.source.st_mode)) return EISDIR;
   if (!S_ISREG(copy.source.st_mode)) return EINVAL;
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
 
   if (const int injected = Injected(Operation::OpenTarget, target)) return injected;
-  const int out = CreateTempIn(folder, copy.path);
-  if (out < 0) return -out;
+  UniqueFd temp(CreateTempIn(folder, copy.path));
+  if (temp.get() < 0) return -temp.get();
+  const int out = temp.get();
   TempGuard guard(copy.path);
 
   auto steps = [&]() -> int {
     if (const int error = CopyData(in, out, copy.source.st_size, target, options)) return error;
     if (keepMode) {
       int error = Injected(Operation::SetMode, target);
-      if (error == 0 && ::fchmod(out, copy.source.st_mode & 07777) != 0) error = errno;
+      // Permission bits only: a set-id bit is no part of a picture and no copy gets one.
+      if (error == 0 && ::fchmod(out, copy.source.st_mode & 0777) != 0) error = errno;
       if (error) return error;
     }
     if (options.keepTimes) {
@@ -294,7 +310,7 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
     return 0;
   };
   int error = steps();
-  const int closeError = CloseFd(out);
+  const int closeError = temp.Close();
   if (error == 0) error = closeError;
   if (error == 0) guard.Release();
   return error;
@@ -396,7 +412,7 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
   struct stat source, target;
   error = Injected(Operation::SizeCheck, to);
   if (error == 0) {
-    if (::lstat(Native(from).constData(), &source) != 0)
+    if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
       error = errno;
     else if (::lstat(Native(to).constData(), &target) != 0)
       error = errno;
@@ -428,9 +444,10 @@ Result CreateTempBeside(const QString& path, QString& tempPath) {
     return Fail(error, what);
   if (resolved.isEmpty()) resolved = path;  // a new file: its folder is all that matters
   if (const int injected = Injected(Operation::OpenTarget, path)) return Fail(injected, what);
-  const int fd = CreateTempIn(FolderOf(resolved), tempPath);
-  if (fd < 0) return Fail(-fd, what);
-  if (const int error = CloseFd(fd)) {
+  // The mode of an ordinary new file: a replacement gets the original's mode at the commit.
+  UniqueFd file(CreateTempIn(FolderOf(resolved), tempPath, 0666));
+  if (file.get() < 0) return Fail(-file.get(), what);
+  if (const int error = file.Close()) {
     DiscardTemp(tempPath);
     return Fail(error, what);
   }
@@ -462,8 +479,9 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   if (::stat(Native(resolved).constData(), &original) != 0) return Fail(errno, what);
   if (!S_ISREG(original.st_mode)) return Fail(EINVAL, what);
 
-  const int fd = ::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(errno, what);
+  UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Fail(errno, what);
+  const int fd = file.get();
   auto steps = [&]() -> int {
     // Owner first: changing it clears set-id bits, which the mode below puts back.
     if (::fchown(fd, original.st_uid, original.st_gid) != 0 && errno != EPERM) return errno;
@@ -481,7 +499,7 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
     return error;
   };
   int error = steps();
-  const int closeError = CloseFd(fd);
+  const int closeError = file.Close();
   if (error == 0) error = closeError;
   if (error != 0) return Fail(error, what);
 
@@ -496,6 +514,59 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   // only the rename's durability to the file system's journal.
   SyncFolder(FolderOf(resolved));
   return Result::Success();
+}
+
+Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize) {
+  const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  TempGuard guard(tempPath);
+  UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Fail(errno, what);
+  const int fd = file.get();
+  struct stat written {};
+  auto steps = [&]() -> int {
+    if (::fstat(fd, &written) != 0) return errno;
+    int error = Injected(Operation::SizeCheck, to);
+    if (error == 0 && expectedSize >= 0 && written.st_size != expectedSize) error = EIO;
+    if (error) return error;
+    error = Injected(Operation::Fsync, to);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    return error;
+  };
+  int error = steps();
+  const int closeError = file.Close();
+  if (error == 0) error = closeError;
+  if (error != 0) return Fail(error, what);
+
+  const Result placed = RenameNoReplace(tempPath, to);
+  if (!placed) return Fail(placed.error, what);
+  guard.Release();
+  if (const int syncError = SyncFolder(FolderOf(to))) {
+    struct stat now;
+    if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == written.st_dev &&
+        now.st_ino == written.st_ino)
+      ::unlink(Native(to).constData());
+    return Fail(syncError, what);
+  }
+  return Result::Success();
+}
+
+Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
+                    qint64 expectedSize) {
+  const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  struct stat existing;
+  if (::lstat(Native(to).constData(), &existing) == 0) return Fail(EEXIST, what);
+  QString tempPath;
+  if (const Result created = CreateTempBeside(to, tempPath); !created) return created;
+  TempGuard guard(tempPath);
+  QFile temp(tempPath);
+  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
+  const bool written = writer(temp);  // an exception leaves through the guard
+  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
+  temp.close();
+  if (!written) return Fail(ECANCELED, what);
+  if (!flushed) return Fail(EIO, what);
+  guard.Release();  // CommitNewFile owns the temporary from here
+  return CommitNewFile(tempPath, to, expectedSize);
 }
 
 void DiscardTemp(const QString& tempPath) {

@@ -80,7 +80,7 @@ struct ReplaceOptions {
 };
 
 // Rewrites `path` atomically: `writer` fills a fresh temporary file in the same folder (opened
-// read-write, empty); the temporary is synced, gets the original's permission bits and owner,
+// read-write, empty; the writer must not close it); the temporary is synced, gets the original's permission bits and owner,
 // and is renamed over the original. When the writer returns false or any step fails the
 // original is untouched and the temporary removed. A symbolic link is followed: the file it
 // points to is rewritten and the link stays.
@@ -88,14 +88,25 @@ Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)
                       const ReplaceOptions& options = {});
 
 // For libraries that write files by name (EXIF writers, JPEG transformers): CopyToTempBeside
-// gives a hidden copy of `path` in its folder to edit, CreateTempBeside an empty one to write;
-// CommitReplacement then puts the finished temporary in place of `path` as ReplaceInPlace
-// does, and removes it when that fails. DiscardTemp removes a temporary that is not wanted.
+// gives a hidden private (0600) copy of `path` in its folder to edit, CreateTempBeside an
+// empty one to write (mode 0666 less the umask, as any new file). CommitReplacement then puts
+// the finished temporary in place of `path` as ReplaceInPlace does, and removes it when that
+// fails. DiscardTemp removes a temporary that is not wanted.
 Result CreateTempBeside(const QString& path, QString& tempPath);
 Result CopyToTempBeside(const QString& path, QString& tempPath);
 Result CommitReplacement(const QString& tempPath, const QString& path,
                          const ReplaceOptions& options = {});
 void DiscardTemp(const QString& tempPath);
+
+// For new files written by the program or fetched from a device: WriteNewFile lets `writer`
+// fill a fresh temporary beside `to`; CommitNewFile takes one the caller filled itself
+// (CreateTempBeside). Either checks the size when `expectedSize` is not negative, syncs the
+// data, renames it to `to` without replacing (EEXIST when taken) and syncs the folder, so `to`
+// appears complete and on disk or not at all; the temporary is removed on any failure. Only a
+// success here makes it safe to delete the file's origin (a picture on a camera).
+Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize = -1);
+Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
+                    qint64 expectedSize = -1);
 
 // Sends `path` to the freedesktop trash of its user (or of its mount). A file the trash
 // refuses stays where it is and the failure is reported: never a deletion instead.
@@ -117,13 +128,13 @@ enum class Operation {
   Write,        // path = final target: before each chunk of the copy (1 MiB each)
   SetMode,      // path = final target: giving the temporary its permission bits
   SetTimes,     // path = final target: giving the temporary its times
-  Fsync,        // path = final target: syncing the temporary
+  Fsync,        // path = final target (or rewritten file): syncing the temporary
   Rename,       // path = rename target: RenameNoReplace, before anything is renamed
   Renameat2,    // path = rename target: the renameat2 call (EINVAL forces the fallbacks)
   Link,         // path = rename target: the link() of the fallback (EPERM forces the last one)
   FsyncFolder,  // path = folder: syncing the folder after a file was placed
   MoveRename,   // path = source: MoveFile's rename (EXDEV simulates another device)
-  SizeCheck,    // path = target: MoveFile's size check of the copy (nonzero = mismatch)
+  SizeCheck,    // path = target: size check of a moved copy or a new file (nonzero = mismatch)
   Unlink,       // path = source: MoveFile's removal of the source after a copy
   Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
 };

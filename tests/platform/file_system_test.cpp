@@ -13,10 +13,14 @@
 #include <cerrno>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/sandbox_home.h"
 
 namespace {
 
@@ -65,9 +69,8 @@ struct stat Stat(const QString& path) {
 
 // Every entry of a folder, hidden temporaries included.
 QStringList Listing(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                    QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // A distinctive mode and nanosecond times, so that "kept" means kept exactly.
@@ -149,6 +152,27 @@ TEST_F(FileSystemTest, CopyNeverReplacesAndRefusesFoldersAndMissingFiles) {
   EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
 }
 
+int OpenDescriptors() {
+  return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+TEST_F(FileSystemTest, CopyRefusesAPipeWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("src/pipe")).constData(), 0600), 0);
+  EXPECT_EQ(tw::fs::CopyNoReplace(Path("src/pipe"), Path("dst/pipe")).error, EINVAL);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
+TEST_F(FileSystemTest, ProgressCallbackThatThrowsLeavesNoTemporaryAndNoOpenFile) {
+  WriteFile(Path("src/a.jpg"), Pattern(2 * kMiB));
+  const int before = OpenDescriptors();
+  tw::fs::CopyOptions options;
+  options.progress = [](qint64, qint64) { throw std::runtime_error("window closed"); };
+  EXPECT_THROW(tw::fs::CopyNoReplace(Path("src/a.jpg"), Path("dst/a.jpg"), options),
+               std::runtime_error);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 struct FaultPoint {
   const char* name;
   Operation operation;
@@ -204,6 +228,33 @@ TEST_F(FileSystemTest, CopyStopsOnAbortAndLeavesNothing) {
   EXPECT_EQ(tw::fs::CopyNoReplace(from, to, options).error, ECANCELED);
   EXPECT_TRUE(Listing(Path("dst")).isEmpty());
   EXPECT_EQ(Stat(from).st_size, 3 * kMiB);
+}
+
+// Several copies racing for one name: exactly one wins, whole, and the others leave nothing.
+TEST_F(FileSystemTest, CopiesRacingForOneNameNeverMixOrReplace) {
+  constexpr int kRacers = 6;
+  QList<QByteArray> contents;
+  for (int i = 0; i < kRacers; ++i) {
+    contents.append(Pattern(kMiB + 1000 * i, i + 1));
+    WriteFile(Path(QStringLiteral("src/%1.jpg").arg(i)), contents.back());
+  }
+  std::atomic<int> winners{0}, refused{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRacers; ++i) {
+    threads.emplace_back([&, i] {
+      const tw::fs::Result r =
+          tw::fs::CopyNoReplace(Path(QStringLiteral("src/%1.jpg").arg(i)), Path("dst/x.jpg"));
+      if (r.ok())
+        ++winners;
+      else if (r.error == EEXIST)
+        ++refused;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(winners, 1);
+  EXPECT_EQ(refused, kRacers - 1);
+  EXPECT_TRUE(contents.contains(ReadFile(Path("dst/x.jpg"))));
+  EXPECT_EQ(Listing(Path("dst")), QStringList{"x.jpg"});
 }
 
 // ---- RenameNoReplace -----------------------------------------------------------------------
@@ -400,9 +451,9 @@ TEST_P(CopyingMove, FailedCopyKeepsTheSourceAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CopyingMove, ::testing::Values(EXDEV, EROFS, EACCES),
                          [](const auto& info) {
-                           return std::string(info.param == EXDEV    ? "OtherDevice"
+                           return std::string(info.param == EXDEV   ? "OtherDevice"
                                               : info.param == EROFS ? "ReadOnlySource"
-                                                                     : "NoPermission");
+                                                                    : "NoPermission");
                          });
 
 // The real thing: the shared-memory tmpfs and the temporary folder are different devices on
@@ -502,15 +553,15 @@ TEST_P(ReplaceInPlaceFault, LeavesTheOriginalByteForByte) {
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryStep, ReplaceInPlaceFault,
-    ::testing::Values(ReplaceFault{"WriterFails", Operation::OpenSource, 0},
-                      ReplaceFault{"CreateTemp", Operation::OpenTarget, ENOSPC},
-                      ReplaceFault{"SetMode", Operation::SetMode, EPERM},
-                      ReplaceFault{"SetTimes", Operation::SetTimes, EPERM},
-                      ReplaceFault{"Fsync", Operation::Fsync, EIO},
-                      ReplaceFault{"Rename", Operation::Rename, EBUSY}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryStep, ReplaceInPlaceFault,
+                         ::testing::Values(ReplaceFault{"WriterFails", Operation::OpenSource, 0},
+                                           ReplaceFault{"CreateTemp", Operation::OpenTarget,
+                                                        ENOSPC},
+                                           ReplaceFault{"SetMode", Operation::SetMode, EPERM},
+                                           ReplaceFault{"SetTimes", Operation::SetTimes, EPERM},
+                                           ReplaceFault{"Fsync", Operation::Fsync, EIO},
+                                           ReplaceFault{"Rename", Operation::Rename, EBUSY}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileSystemTest, ReplaceInPlaceWriterThatThrowsLeavesNoTemporary) {
   const QString path = Path("src/a.jpg");
@@ -566,30 +617,72 @@ TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 }
 
+// ---- New files (device fetches, conversions) -----------------------------------------------
+
+TEST_F(FileSystemTest, NewFileAppearsCompleteWithAnOrdinaryMode) {
+  const QString to = Path("dst/fetched.jpg");
+  const QByteArray data = Pattern(5000);
+  const tw::fs::Result result = tw::fs::WriteNewFile(
+      to, [&](QFile& temp) { return temp.write(data) == data.size(); }, data.size());
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_EQ(ReadFile(to), data);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(Stat(to).st_mode & 0777, 0666u & ~mask);
+  EXPECT_EQ(Listing(Path("dst")), QStringList{"fetched.jpg"});
+}
+
+TEST_F(FileSystemTest, NewFileNeverReplacesAnotherEvenOneThatAppearsMeanwhile) {
+  const QString to = Path("dst/a.jpg");
+  WriteFile(to, "there first");
+  EXPECT_EQ(tw::fs::WriteNewFile(to, [](QFile&) { return true; }).error, EEXIST);
+
+  const QString other = Path("dst/b.jpg");
+  const tw::fs::Result result = tw::fs::WriteNewFile(other, [&](QFile& temp) {
+    WriteFile(other, "someone else's");  // the name is taken while we write
+    return temp.write("ours") == 4;
+  });
+  EXPECT_EQ(result.error, EEXIST);
+  EXPECT_EQ(ReadFile(to), "there first");
+  EXPECT_EQ(ReadFile(other), "someone else's");
+  EXPECT_EQ(Listing(Path("dst")), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+class NewFileFault : public FileSystemTest, public ::testing::WithParamInterface<ReplaceFault> {};
+
+// A device picture is deleted from the camera only when this succeeded: every failure must
+// say so and leave no file that could pass for the picture.
+TEST_P(NewFileFault, LeavesNoFileBehind) {
+  const ReplaceFault& fault = GetParam();
+  const bool writerFails = fault.operation == Operation::OpenSource;
+  tw::fs::ScopedFaultHook hook(writerFails ? tw::fs::FaultHook{}
+                                           : FailNth(fault.operation, 1, fault.error));
+  const tw::fs::Result result = tw::fs::WriteNewFile(
+      Path("dst/new.jpg"),
+      [&](QFile& temp) { return temp.write(Pattern(4096)) == 4096 && !writerFails; }, 4096);
+  EXPECT_EQ(result.error, writerFails ? ECANCELED : fault.error);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, NewFileFault,
+    ::testing::Values(ReplaceFault{"WriterFails", Operation::OpenSource, 0},
+                      ReplaceFault{"CreateTemp", Operation::OpenTarget, ENOSPC},
+                      ReplaceFault{"SizeCheck", Operation::SizeCheck, EIO},
+                      ReplaceFault{"Fsync", Operation::Fsync, EIO},
+                      ReplaceFault{"Rename", Operation::Rename, EIO},
+                      ReplaceFault{"FsyncFolder", Operation::FsyncFolder, EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileSystemTest, NewFileOfTheWrongSizeIsRefused) {
+  QString temp;
+  ASSERT_TRUE(tw::fs::CreateTempBeside(Path("dst/new.jpg"), temp).ok());
+  WriteFile(temp, "short");
+  EXPECT_EQ(tw::fs::CommitNewFile(temp, Path("dst/new.jpg"), 4096).error, EIO);
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
 // ---- MoveToTrash ---------------------------------------------------------------------------
-
-// Points the user's home and data folders into the test's own folder, and back afterwards.
-class SandboxHome {
- public:
-  explicit SandboxHome(const QString& root) {
-    for (const char* name : {"HOME", "XDG_DATA_HOME"}) saved_.append({name, qgetenv(name)});
-    QDir().mkpath(root + QStringLiteral("/home"));
-    QDir().mkpath(root + QStringLiteral("/data"));
-    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-  }
-  ~SandboxHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value.isNull())
-        qunsetenv(name);
-      else
-        qputenv(name, value);
-    }
-  }
-
- private:
-  QList<std::pair<const char*, QByteArray>> saved_;
-};
 
 TEST_F(FileSystemTest, TrashTakesTheFileIntoTheUsersTrash) {
   SandboxHome home(dir_.path());
@@ -601,9 +694,9 @@ TEST_F(FileSystemTest, TrashTakesTheFileIntoTheUsersTrash) {
 
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
   EXPECT_FALSE(Exists(path));
-  EXPECT_EQ(inTrash, Path("data/Trash/files/a.jpg"));
-  EXPECT_EQ(ReadFile(Path("data/Trash/files/a.jpg")), "photo");
-  EXPECT_TRUE(Exists(Path("data/Trash/info/a.jpg.trashinfo")));
+  EXPECT_EQ(inTrash, home.TrashedFile("a.jpg"));
+  EXPECT_EQ(ReadFile(home.TrashedFile("a.jpg")), "photo");
+  EXPECT_TRUE(Exists(home.TrashInfo("a.jpg")));
 }
 
 TEST_F(FileSystemTest, FileTheTrashRefusesStaysAndIsReported) {

@@ -243,6 +243,31 @@ TEST_F(ThumbLoadingTest, UnreadableFilesGiveThePlaceholder) {
   EXPECT_EQ(item->Picture_Width, 0);
 }
 
+TEST_F(ThumbLoadingTest, DecodeErrorReachesTheCallerAfterTheItemWasFinished) {
+  // A PNG whose header reads but whose pixel data is damaged: the decoder fails.
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(kRed);
+  const QString good = PathOf(QStringLiteral("good.png"));
+  tw::SaveImage(picture, good, {});
+  QFile f(good);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray bytes = f.readAll();
+  f.close();
+  const qsizetype idat = bytes.indexOf("IDAT");
+  ASSERT_GT(idat, 0);
+  for (qsizetype i = idat + 4; i < idat + 24 && i < bytes.size(); ++i) bytes[i] = char(~bytes[i]);
+  const QString path = WriteBytes(QStringLiteral("damaged.png"), bytes);
+
+  auto item = NewItem();
+  item->ThumbSize = 90;
+  item->Rotation = rotCounterClockwise;
+  EXPECT_THROW(item->LoadFromFile(path), tw::ImageError);
+  EXPECT_EQ(item->Bitmap.size(), QSize(90, 90));  // the placeholder
+  EXPECT_TRUE(item->ThumbOk);
+  EXPECT_EQ(QSize(item->Picture_Width, item->Picture_Height), QSize(64, 48));
+  EXPECT_EQ(item->Rotation, rotCounterClockwise);  // no mark from a failed load
+}
+
 TEST_F(ThumbLoadingTest, MissingFileOrEmptyNameChangesNothing) {
   auto item = NewItem();
   item->FileName_Full = QStringLiteral("/kept");

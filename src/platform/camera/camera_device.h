@@ -63,8 +63,9 @@ class CameraDevice {
 
   // Every file item on every storage of the device, folders walked recursively, folder by
   // folder (the libgphoto2 camera: the files of a folder before its sub-folders, names in
-  // case-insensitive order; the fake: the order the items were added). When the device or a folder cannot be listed, *error
-  // says why and the items of the folders that could be listed are returned.
+  // case-insensitive order; the fake: the order the items were added). When the device or
+  // a folder cannot be listed, *error says why and the items of the folders that could be
+  // listed are returned.
   virtual std::vector<CameraItemRef> ListItems(QString* error = nullptr) = 0;
 
   // The item's facts; on failure *error is set and only the name fields are filled.

@@ -143,6 +143,10 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     }
     image->setExifData(ed);
     image->writeMetadata();
+    // Exiv2 silently drops what does not fit in the 64 KiB EXIF segment of a JPEG: check
+    // that a new thumbnail really arrived, so the caller never hears "done" for a loss.
+    if (edit.thumbnail && !edit.thumbnail->isNull() && ReadExifThumbnailBytes(path).isEmpty())
+      Fail(path, QStringLiteral("the thumbnail does not fit in the EXIF block"));
   } catch (const ImageError&) {
     throw;
   } catch (const std::exception& e) {

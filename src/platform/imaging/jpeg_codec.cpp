@@ -187,7 +187,7 @@ QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOpti
     s->image.setDotsPerMeterX(dpm);
     s->image.setDotsPerMeterY(dpm);
   }
-  if (options && options->colorManage) {
+  if (options && options->colorManage && !s->icc.isEmpty()) {
     const QColorSpace cs = QColorSpace::fromIccProfile(s->icc);
     if (cs.isValid()) {
       s->image.setColorSpace(cs);

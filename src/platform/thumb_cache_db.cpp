@@ -1,0 +1,796 @@
+#include "platform/thumb_cache_db.h"
+
+#include "platform/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <cmath>
+
+namespace tw {
+
+// State the owner shares with its sessions. The file and table never change for one owner: a
+// new location or table name means a new ThumbCacheDb.
+struct ThumbCacheShared {
+  QString filePath;
+  QString table;
+  std::atomic<bool> open{false};
+  std::atomic<bool> damaged{false};      // a session met a damaged file; the owner rebuilds
+  std::atomic<quint64> generation{1};    // bumped whenever sessions must reopen
+};
+
+namespace {
+
+struct FieldDef {
+  const char* name;
+  const char* type;
+};
+
+// The main table's fields, in their order. Thumb comes last so that reading the small fields
+// of a record never pulls in the blob's overflow pages.
+constexpr FieldDef kFields[] = {
+    {"Rec", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+    {"DBKind", "TEXT"},
+    {"DBVersion", "REAL"},
+    // Exact duplicates are refused (an insert of a known key updates it instead); the
+    // case-insensitive index below serves the lookups.
+    {"IDString", "TEXT UNIQUE"},
+    {"Path", "TEXT"},
+    {"FileName_Full", "TEXT"},
+    {"FileDate", "REAL"},
+    {"ExifFileDate", "REAL"},
+    {"ExifXPTitle", "TEXT"},
+    {"ExifXPAuthor", "TEXT"},
+    {"ExifXPComments", "TEXT"},
+    {"FileSize", "INTEGER"},
+    {"Picture_Res", "INTEGER"},
+    {"Picture_Width", "INTEGER"},
+    {"Picture_Height", "INTEGER"},
+    {"ThumbSize", "INTEGER"},
+    {"Thumb", "BLOB"},
+};
+constexpr int kFieldCount = static_cast<int>(std::size(kFields));
+// Fields a write sets, in bind order: every field but Rec. Thumb is the last (?16).
+constexpr int kWrittenFields = kFieldCount - 1;
+constexpr int kThumbParam = kWrittenFields;
+constexpr int kRecParam = kWrittenFields + 1;
+
+const QString kIndexName = QStringLiteral("IX_IDString");
+const QString kDictSuffix = QStringLiteral("_Dict");
+const QString kRestructureSuffix = QStringLiteral("_Restructure");
+
+QString Q(const QString& identifier) { return SqliteDb::QuoteIdentifier(identifier); }
+
+QString CreateMainTableSql(const QString& table) {
+  QStringList columns;
+  for (const auto& f : kFields)
+    columns << QStringLiteral("%1 %2").arg(QLatin1String(f.name), QLatin1String(f.type));
+  return QStringLiteral("CREATE TABLE %1(%2)").arg(Q(table), columns.join(QStringLiteral(", ")));
+}
+
+QString CreateIndexSql(const QString& table) {
+  // NOCASE folds ASCII letters only, as SQLite does; exact keys are always preferred anyway.
+  return QStringLiteral("CREATE INDEX %1 ON %2(IDString COLLATE NOCASE)").arg(Q(kIndexName), Q(table));
+}
+
+QString CreateDictTableSql(const QString& table) {
+  return QStringLiteral("CREATE TABLE %1(DBKind TEXT, DBVersion REAL, Dictionary BLOB)")
+      .arg(Q(table + kDictSuffix));
+}
+
+void CreateMainTable(SqliteDb& db, const QString& table) {
+  db.Exec(CreateMainTableSql(table));
+  db.Exec(CreateIndexSql(table));
+}
+
+// A canonical description of a table as SQLite sees it: fields in order with type and
+// constraints, then its indexes. Built the same way for the live table and for the expected
+// one, so two descriptions compare equal exactly when the schemas agree.
+QString DescribeTable(SqliteDb& db, const QString& table) {
+  QStringList lines;
+  {
+    SqliteStatement st = db.Prepare(
+        QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1) ORDER BY cid"));
+    st.Bind(1, table);
+    while (st.Step()) {
+      QString line = st.Text(0) + QLatin1Char(' ') + st.Text(1).toUpper();
+      if (st.Int(2)) line += QStringLiteral(" NOT NULL");
+      if (st.Int(3)) line += QStringLiteral(" PRIMARY KEY");
+      lines << line;
+    }
+  }
+  {
+    SqliteStatement st = db.Prepare(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1"));
+    st.Bind(1, table);
+    if (st.Step() && st.Text(0).contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+      lines << QStringLiteral("AUTOINCREMENT");
+  }
+  QStringList indexLines;
+  {
+    SqliteStatement st = db.Prepare(
+        QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1)"));
+    st.Bind(1, table);
+    while (st.Step()) {
+      const QString name = st.Text(0);
+      const bool unique = st.Int(1) != 0;
+      const QString origin = st.Text(2);
+      QStringList keys;
+      SqliteStatement cols = db.Prepare(QStringLiteral(
+          "SELECT name, coll FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno"));
+      cols.Bind(1, name);
+      while (cols.Step()) keys << cols.Text(0) + QLatin1Char(' ') + cols.Text(1).toUpper();
+      // Automatic indexes carry the table's name in their own; describe them by role only.
+      const QString label = origin == QLatin1String("c") ? QStringLiteral("INDEX ") + name
+                                                         : QStringLiteral("CONSTRAINT ") + origin;
+      indexLines << QStringLiteral("%1%2 (%3)")
+                        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), label,
+                             keys.join(QStringLiteral(", ")));
+    }
+  }
+  indexLines.sort();
+  lines << indexLines;
+  return lines.join(QLatin1Char('\n'));
+}
+
+QStringList TableColumns(SqliteDb& db, const QString& table) {
+  QStringList names;
+  SqliteStatement st =
+      db.Prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+  st.Bind(1, table);
+  while (st.Step()) names << st.Text(0);
+  return names;
+}
+
+QString FolderOf(const QString& fileName) {
+  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : fileName.left(slash + 1);
+}
+
+QString WithTrailingSlash(const QString& folder) {
+  return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+bool SetOwnerOnly(const QString& path) {
+  return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
+}
+
+bool MakePrivateFolder(const QString& path) {
+  QDir dir;
+  if (!dir.exists(path) &&
+      !dir.mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    return false;
+  // An existing folder is tightened too: thumbnails show what the user's pictures contain.
+  SetOwnerOnly(path);
+  return QFileInfo(path).isDir();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One connection with the main table's prepared statements. Throws SqliteError.
+
+class CacheConnection {
+ public:
+  CacheConnection(SqliteDb db, const QString& table) : db_(std::move(db)), table_(table) {}
+
+  SqliteDb& Db() { return db_; }
+
+  CacheLookup Lookup(const QString& id, int bufferThumbSize) {
+    CacheLookup result;
+    if (id.isEmpty()) return result;
+    if (id.size() >= kCacheKeyLimit) {
+      result.Status = kCacheKeyTooLong;
+      return result;
+    }
+    // The exact key first; a key that differs only in letter case is the fallback.
+    SqliteStatement& st = Statement(lookup_, [&] {
+      return QStringLiteral(
+                 "SELECT Rec, ThumbSize, (Picture_Width IS NULL OR Picture_Height IS NULL OR "
+                 "ExifFileDate IS NULL), ExifFileDate FROM %1 WHERE IDString = ?1 COLLATE NOCASE "
+                 "ORDER BY (IDString = ?1) DESC, Rec LIMIT 1")
+          .arg(Q(table_));
+    });
+    ResetOnExit reset(st);
+    st.Bind(1, id);
+    if (!st.Step()) return result;
+    result.Rec = st.Int64(0);
+    // A missing or negative stored size counts as smaller than any buffer.
+    if (st.IsNull(1) || st.Int64(1) < 0 || st.Int64(1) < bufferThumbSize)
+      result.Status = kCacheThumbTooSmall;
+    else if (st.Int(2) != 0)
+      result.Status = kCacheFactsMissing;
+    else
+      result.Status = st.Double(3) >= 0 ? kCacheComplete : kCacheFactsMissing;
+    return result;
+  }
+
+  std::optional<ThumbCacheRecord> Read(qint64 rec) {
+    SqliteStatement& st = Statement(read_, [&] {
+      QStringList names;
+      for (const auto& f : kFields) names << QLatin1String(f.name);
+      return QStringLiteral("SELECT %1 FROM %2 WHERE Rec = ?1")
+          .arg(names.join(QStringLiteral(", ")), Q(table_));
+    });
+    ResetOnExit reset(st);
+    st.Bind(1, rec);
+    if (!st.Step()) return std::nullopt;
+    ThumbCacheRecord r;
+    int c = 0;
+    r.Rec = st.Int64(c++);
+    r.DBKind = st.Text(c++);
+    r.DBVersion = st.Double(c++);
+    r.IDString = st.Text(c++);
+    r.Path = st.Text(c++);
+    r.FileName_Full = st.Text(c++);
+    r.FileDate = st.Double(c++);
+    r.ExifFileDate = st.Double(c++);
+    r.ExifXPTitle = st.Text(c++);
+    r.ExifXPAuthor = st.Text(c++);
+    r.ExifXPComments = st.Text(c++);
+    r.FileSize = st.Int64(c++);
+    r.Picture_Res = st.Int(c++);
+    r.Picture_Width = st.Int(c++);
+    r.Picture_Height = st.Int(c++);
+    r.ThumbSize = st.Int(c++);
+    r.Thumb = st.Blob(c++);
+    return r;
+  }
+
+  bool Write(const ThumbCacheRecord& r, qint64 rec, bool keepThumb) {
+    if (r.IDString.isEmpty() || r.IDString.size() >= kCacheKeyLimit) return false;
+    const bool withThumb = !keepThumb && !r.Thumb.isEmpty();
+    const bool insert = rec < 0;
+    SqliteStatement& st = insert ? Statement(withThumb ? insertThumb_ : insertFacts_,
+                                             [&] { return InsertSql(withThumb); })
+                                 : Statement(withThumb ? updateThumb_ : updateFacts_,
+                                             [&] { return UpdateSql(withThumb); });
+    ResetOnExit reset(st);
+    int p = 1;
+    st.Bind(p++, kCacheKind);
+    st.Bind(p++, kCacheVersion);
+    st.Bind(p++, r.IDString);
+    st.Bind(p++, r.Path);
+    st.Bind(p++, r.FileName_Full);
+    st.Bind(p++, r.FileDate);
+    st.Bind(p++, r.ExifFileDate);
+    st.Bind(p++, r.ExifXPTitle);
+    st.Bind(p++, r.ExifXPAuthor);
+    st.Bind(p++, r.ExifXPComments);
+    st.Bind(p++, r.FileSize);
+    st.Bind(p++, r.Picture_Res);
+    st.Bind(p++, r.Picture_Width);
+    st.Bind(p++, r.Picture_Height);
+    st.Bind(p++, r.ThumbSize);
+    if (withThumb) st.BindBlob(kThumbParam, r.Thumb);
+    if (!insert) st.Bind(kRecParam, rec);
+    st.Run();
+    return db_.Changes() > 0;
+  }
+
+  bool Delete(const QString& id) {
+    if (id.isEmpty()) return false;
+    SqliteStatement& st = Statement(delete_, [&] {
+      return QStringLiteral(
+                 "DELETE FROM %1 WHERE Rec = (SELECT Rec FROM %1 WHERE IDString = ?1 COLLATE "
+                 "NOCASE ORDER BY (IDString = ?1) DESC, Rec LIMIT 1)")
+          .arg(Q(table_));
+    });
+    ResetOnExit reset(st);
+    st.Bind(1, id);
+    st.Run();
+    return db_.Changes() > 0;
+  }
+
+ private:
+  // Resets a cached statement when a use ends, also by an exception, so it never keeps a read
+  // transaction open between uses.
+  struct ResetOnExit {
+    explicit ResetOnExit(SqliteStatement& s) : st(s) {}
+    ~ResetOnExit() { st.Reset(); }
+    SqliteStatement& st;
+  };
+
+  template <class MakeSql>
+  SqliteStatement& Statement(SqliteStatement& slot, MakeSql makeSql) {
+    if (!slot.IsValid()) slot = db_.Prepare(makeSql(), /*persistent=*/true);
+    return slot;
+  }
+
+  QString InsertSql(bool withThumb) const {
+    const int n = withThumb ? kWrittenFields : kWrittenFields - 1;
+    QStringList names, params, updates;
+    for (int i = 0; i < n; ++i) {
+      const QLatin1String name(kFields[i + 1].name);
+      names << name;
+      params << QStringLiteral("?%1").arg(i + 1);
+      if (name != QLatin1String("IDString"))
+        updates << QStringLiteral("%1 = excluded.%1").arg(name);
+    }
+    return QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(IDString) DO UPDATE SET %4")
+        .arg(Q(table_), names.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")),
+             updates.join(QStringLiteral(", ")));
+  }
+
+  QString UpdateSql(bool withThumb) const {
+    const int n = withThumb ? kWrittenFields : kWrittenFields - 1;
+    QStringList sets;
+    for (int i = 0; i < n; ++i)
+      sets << QStringLiteral("%1 = ?%2").arg(QLatin1String(kFields[i + 1].name)).arg(i + 1);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE Rec = ?%3")
+        .arg(Q(table_), sets.join(QStringLiteral(", ")))
+        .arg(kRecParam);
+  }
+
+  SqliteDb db_;  // declared first: statements are finalised before the connection closes
+  QString table_;
+  SqliteStatement lookup_, read_, insertThumb_, insertFacts_, updateThumb_, updateFacts_, delete_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Free functions
+
+bool IsValidCacheTableName(const QString& name) {
+  if (name.isEmpty() || name.size() > kCacheTableNameLimit) return false;
+  if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) return false;
+  for (const QChar ch : name) {
+    const char16_t c = ch.unicode();
+    const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                    (c >= u'0' && c <= u'9') || c == u'_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+QString DefaultCacheFolder(const QString& tableName) {
+  if (!IsValidCacheTableName(tableName)) return {};
+  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (base.isEmpty() || !QDir().mkpath(base)) return {};
+  const QString app = base + QStringLiteral("/tarnwick");
+  const QString folder = app + QLatin1Char('/') + tableName;
+  if (!MakePrivateFolder(app) || !MakePrivateFolder(folder)) return {};
+  return folder;
+}
+
+QString CacheFilePath(const QString& folder, const QString& tableName) {
+  return WithTrailingSlash(folder) + tableName + QStringLiteral(".sqlite");
+}
+
+// ---------------------------------------------------------------------------------------------
+// ThumbCacheDb
+
+ThumbCacheDb::ThumbCacheDb(const QString& folder, const QString& tableName)
+    : folder_(folder), table_(tableName), shared_(std::make_shared<ThumbCacheShared>()) {
+  shared_->filePath = FilePath();
+  shared_->table = table_;
+}
+
+ThumbCacheDb::~ThumbCacheDb() { CloseCache(); }
+
+QString ThumbCacheDb::FilePath() const {
+  return IsValidCacheTableName(table_) && !folder_.isEmpty() ? CacheFilePath(folder_, table_)
+                                                             : QString();
+}
+
+bool ThumbCacheDb::IsOpen() const { return conn_ != nullptr && shared_->open; }
+
+void ThumbCacheDb::MarkOpen(bool open) {
+  shared_->open = open;
+  shared_->generation.fetch_add(1);
+}
+
+QString ThumbCacheDb::BuildCacheDictionary() {
+  // Described from a scratch in-memory table, so it compares equal to a live table's
+  // description exactly when the schemas agree. The index and field names do not depend on the
+  // table's name, so one text serves every cache.
+  static const QString dictionary = [] {
+    SqliteDb scratch = SqliteDb::Open(QStringLiteral(":memory:"), SqliteDb::OpenMode::ReadWriteCreate);
+    CreateMainTable(scratch, QStringLiteral("T"));
+    return DescribeTable(scratch, QStringLiteral("T"));
+  }();
+  return dictionary;
+}
+
+void ThumbCacheDb::OpenConnection(bool create) {
+  if (conn_) return;
+  SqliteDb db = SqliteDb::Open(FilePath(), create ? SqliteDb::OpenMode::ReadWriteCreate
+                                                  : SqliteDb::OpenMode::ReadWrite);
+  conn_ = std::make_unique<CacheConnection>(std::move(db), table_);
+}
+
+int ThumbCacheDb::CheckCache() noexcept {
+  busy_ = false;
+  if (!IsValidCacheTableName(table_) || !QFileInfo::exists(FilePath())) return kCheckNoCache;
+  try {
+    OpenConnection(false);
+    SqliteDb& db = conn_->Db();
+    // A file that is not a database fails here with NOTADB, a damaged one with a report.
+    const QString verdict = db.QueryText(QStringLiteral("PRAGMA quick_check"));
+    if (verdict != QLatin1String("ok")) {
+      lastError_ = QStringLiteral("integrity check failed: %1").arg(verdict);
+      return kCheckNoCache;
+    }
+    const QString dictTable = table_ + kDictSuffix;
+    if (!db.TableExists(table_) || !db.TableExists(dictTable)) return kCheckNoCache;
+    SqliteStatement st =
+        db.Prepare(QStringLiteral("SELECT DBKind, DBVersion FROM %1 LIMIT 1").arg(Q(dictTable)));
+    if (!st.Step()) return kCheckNoCache;
+    if (st.Text(0) != kCacheKind) return kCheckNoCache;
+    const bool sameVersion = std::fabs(st.Double(1) - kCacheVersion) <= 1e-6;
+    // A current marker over a table of another shape (an older build, a hand edit) would make
+    // every statement fail: such a table is restructured like an older version.
+    if (sameVersion && DescribeTable(db, table_) == BuildCacheDictionary()) return kCheckCurrent;
+    return kCheckOtherVersion;
+  } catch (const SqliteError& e) {
+    lastError_ = QString::fromUtf8(e.what());
+    busy_ = e.IsBusy();
+    return kCheckNoCache;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+    return kCheckNoCache;
+  }
+}
+
+void ThumbCacheDb::RemoveFiles() {
+  const QString path = FilePath();
+  for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+    QFile::remove(path + suffix);
+  if (QFileInfo::exists(path) && !QFile::remove(path))
+    throw std::runtime_error(QStringLiteral("cannot remove the old cache file %1").arg(path).toStdString());
+}
+
+void ThumbCacheDb::CreateCache() {
+  if (!IsValidCacheTableName(table_))
+    throw std::invalid_argument(QStringLiteral("invalid cache table name").toStdString());
+  CloseCache();
+  RemoveFiles();
+  OpenConnection(true);
+  SqliteDb& db = conn_->Db();
+  db.Exec(QStringLiteral("PRAGMA page_size=8192"));  // before the first table: fewer overflow pages
+  db.EnableWal();
+  db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  SqliteDb::Transaction tx(db);
+  CreateMainTable(db, table_);
+  db.Exec(CreateDictTableSql(table_));
+  WriteCacheMarker();
+  tx.Commit();
+  MarkOpen(true);
+}
+
+void ThumbCacheDb::WriteCacheMarker() {
+  SqliteDb& db = conn_->Db();
+  const QString dictTable = Q(table_ + kDictSuffix);
+  db.Exec(QStringLiteral("DELETE FROM %1").arg(dictTable));
+  SqliteStatement st = db.Prepare(
+      QStringLiteral("INSERT INTO %1(DBKind, DBVersion, Dictionary) VALUES(?1, ?2, ?3)").arg(dictTable));
+  st.Bind(1, kCacheKind).Bind(2, kCacheVersion).BindBlob(3, DescribeTable(db, table_).toUtf8());
+  st.Run();
+}
+
+void ThumbCacheDb::RestructureCache() {
+  OpenConnection(false);
+  SqliteDb& db = conn_->Db();
+  db.EnableWal();
+  db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  SqliteDb::Transaction tx(db);
+  if (!db.TableExists(table_ + kDictSuffix)) db.Exec(CreateDictTableSql(table_));
+  if (DescribeTable(db, table_) != BuildCacheDictionary()) {
+    // Keep the data of every field the old and the new table share by name (SQL names are
+    // case-insensitive). Only our own field names are spliced into the copy, quoted.
+    QSet<QString> old;
+    for (const QString& name : TableColumns(db, table_)) old.insert(name.toLower());
+    QStringList common;
+    for (const auto& f : kFields)
+      if (old.contains(QString::fromLatin1(f.name).toLower())) common << Q(QLatin1String(f.name));
+    const QString fresh = table_ + kRestructureSuffix;
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Q(fresh)));
+    db.Exec(CreateMainTableSql(fresh));
+    if (!common.isEmpty()) {
+      const QString cols = common.join(QStringLiteral(", "));
+      // OR IGNORE: an old table may hold the same key twice; the first record wins.
+      db.Exec(QStringLiteral("INSERT OR IGNORE INTO %1(%2) SELECT %2 FROM %3 ORDER BY rowid")
+                  .arg(Q(fresh), cols, Q(table_)));
+    }
+    db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Q(table_)));  // drops the old index too
+    db.Exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Q(fresh), Q(table_)));
+    db.Exec(CreateIndexSql(table_));
+  }
+  WriteCacheMarker();
+  tx.Commit();
+  MarkOpen(true);
+}
+
+void ThumbCacheDb::OpenCache() {
+  OpenConnection(false);
+  SqliteDb& db = conn_->Db();
+  db.EnableWal();
+  db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  if (!db.TableExists(table_))
+    throw std::runtime_error(QStringLiteral("cache table missing").toStdString());
+  MarkOpen(true);
+}
+
+void ThumbCacheDb::CloseCache() noexcept {
+  conn_.reset();
+  MarkOpen(false);
+}
+
+bool ThumbCacheDb::Activate() noexcept {
+  lastError_.clear();
+  if (!IsValidCacheTableName(table_)) {
+    lastError_ = QStringLiteral("invalid cache table name: %1").arg(table_);
+    CloseCache();
+    return false;
+  }
+  if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) {
+    lastError_ = QStringLiteral("cache folder does not exist: %1").arg(folder_);
+    CloseCache();
+    return false;
+  }
+  shared_->damaged = false;
+  try {
+    switch (CheckCache()) {
+      case kCheckCurrent: OpenCache(); break;
+      case kCheckOtherVersion: RestructureCache(); break;
+      default:
+        if (busy_) {  // another process holds the file: leave it alone, run without a cache
+          CloseCache();
+          return false;
+        }
+        CreateCache();
+        break;
+    }
+    return IsOpen();
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  }
+  return Rebuild();
+}
+
+bool ThumbCacheDb::Rebuild() noexcept {
+  qWarning("thumbnail cache %s rebuilt: %s", qPrintable(FilePath()), qPrintable(lastError_));
+  try {
+    CreateCache();
+    shared_->damaged = false;
+    return true;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+    CloseCache();
+    return false;
+  }
+}
+
+void ThumbCacheDb::HandleError(const std::exception& e) noexcept {
+  lastError_ = QString::fromUtf8(e.what());
+  const auto* sql = dynamic_cast<const SqliteError*>(&e);
+  if (sql && sql->IsDamage()) Rebuild();
+}
+
+void ThumbCacheDb::RepairIfDamaged() noexcept {
+  if (conn_ && shared_->damaged.exchange(false)) {
+    lastError_ = QStringLiteral("damage reported by a session");
+    Rebuild();
+  }
+}
+
+CacheLookup ThumbCacheDb::Lookup(const QString& idString, int bufferThumbSize) noexcept {
+  RepairIfDamaged();
+  if (!IsOpen()) return {};
+  try {
+    return conn_->Lookup(idString, bufferThumbSize);
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return {};
+  }
+}
+
+std::optional<ThumbCacheRecord> ThumbCacheDb::ReadRecord(qint64 rec) noexcept {
+  RepairIfDamaged();
+  if (!IsOpen()) return std::nullopt;
+  try {
+    return conn_->Read(rec);
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return std::nullopt;
+  }
+}
+
+bool ThumbCacheDb::WriteRecord(const ThumbCacheRecord& record, qint64 rec, bool keepThumb) noexcept {
+  RepairIfDamaged();
+  if (!IsOpen()) return false;
+  try {
+    return conn_->Write(record, rec, keepThumb);
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return false;
+  }
+}
+
+bool ThumbCacheDb::DeleteById(const QString& idString) noexcept {
+  RepairIfDamaged();
+  if (!IsOpen()) return false;
+  try {
+    return conn_->Delete(idString);
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return false;
+  }
+}
+
+int ThumbCacheDb::DeleteByIds(const QStringList& idStrings) noexcept {
+  RepairIfDamaged();
+  if (!IsOpen() || idStrings.isEmpty()) return 0;
+  try {
+    SqliteDb::Transaction tx(conn_->Db());
+    int deleted = 0;
+    for (const QString& id : idStrings) deleted += conn_->Delete(id) ? 1 : 0;
+    tx.Commit();
+    return deleted;
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return 0;
+  }
+}
+
+int ThumbCacheDb::Clean(bool missingOnly, bool browsedOnly, const QStringList& browsedFolders) noexcept {
+  RepairIfDamaged();
+  if (!IsOpen()) return 0;
+  try {
+    SqliteDb& db = conn_->Db();
+    if (!missingOnly && !browsedOnly) {
+      SqliteDb::Transaction tx(db);
+      db.Exec(QStringLiteral("DELETE FROM %1").arg(Q(table_)));
+      const int deleted = db.Changes();
+      tx.Commit();
+      return deleted;
+    }
+    // Decide first, outside any write transaction (the file checks may be slow), then delete in
+    // one short transaction. Folders are compared exactly: Linux names are case-sensitive.
+    QSet<QString> browsed;
+    for (const QString& f : browsedFolders) browsed.insert(WithTrailingSlash(f));
+    QList<qint64> doomed;
+    {
+      SqliteStatement st =
+          db.Prepare(QStringLiteral("SELECT Rec, FileName_Full FROM %1 ORDER BY Rec").arg(Q(table_)));
+      while (st.Step()) {
+        const QString name = st.Text(1);
+        bool verdict = true;
+        if (missingOnly) verdict = name.isEmpty() || !QFileInfo::exists(name);
+        if (browsedOnly) verdict = verdict && browsed.contains(FolderOf(name));
+        if (verdict) doomed << st.Int64(0);
+      }
+    }
+    if (doomed.isEmpty()) return 0;
+    SqliteDb::Transaction tx(db);
+    SqliteStatement del = db.Prepare(QStringLiteral("DELETE FROM %1 WHERE Rec = ?1").arg(Q(table_)));
+    int deleted = 0;
+    for (const qint64 rec : doomed) {
+      del.Bind(1, rec);
+      del.Run();
+      deleted += db.Changes();
+      del.Reset();
+    }
+    tx.Commit();
+    return deleted;
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return 0;
+  }
+}
+
+qint64 ThumbCacheDb::RecordCount() noexcept {
+  if (!IsOpen()) return -1;
+  try {
+    SqliteStatement st = conn_->Db().Prepare(QStringLiteral("SELECT count(*) FROM %1").arg(Q(table_)));
+    return st.Step() ? st.Int64(0) : 0;
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return -1;
+  }
+}
+
+std::optional<CacheMarker> ThumbCacheDb::ReadMarker() noexcept {
+  if (!IsOpen()) return std::nullopt;
+  try {
+    SqliteStatement st = conn_->Db().Prepare(
+        QStringLiteral("SELECT DBKind, DBVersion, Dictionary FROM %1").arg(Q(table_ + kDictSuffix)));
+    if (!st.Step()) return std::nullopt;
+    return CacheMarker{st.Text(0), st.Double(1), QString::fromUtf8(st.Blob(2))};
+  } catch (const std::exception& e) {
+    HandleError(e);
+    return std::nullopt;
+  }
+}
+
+std::unique_ptr<ThumbCacheSession> ThumbCacheDb::NewSession() const {
+  return std::make_unique<ThumbCacheSession>(shared_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ThumbCacheSession
+
+ThumbCacheSession::ThumbCacheSession(std::shared_ptr<ThumbCacheShared> shared)
+    : shared_(std::move(shared)) {}
+
+ThumbCacheSession::~ThumbCacheSession() = default;
+
+bool ThumbCacheSession::Ready() noexcept {
+  if (!shared_->open) {
+    conn_.reset();
+    return false;
+  }
+  const quint64 generation = shared_->generation.load();
+  if (conn_ && generation == generation_) return true;
+  conn_.reset();
+  try {
+    // Never creates: only the owner builds a cache. A file being rebuilt just now fails to open
+    // or lacks its table; the next call tries again.
+    SqliteDb db = SqliteDb::Open(shared_->filePath, SqliteDb::OpenMode::ReadWrite);
+    db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!db.TableExists(shared_->table)) return false;
+    conn_ = std::make_unique<CacheConnection>(std::move(db), shared_->table);
+    generation_ = generation;
+    return true;
+  } catch (const std::exception& e) {
+    Fail(e);
+    return false;
+  }
+}
+
+void ThumbCacheSession::Fail(const std::exception& e) noexcept {
+  const auto* sql = dynamic_cast<const SqliteError*>(&e);
+  if (sql && sql->IsDamage()) {
+    // The owner rebuilds; until then this session stays closed.
+    shared_->damaged = true;
+    conn_.reset();
+  }
+}
+
+bool ThumbCacheSession::IsOpen() noexcept { return Ready(); }
+
+CacheLookup ThumbCacheSession::Lookup(const QString& idString, int bufferThumbSize) noexcept {
+  if (!Ready()) return {};
+  try {
+    return conn_->Lookup(idString, bufferThumbSize);
+  } catch (const std::exception& e) {
+    Fail(e);
+    return {};
+  }
+}
+
+std::optional<ThumbCacheRecord> ThumbCacheSession::ReadRecord(qint64 rec) noexcept {
+  if (!Ready()) return std::nullopt;
+  try {
+    return conn_->Read(rec);
+  } catch (const std::exception& e) {
+    Fail(e);
+    return std::nullopt;
+  }
+}
+
+bool ThumbCacheSession::WriteRecord(const ThumbCacheRecord& record, qint64 rec, bool keepThumb) noexcept {
+  if (!Ready()) return false;
+  try {
+    return conn_->Write(record, rec, keepThumb);
+  } catch (const std::exception& e) {
+    Fail(e);
+    return false;
+  }
+}
+
+bool ThumbCacheSession::DeleteById(const QString& idString) noexcept {
+  if (!Ready()) return false;
+  try {
+    return conn_->Delete(idString);
+  } catch (const std::exception& e) {
+    Fail(e);
+    return false;
+  }
+}
+
+}  // namespace tw

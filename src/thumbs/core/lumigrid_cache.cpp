@@ -1,0 +1,211 @@
+#include "thumbs/core/lumigrid_cache.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// Thumbnail bytes
+
+QByteArray EncodeCacheThumb(const QImage& image) {
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
+  // Qt's JPEG writer (libjpeg underneath) takes the quality and optimised Huffman tables; it has
+  // no smoothing setting, so thumbnails are stored unsmoothed.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(kCacheThumbQuality);
+  writer.setOptimizedWrite(true);
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) return {};
+  return bytes;
+}
+
+QImage DecodeCacheThumb(const QByteArray& jpeg) {
+  if (jpeg.isEmpty()) return {};
+  QBuffer buffer;
+  buffer.setData(jpeg);
+  buffer.open(QIODevice::ReadOnly);
+  // JPEG only, whatever the bytes claim to be, and never a picture larger than a thumbnail.
+  QImageReader reader(&buffer, "jpeg");
+  reader.setDecideFormatFromContent(false);
+  reader.setAutoTransform(false);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kCacheThumbMaxSide || size.height() > kCacheThumbMaxSide)
+    return {};
+  QImage image;
+  if (!reader.read(&image)) return {};
+  return image;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record <-> facts
+
+tw::ThumbCacheRecord MakeCacheRecord(const ThumbCacheFacts& facts, bool KeepThumb) {
+  tw::ThumbCacheRecord r;
+  if (!KeepThumb && facts.Bitmap.width() > 0 && facts.Bitmap.height() > 0)
+    r.Thumb = EncodeCacheThumb(facts.Bitmap);
+  r.DBKind = tw::kCacheKind;
+  r.DBVersion = tw::kCacheVersion;
+  r.IDString = facts.IDString;
+  r.Path = facts.Path;
+  r.FileName_Full = facts.FileName_Full;
+  r.FileDate = facts.FileDate;
+  r.ExifFileDate = std::max(facts.ExifFileDate, 0.0);
+  r.ExifXPTitle = facts.ExifXPTitle;
+  r.ExifXPAuthor = facts.ExifXPAuthor;
+  r.ExifXPComments = facts.ExifXPComments;
+  r.FileSize = facts.FileSize;
+  r.Picture_Width = facts.Picture_Width;
+  r.Picture_Height = facts.Picture_Height;
+  r.Picture_Res = facts.Picture_Res;
+  r.ThumbSize = facts.Buffer_ThumbSize;
+  return r;
+}
+
+bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, ThumbCacheFacts& facts) {
+  const QImage image = DecodeCacheThumb(record.Thumb);
+  if (image.width() <= 0 || image.height() <= 0) return false;
+  facts.Bitmap = image.format() == QImage::Format_RGB888
+                     ? image
+                     : image.convertToFormat(QImage::Format_RGB888);
+  facts.Picture_Width = record.Picture_Width;
+  facts.Picture_Height = record.Picture_Height;
+  facts.ExifFileDate = record.ExifFileDate;
+  facts.ExifXPTitle = record.ExifXPTitle;
+  facts.ExifXPAuthor = record.ExifXPAuthor;
+  facts.ExifXPComments = record.ExifXPComments;
+  facts.Picture_Res = record.Picture_Res;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// LumigridCacheSession
+
+LumigridCacheSession::LumigridCacheSession(std::unique_ptr<tw::ThumbCacheSession> session)
+    : session_(std::move(session)) {}
+
+CacheLookupResult LumigridCacheSession::LookupCache(const QString& IDString, int Buffer_ThumbSize) {
+  current_ = -1;
+  if (!session_) return {};
+  const tw::CacheLookup found = session_->Lookup(IDString, Buffer_ThumbSize);
+  current_ = found.Rec;
+  return {found.Rec, found.Status};
+}
+
+bool LumigridCacheSession::ReadFromCacheRecord(ThumbCacheFacts& facts) {
+  if (!session_ || current_ < 0) return false;
+  const auto record = session_->ReadRecord(current_);
+  // A thumbnail that does not decode counts as none read: the file is decoded and the record
+  // rewritten, instead of the item staying without a picture.
+  return record && ApplyCacheRecord(*record, facts);
+}
+
+bool LumigridCacheSession::WriteToCacheRecord(const ThumbCacheFacts& facts, bool Insert,
+                                              bool KeepThumb) {
+  if (!session_) return false;
+  if (!Insert && current_ < 0) return false;  // no current record to rewrite
+  try {
+    return session_->WriteRecord(MakeCacheRecord(facts, KeepThumb), Insert ? -1 : current_,
+                                 KeepThumb);
+  } catch (const std::exception&) {
+    return false;  // a failed write is dropped: the next load simply decodes again
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// LumigridCache
+
+LumigridCache::LumigridCache() = default;
+
+LumigridCache::~LumigridCache() { FreeCacheObjects(); }
+
+void LumigridCache::SetDBLocation(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
+  dbLocation_ = folder;
+  if (loading_) return;
+  FreeCacheObjects();
+  CreateCacheObjects();
+  ApplyDBActive();
+}
+
+void LumigridCache::SetDBTableName(const QString& name) {
+  dbTableName_ = name;
+  if (!loading_) ApplyDBActive();
+}
+
+void LumigridCache::SetDBActive(bool active) {
+  dbActive_ = active;
+  if (!loading_) ApplyDBActive();
+}
+
+void LumigridCache::Loaded() {
+  loading_ = false;
+  CreateCacheObjects();
+  ApplyDBActive();
+}
+
+void LumigridCache::CreateCacheObjects() {
+  if (!db_) db_ = std::make_unique<tw::ThumbCacheDb>(dbLocation_, dbTableName_);
+}
+
+void LumigridCache::FreeCacheObjects() { db_.reset(); }
+
+void LumigridCache::ApplyDBActive() {
+  if (!db_) return;
+  // The file is named after the table: another name or folder is another cache object.
+  if (db_->Folder() != dbLocation_ || db_->TableName() != dbTableName_) {
+    db_.reset();
+    CreateCacheObjects();
+  }
+  if (dbActive_)
+    db_->Activate();
+  else
+    db_->CloseCache();
+}
+
+bool LumigridCache::IsOpen() const { return db_ && db_->IsOpen(); }
+
+QString LumigridCache::LastError() const { return db_ ? db_->LastError() : QString(); }
+
+int LumigridCache::CheckCache() { return db_ ? db_->CheckCache() : tw::ThumbCacheDb::kCheckNoCache; }
+
+void LumigridCache::CreateCache() {
+  if (db_) db_->CreateCache();
+}
+
+void LumigridCache::RestructureCache() {
+  if (db_) db_->RestructureCache();
+}
+
+void LumigridCache::OpenCache() {
+  if (db_) db_->OpenCache();
+}
+
+void LumigridCache::CloseCache() {
+  if (db_) db_->CloseCache();
+}
+
+void LumigridCache::DeleteCacheRecord(const QString& IDString) {
+  if (dbActive_ && db_ && !IDString.isEmpty()) db_->DeleteById(IDString);
+}
+
+void LumigridCache::DeleteCacheRecords(const QStringList& IDStrings) {
+  if (dbActive_ && db_) db_->DeleteByIds(IDStrings);
+}
+
+void LumigridCache::CleanCache(bool MissingOnly, bool BrowsedOnly, const QStringList& BrowsedFolders) {
+  if (db_ && db_->IsOpen()) db_->Clean(MissingOnly, BrowsedOnly, BrowsedFolders);
+}
+
+void LumigridCache::RepairIfDamaged() {
+  if (db_) db_->RepairIfDamaged();
+}
+
+std::unique_ptr<LumigridCacheSession> LumigridCache::NewLoaderSession() const {
+  if (!db_) return std::make_unique<LumigridCacheSession>();
+  return std::make_unique<LumigridCacheSession>(db_->NewSession());
+}

@@ -1,0 +1,249 @@
+#pragma once
+// The thumbnail grid's cache: what the grid and its loader do with the store of
+// platform/thumb_cache_db.h.
+//
+// - LumigridCache is the grid's part (main thread): the DBLocation, DBTableName and DBActive
+//   properties, opening and closing (ApplyDBActive), the deletions of list building and
+//   cleaning.
+// - LumigridCacheSession is the loader's part (one per loader run, used only in the loader
+//   thread): the lookup, the reading and the writing of one item's record. The grid makes it
+//   with NewLoaderSession() when it creates a loader and hands it over; the session opens its own
+//   connection on first use in the loader thread, so the two threads never share one.
+// - LoadThroughCache is the loader's step for one work item while DBActive is set.
+//
+// The record <-> item mapping works on ThumbCacheFacts, the facts an item keeps in the cache,
+// with the item's own field names. CacheFactsOf / TakeCacheFacts copy them from and to any item
+// class with those fields (TThumbEx), so the loader uses these functions on its work item
+// directly.
+#include "platform/datetime.h"
+#include "platform/thumb_cache_db.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The facts of one item that the cache stores, named as the item's fields.
+struct ThumbCacheFacts {
+  QString IDString;
+  QString Path;
+  QString FileName_Full;
+  TDateTime FileDate = 0.0;
+  TDateTime ExifFileDate = tw::kNoDate;
+  QString ExifXPTitle;
+  QString ExifXPAuthor;
+  QString ExifXPComments;
+  qint64 FileSize = 0;
+  int Picture_Res = 150;
+  int Picture_Width = 0;
+  int Picture_Height = 0;
+  int Buffer_ThumbSize = 100;
+  QImage Bitmap;
+  bool ThumbOk = true;  // a load sets it; only an item with a usable thumbnail is stored
+};
+
+// Quality of the stored JPEG thumbnails.
+inline constexpr int kCacheThumbQuality = 88;
+// A stored thumbnail larger than this on either side is not one of ours: it is not decoded.
+inline constexpr int kCacheThumbMaxSide = 4096;
+
+// The thumbnail as JPEG bytes (quality 88, optimised Huffman tables); empty for an empty image.
+QByteArray EncodeCacheThumb(const QImage& image);
+// A stored thumbnail, or a null image when the bytes are not a JPEG of a sane size.
+QImage DecodeCacheThumb(const QByteArray& jpeg);
+
+// Item facts -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
+// ExifFileDate at least 0 (a picture without an EXIF date is stored as 0, which later reads
+// as complete); ThumbSize := Buffer_ThumbSize.
+tw::ThumbCacheRecord MakeCacheRecord(const ThumbCacheFacts& facts, bool KeepThumb);
+// Record -> item facts. Only when the stored thumbnail decodes to a picture with a width and a
+// height: Bitmap (as 24-bit RGB), Picture_Width, Picture_Height, ExifFileDate, the three XP
+// texts and Picture_Res are taken, and the result is true. FileDate, FileSize, the names and
+// IDString are never taken (the item has them from the scan).
+bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, ThumbCacheFacts& facts);
+
+// Copies the cached facts out of an item with the same field names.
+template <class Item>
+ThumbCacheFacts CacheFactsOf(const Item& item) {
+  ThumbCacheFacts f;
+  f.IDString = item.IDString;
+  f.Path = item.Path;
+  f.FileName_Full = item.FileName_Full;
+  f.FileDate = item.FileDate;
+  f.ExifFileDate = item.ExifFileDate;
+  f.ExifXPTitle = item.ExifXPTitle;
+  f.ExifXPAuthor = item.ExifXPAuthor;
+  f.ExifXPComments = item.ExifXPComments;
+  f.FileSize = item.FileSize;
+  f.Picture_Res = item.Picture_Res;
+  f.Picture_Width = item.Picture_Width;
+  f.Picture_Height = item.Picture_Height;
+  f.Buffer_ThumbSize = item.Buffer_ThumbSize;
+  f.Bitmap = item.Bitmap;
+  f.ThumbOk = item.ThumbOk;
+  return f;
+}
+
+// Puts facts read from a record into an item: the fields ApplyCacheRecord takes. An item that
+// keeps its buffer size and layout (BufferWidth, BufferHeight, CalcSize) gets them updated too.
+template <class Item>
+void TakeCacheFacts(const ThumbCacheFacts& f, Item& item) {
+  item.Bitmap = f.Bitmap;
+  item.Picture_Width = f.Picture_Width;
+  item.Picture_Height = f.Picture_Height;
+  item.ExifFileDate = f.ExifFileDate;
+  item.ExifXPTitle = f.ExifXPTitle;
+  item.ExifXPAuthor = f.ExifXPAuthor;
+  item.ExifXPComments = f.ExifXPComments;
+  item.Picture_Res = f.Picture_Res;
+  if constexpr (requires { item.BufferWidth = 0; item.BufferHeight = 0; }) {
+    item.BufferWidth = f.Bitmap.width();
+    item.BufferHeight = f.Bitmap.height();
+  }
+  if constexpr (requires { item.CalcSize(); }) item.CalcSize();
+}
+
+// The lookup result: the record found (-1 when none) and its status (tw::ThumbCacheStatus).
+struct CacheLookupResult {
+  qint64 Rec = -1;
+  quint8 Status = tw::kCacheNoRecord;
+};
+
+class LumigridCacheSession {
+ public:
+  // A session of no cache: every lookup finds nothing, every write does nothing.
+  LumigridCacheSession() = default;
+  explicit LumigridCacheSession(std::unique_ptr<tw::ThumbCacheSession> session);
+
+  // Looks the key up and keeps the record found as the current one for the read and the write
+  // that follow.
+  CacheLookupResult LookupCache(const QString& IDString, int Buffer_ThumbSize);
+  // True when a thumbnail was read from the current record into facts.
+  bool ReadFromCacheRecord(ThumbCacheFacts& facts);
+  // Inserts a record (Insert) or rewrites the current one. Never throws; false when nothing was
+  // written.
+  bool WriteToCacheRecord(const ThumbCacheFacts& facts, bool Insert, bool KeepThumb);
+
+  template <class Item>
+  CacheLookupResult LookupCache(const Item& item) {
+    return LookupCache(item.IDString, item.Buffer_ThumbSize);
+  }
+  template <class Item>
+  bool ReadFromCacheRecord(Item& item) {
+    ThumbCacheFacts f;
+    if (!ReadFromCacheRecord(f)) return false;
+    TakeCacheFacts(f, item);
+    return true;
+  }
+  template <class Item>
+  bool WriteToCacheRecord(const Item& item, bool Insert, bool KeepThumb) {
+    return WriteToCacheRecord(CacheFactsOf(item), Insert, KeepThumb);
+  }
+
+ private:
+  std::unique_ptr<tw::ThumbCacheSession> session_;
+  qint64 current_ = -1;
+};
+
+// One loader step through the cache: looks the item up, then, by status,
+//   0 no record:              decodeFile, insert a record with the thumbnail;
+//   1 thumbnail too small:    decodeFile, rewrite the record with the thumbnail;
+//   2 facts missing:          read the record; when it gave a thumbnail, readInfoFromFile and
+//                             rewrite the record without touching the thumbnail; otherwise as 1;
+//   3 complete:               read the record; when it gave no thumbnail, as 1;
+//   4 key too long:           decodeFile, store nothing.
+// A record is written only when the item's ThumbOk is set after its load. Exceptions of
+// decodeFile and readInfoFromFile reach the caller (the loader marks such an item loaded).
+template <class Item, class DecodeFile, class ReadInfo>
+void LoadThroughCache(LumigridCacheSession& cache, Item& item, DecodeFile decodeFile,
+                      ReadInfo readInfoFromFile) {
+  const CacheLookupResult found = cache.LookupCache(item);
+  bool insert = false;
+  switch (found.Status) {
+    case tw::kCacheComplete:
+      if (cache.ReadFromCacheRecord(item)) return;
+      break;
+    case tw::kCacheFactsMissing:
+      if (cache.ReadFromCacheRecord(item)) {
+        readInfoFromFile();
+        if (item.ThumbOk) cache.WriteToCacheRecord(item, /*Insert=*/false, /*KeepThumb=*/true);
+        return;
+      }
+      break;
+    case tw::kCacheThumbTooSmall:
+      break;
+    case tw::kCacheKeyTooLong:
+      decodeFile();
+      return;
+    default:
+      insert = true;
+      break;
+  }
+  decodeFile();
+  if (item.ThumbOk) cache.WriteToCacheRecord(item, insert, /*KeepThumb=*/false);
+}
+
+// The grid's cache objects and properties.
+class LumigridCache {
+ public:
+  LumigridCache();
+  ~LumigridCache();
+  LumigridCache(const LumigridCache&) = delete;
+  LumigridCache& operator=(const LumigridCache&) = delete;
+
+  QString DBLocation() const { return dbLocation_; }
+  QString DBTableName() const { return dbTableName_; }
+  bool DBActive() const { return dbActive_; }
+
+  // The setters store the value and, unless Loading() is set, apply it. A location that is not
+  // an existing folder is ignored (the old one stays); a new one re-creates the objects.
+  void SetDBLocation(const QString& folder);
+  void SetDBTableName(const QString& name);
+  void SetDBActive(bool active);
+  // While a grid is being set up, the setters only store; it calls Loaded() at the end.
+  void SetLoading(bool loading) { loading_ = loading; }
+  bool Loading() const { return loading_; }
+  void Loaded();
+
+  void CreateCacheObjects();
+  void FreeCacheObjects();
+  // Opens (creating or restructuring first when needed) or closes the cache. Never throws: a
+  // cache that cannot be opened leaves the grid running without one (LastError says why).
+  void ApplyDBActive();
+  bool IsOpen() const;
+  QString LastError() const;
+
+  // The steps of ApplyDBActive; they act only when the objects exist.
+  int CheckCache();
+  void CreateCache();  // throws on failure
+  void RestructureCache();  // throws on failure
+  void OpenCache();  // throws on failure
+  void CloseCache();
+
+  // List building: deletes the record of a changed or vanished file (nothing when DBActive is
+  // false or the key is empty).
+  void DeleteCacheRecord(const QString& IDString);
+  void DeleteCacheRecords(const QStringList& IDStrings);
+
+  // Deletes the records whose file no longer exists (MissingOnly) and/or whose folder is one of
+  // BrowsedFolders (BrowsedOnly); both false empties the cache. The main window asks first and
+  // restarts loading afterwards.
+  void CleanCache(bool MissingOnly, bool BrowsedOnly, const QStringList& BrowsedFolders);
+
+  // Rebuilds the cache when a loader session met a damaged file; the grid calls it before it
+  // starts a load.
+  void RepairIfDamaged();
+
+  // The loader's own connection for one run; see the header comment.
+  std::unique_ptr<LumigridCacheSession> NewLoaderSession() const;
+
+  tw::ThumbCacheDb* Database() const { return db_.get(); }
+
+ private:
+  QString dbLocation_;
+  QString dbTableName_ = QStringLiteral("LGthumbs");
+  bool dbActive_ = false;
+  bool loading_ = false;
+  std::unique_ptr<tw::ThumbCacheDb> db_;
+};

@@ -1,0 +1,194 @@
+// EXIF writing and lossless JPEG turns: round trips, failures that must leave the file
+// byte-for-byte as it was, and pixel-exact quadrant moves.
+#include "common/image_fixtures.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace fixtures;
+
+class ImagingExif : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
+  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QStringList Leftovers() const {
+    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*tw-*")}, QDir::Files | QDir::Hidden);
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImagingExif, XpTextsDateAndOrientationRoundTripWithNonAsciiText) {
+  JpegSpec spec = Sized(64, 48);
+  spec.orientation = 6;
+  spec.dateTimeOriginal = QStringLiteral("2024:05:06 08:09:10");
+  spec.xpTitle = QStringLiteral("Tarnwick Été 日本 ✓");
+  spec.xpAuthor = QStringLiteral("Zoë Ångström");
+  spec.xpComment = QStringLiteral("Ünïcödé comment");
+  spec.xpKeywords = QStringLiteral("a;b;ß");
+  const QString path = WriteJpeg(Path("xp.jpg"), spec);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_TRUE(info.hasExif);
+  EXPECT_EQ(info.orientation, 6);
+  EXPECT_EQ(info.exifDateTimeOriginal, spec.dateTimeOriginal);
+  EXPECT_EQ(info.xpTitle, spec.xpTitle);
+  EXPECT_EQ(info.xpAuthor, spec.xpAuthor);
+  EXPECT_EQ(info.xpComment, spec.xpComment);
+  EXPECT_EQ(info.xpKeywords, spec.xpKeywords);
+  EXPECT_EQ(info.width, 64);
+
+  // Only the edited field changes; an empty text removes the tag.
+  tw::ExifEdit edit;
+  edit.xpTitle = QString();
+  edit.xpComment = QStringLiteral("new");
+  tw::WriteExif(path, edit);
+  const tw::ImageInfo after = tw::ReadImageInfo(path);
+  EXPECT_TRUE(after.xpTitle.isEmpty());
+  EXPECT_EQ(after.xpComment, QStringLiteral("new"));
+  EXPECT_EQ(after.xpAuthor, spec.xpAuthor);
+  EXPECT_EQ(after.orientation, 6);
+}
+
+TEST_F(ImagingExif, TiffFilesTakeXpTextsToo) {
+  const QString path = WritePicture(Path("x.tif"), QuadrantPicture(32, 32));
+  EXPECT_FALSE(tw::ReadImageInfo(path).hasExif);  // plain TIFF tags are not EXIF
+  tw::ExifEdit edit;
+  edit.xpTitle = QStringLiteral("Été");
+  edit.dateTimeOriginal = QStringLiteral("2020:01:02 03:04:05");
+  tw::WriteExif(path, edit);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_TRUE(info.hasExif);
+  EXPECT_EQ(info.xpTitle, QStringLiteral("Été"));
+  EXPECT_EQ(tw::LoadImage(path, {}).size(), QSize(32, 32));
+}
+
+TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
+  JpegSpec spec = Sized(64, 48);
+  spec.xpTitle = QStringLiteral("before");
+  const QString path = WriteJpeg(Path("safe.jpg"), spec);
+  const QByteArray before = ReadBytes(path);
+  tw::ExifEdit edit;
+  edit.xpTitle = QStringLiteral("after");
+
+  // The rename over the original fails.
+  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };
+  EXPECT_THROW(tw::WriteExif(path, edit), tw::ImageError);
+  tw::imaging_detail::g_beforeReplaceHook = nullptr;
+  EXPECT_EQ(ReadBytes(path), before);
+
+  // Exiv2 refuses: a thumbnail too large for the 64 KiB EXIF segment.
+  tw::ExifEdit huge;
+  huge.thumbnail = GradientPicture(1600, 1200);
+  try {
+    tw::WriteExif(path, huge);
+    ADD_FAILURE() << "an oversized EXIF segment was written";
+  } catch (const tw::ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("safe.jpg"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+
+  // The temporary cannot be created: the "folder" is a file.
+  EXPECT_THROW(tw::WriteExif(path + QStringLiteral("/inner.jpg"), edit), tw::ImageError);
+
+  // Not a picture Exiv2 understands.
+  const QString junk = Path("junk.jpg");
+  WriteBytes(junk, QByteArray(500, 'j'));
+  EXPECT_THROW(tw::WriteExif(junk, edit), tw::ImageError);
+  EXPECT_EQ(ReadBytes(junk), QByteArray(500, 'j'));
+  EXPECT_TRUE(Leftovers().isEmpty());
+  EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, QStringLiteral("before"));
+}
+
+TEST_F(ImagingExif, LosslessTurnMovesTheQuadrantsAndUprightsTheExif) {
+  // 64 x 48 is a whole number of 16 x 16 blocks: nothing is trimmed.
+  JpegSpec spec = Sized(64, 48);
+  spec.quality = 100;
+  spec.orientation = 6;
+  spec.thumbnail = QuadrantPicture(32, 24);
+  const QString path = WriteJpeg(Path("turn.jpg"), spec);
+  const QImage before = tw::LoadImage(path, {});
+
+  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise);
+  const QImage after = tw::LoadImage(path, {});
+  ASSERT_EQ(after.size(), QSize(48, 64));
+  // Turned clockwise: the bottom-left quadrant is now at the top left.
+  EXPECT_TRUE(HasQuadrants(after, kBottomLeft, kTopLeft, kBottomRight, kTopRight, 8));
+  // Pixel by pixel against the decoded picture turned in memory.
+  const QImage expected = tw::Rotate(before, 270);
+  int worst = 0;
+  for (int y = 0; y < after.height(); ++y)
+    for (int x = 0; x < after.width(); ++x) {
+      const QColor a = after.pixelColor(x, y), e = expected.pixelColor(x, y);
+      worst = std::max({worst, std::abs(a.red() - e.red()), std::abs(a.green() - e.green()),
+                        std::abs(a.blue() - e.blue())});
+    }
+  EXPECT_LE(worst, 24);  // chroma upsampling differs only along the quadrant edges
+
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_EQ(info.orientation, 1);
+  ASSERT_EQ(info.exifThumbnail.size(), QSize(24, 32));
+  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kBottomLeft, kTopLeft, kBottomRight, kTopRight, 30));
+}
+
+struct TurnCase {
+  tw::JpegTransform op;
+  QSize size;
+  QColor tl, tr, bl, br;
+};
+
+class ImagingLosslessOps : public ImagingExif, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(ImagingLosslessOps, EachTransformPlacesTheQuadrants) {
+  const TurnCase c = GetParam();
+  JpegSpec spec = Sized(64, 48);
+  spec.quality = 100;
+  const QString path = WriteJpeg(Path("op.jpg"), spec);
+  tw::LosslessJpegTransform(path, c.op);
+  const QImage after = tw::LoadImage(path, {});
+  ASSERT_EQ(after.size(), c.size);
+  EXPECT_TRUE(HasQuadrants(after, c.tl, c.tr, c.bl, c.br, 8));
+  EXPECT_FALSE(tw::ReadImageInfo(path).hasExif);  // no EXIF block is added to a file without one
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ops, ImagingLosslessOps,
+    ::testing::Values(
+        TurnCase{tw::JpegTransform::Rotate90Clockwise, {48, 64}, kBottomLeft, kTopLeft, kBottomRight, kTopRight},
+        TurnCase{tw::JpegTransform::Rotate90CounterClockwise, {48, 64}, kTopRight, kBottomRight, kTopLeft, kBottomLeft},
+        TurnCase{tw::JpegTransform::Rotate180, {64, 48}, kBottomRight, kBottomLeft, kTopRight, kTopLeft},
+        TurnCase{tw::JpegTransform::FlipHorizontal, {64, 48}, kTopRight, kTopLeft, kBottomRight, kBottomLeft},
+        TurnCase{tw::JpegTransform::FlipVertical, {64, 48}, kBottomLeft, kBottomRight, kTopLeft, kTopRight}),
+    [](const auto& i) { return "Op" + std::to_string(i.index); });
+
+TEST_F(ImagingExif, PartialEdgeBlocksAreTrimmedAndBadInputIsLeftAlone) {
+  JpegSpec spec = Sized(70, 50);  // not a whole number of 16 x 16 blocks
+  const QString path = WriteJpeg(Path("odd.jpg"), spec);
+  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_EQ(info.width, 48);   // 50 trimmed to whole blocks, now the width
+  EXPECT_EQ(info.height, 70);  // the leading edge keeps all its rows
+
+  const QString png = WritePicture(Path("not.jpg.png"), QuadrantPicture(16, 16));
+  const QByteArray before = ReadBytes(png);
+  EXPECT_THROW(tw::LosslessJpegTransform(png, tw::JpegTransform::Rotate180), tw::ImageError);
+  EXPECT_EQ(ReadBytes(png), before);
+
+  const QString damaged = Path("damaged.jpg");
+  QByteArray bytes = ReadBytes(WriteJpeg(Path("d.jpg"), Sized(64, 48)));
+  bytes.truncate(bytes.size() / 3);
+  WriteBytes(damaged, bytes);
+  try {
+    tw::LosslessJpegTransform(damaged, tw::JpegTransform::Rotate180);
+  } catch (const tw::ImageError&) {
+    EXPECT_EQ(ReadBytes(damaged), bytes);
+  }
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,523 @@
+#include "platform/thumb_cache_db.h"
+
+#include "platform/sqlite_db.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using tw::CacheLookup;
+using tw::ThumbCacheDb;
+using tw::ThumbCacheRecord;
+
+const QString kTable = QStringLiteral("LGthumbs2");
+
+ThumbCacheRecord MakeRecord(const QString& fileName, int thumbSize = 160) {
+  ThumbCacheRecord r;
+  r.FileName_Full = fileName;
+  r.Path = fileName.left(fileName.lastIndexOf(u'/') + 1);
+  r.IDString = fileName + QStringLiteral("|1234|45000.5");
+  r.FileDate = 45000.5;
+  r.ExifFileDate = 44999.25;
+  r.ExifXPTitle = QStringLiteral("Title");
+  r.ExifXPAuthor = QStringLiteral("Author");
+  r.ExifXPComments = QStringLiteral("Comment");
+  r.FileSize = 5'000'000'000LL;  // beyond 32 bits
+  r.Picture_Res = 300;
+  r.Picture_Width = 4000;
+  r.Picture_Height = 3000;
+  r.ThumbSize = thumbSize;
+  r.Thumb = QByteArray("\xff\xd8\x00\x01 jpeg \x00 bytes\xff\xd9", 18);
+  return r;
+}
+
+// A direct connection to the cache file, for the shapes only a damaged or older cache has.
+tw::SqliteDb RawConnection(const ThumbCacheDb& cache) {
+  return tw::SqliteDb::Open(cache.FilePath(), tw::SqliteDb::OpenMode::ReadWrite);
+}
+
+class ThumbCacheDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString Folder() const { return dir_.path(); }
+  QString Write(const QString& name, const QByteArray& content) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ThumbCacheDbTest, FirstStartCreatesBothTablesWithMarker) {
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckNoCache);
+  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+  EXPECT_TRUE(cache.IsOpen());
+  EXPECT_TRUE(QFileInfo::exists(Folder() + "/LGthumbs2.sqlite"));
+  const auto marker = cache.ReadMarker();
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->DBKind, "TLumigrid DB");
+  EXPECT_DOUBLE_EQ(marker->DBVersion, 2.0);
+  EXPECT_EQ(marker->Dictionary, ThumbCacheDb::BuildCacheDictionary());
+  EXPECT_TRUE(marker->Dictionary.contains("INDEX IX_IDString (IDString NOCASE)"));
+  EXPECT_EQ(cache.RecordCount(), 0);
+
+  // The file uses WAL, and a second activation finds a current cache and keeps its records.
+  EXPECT_EQ(RawConnection(cache).QueryText("PRAGMA journal_mode"), "wal");
+  ASSERT_TRUE(cache.WriteRecord(MakeRecord("/p/a.jpg"), -1, false));
+  cache.CloseCache();
+  EXPECT_EQ(cache.Lookup("/p/a.jpg|1234|45000.5", 100).Status, tw::kCacheNoRecord);  // closed
+  ThumbCacheDb again(Folder(), kTable);
+  EXPECT_EQ(again.CheckCache(), ThumbCacheDb::kCheckCurrent);
+  ASSERT_TRUE(again.Activate());
+  EXPECT_EQ(again.RecordCount(), 1);
+}
+
+TEST_F(ThumbCacheDbTest, WriteLookupReadRoundTripsEveryField) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  // Quotes, wildcards and non-ASCII text go through as values, never as SQL.
+  ThumbCacheRecord in = MakeRecord(QStringLiteral("/p/it's 100%_ Ünïcode \"x\".jpg"));
+  in.ExifXPComments = QStringLiteral("'); DROP TABLE LGthumbs2; --");
+  ASSERT_TRUE(cache.WriteRecord(in, -1, false));
+
+  const CacheLookup found = cache.Lookup(in.IDString, 160);
+  EXPECT_EQ(found.Status, tw::kCacheComplete);
+  ASSERT_GT(found.Rec, 0);
+  const auto out = cache.ReadRecord(found.Rec);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Rec, found.Rec);
+  EXPECT_EQ(out->DBKind, "TLumigrid DB");
+  EXPECT_DOUBLE_EQ(out->DBVersion, 2.0);
+  EXPECT_EQ(out->IDString, in.IDString);
+  EXPECT_EQ(out->Path, in.Path);
+  EXPECT_EQ(out->FileName_Full, in.FileName_Full);
+  EXPECT_DOUBLE_EQ(out->FileDate, in.FileDate);
+  EXPECT_DOUBLE_EQ(out->ExifFileDate, in.ExifFileDate);
+  EXPECT_EQ(out->ExifXPTitle, in.ExifXPTitle);
+  EXPECT_EQ(out->ExifXPAuthor, in.ExifXPAuthor);
+  EXPECT_EQ(out->ExifXPComments, in.ExifXPComments);
+  EXPECT_EQ(out->FileSize, in.FileSize);
+  EXPECT_EQ(out->Picture_Res, in.Picture_Res);
+  EXPECT_EQ(out->Picture_Width, in.Picture_Width);
+  EXPECT_EQ(out->Picture_Height, in.Picture_Height);
+  EXPECT_EQ(out->ThumbSize, in.ThumbSize);
+  EXPECT_EQ(out->Thumb, in.Thumb);
+
+  // Editing without the thumbnail keeps the stored one; an insert of a known key updates it.
+  ThumbCacheRecord edited = in;
+  edited.ExifXPTitle = "New title";
+  edited.Thumb = "other";
+  ASSERT_TRUE(cache.WriteRecord(edited, found.Rec, /*keepThumb=*/true));
+  EXPECT_EQ(cache.ReadRecord(found.Rec)->Thumb, in.Thumb);
+  EXPECT_EQ(cache.ReadRecord(found.Rec)->ExifXPTitle, "New title");
+  ASSERT_TRUE(cache.WriteRecord(edited, -1, false));
+  EXPECT_EQ(cache.RecordCount(), 1);
+  EXPECT_EQ(cache.ReadRecord(found.Rec)->Thumb, "other");
+  EXPECT_FALSE(cache.ReadRecord(found.Rec + 100));
+}
+
+TEST_F(ThumbCacheDbTest, LookupIgnoresCaseButPrefersTheExactKey) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  ThumbCacheRecord upper = MakeRecord("/p/IMG_1.JPG");
+  ASSERT_TRUE(cache.WriteRecord(upper, -1, false));
+
+  const CacheLookup viaCase = cache.Lookup(upper.IDString.toLower(), 100);
+  EXPECT_EQ(viaCase.Status, tw::kCacheComplete);
+  EXPECT_EQ(cache.ReadRecord(viaCase.Rec)->IDString, upper.IDString);
+
+  // Linux allows both names in one folder: each finds its own record.
+  ThumbCacheRecord lower = MakeRecord("/p/img_1.jpg");
+  lower.ExifXPTitle = "lower";
+  ASSERT_TRUE(cache.WriteRecord(lower, -1, false));
+  EXPECT_EQ(cache.RecordCount(), 2);
+  EXPECT_EQ(cache.ReadRecord(cache.Lookup(lower.IDString, 100).Rec)->ExifXPTitle, "lower");
+  EXPECT_EQ(cache.ReadRecord(cache.Lookup(upper.IDString, 100).Rec)->ExifXPTitle, "Title");
+}
+
+struct StatusCase {
+  const char* name;
+  int storedThumbSize;
+  double exifDate;
+  const char* nullField;  // set to NULL by hand, or nullptr
+  int bufferThumbSize;
+  quint8 status;
+};
+
+class ThumbCacheStatus : public ThumbCacheDbTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ThumbCacheStatus, LookupGivesTheStatusOfTheStoredRecord) {
+  const StatusCase& c = GetParam();
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  ThumbCacheRecord r = MakeRecord("/p/a.jpg", c.storedThumbSize);
+  r.ExifFileDate = c.exifDate;
+  ASSERT_TRUE(cache.WriteRecord(r, -1, false));
+  if (c.nullField) {
+    tw::SqliteDb raw = RawConnection(cache);
+    raw.Exec(QStringLiteral("UPDATE LGthumbs2 SET %1 = NULL").arg(QLatin1String(c.nullField)));
+  }
+  const CacheLookup found = cache.Lookup(r.IDString, c.bufferThumbSize);
+  EXPECT_EQ(found.Status, c.status);
+  EXPECT_GT(found.Rec, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThumbCacheStatus,
+    ::testing::Values(StatusCase{"Complete", 160, 44999.0, nullptr, 160, tw::kCacheComplete},
+                      StatusCase{"NoExifDateStoredAsZero", 160, 0.0, nullptr, 160, tw::kCacheComplete},
+                      StatusCase{"NegativeExifDate", 160, -1.0, nullptr, 160, tw::kCacheFactsMissing},
+                      StatusCase{"BiggerBufferNow", 100, 44999.0, nullptr, 160, tw::kCacheThumbTooSmall},
+                      StatusCase{"NegativeThumbSize", -5, 44999.0, nullptr, 0, tw::kCacheThumbTooSmall},
+                      StatusCase{"NullThumbSize", 160, 44999.0, "ThumbSize", 100, tw::kCacheThumbTooSmall},
+                      StatusCase{"NullWidth", 160, 44999.0, "Picture_Width", 160, tw::kCacheFactsMissing},
+                      StatusCase{"NullHeight", 160, 44999.0, "Picture_Height", 160, tw::kCacheFactsMissing},
+                      StatusCase{"NullExifDate", 160, 44999.0, "ExifFileDate", 160, tw::kCacheFactsMissing}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ThumbCacheDbTest, KeysWithoutRecordEmptyOrTooLong) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  const QString key254 = "/" + QString(253, u'k');
+  const QString key255 = "/" + QString(254, u'k');
+
+  EXPECT_EQ(cache.Lookup("/nothing", 100).Status, tw::kCacheNoRecord);
+  EXPECT_EQ(cache.Lookup("/nothing", 100).Rec, -1);
+  EXPECT_EQ(cache.Lookup("", 100).Status, tw::kCacheNoRecord);
+  EXPECT_EQ(cache.Lookup(key255, 100).Status, tw::kCacheKeyTooLong);
+
+  ThumbCacheRecord r = MakeRecord("/p/a.jpg");
+  r.IDString = key255;
+  EXPECT_FALSE(cache.WriteRecord(r, -1, false));  // never stored
+  r.IDString = "";
+  EXPECT_FALSE(cache.WriteRecord(r, -1, false));
+  EXPECT_EQ(cache.RecordCount(), 0);
+  r.IDString = key254;
+  EXPECT_TRUE(cache.WriteRecord(r, -1, false));
+  EXPECT_EQ(cache.Lookup(key254, 100).Status, tw::kCacheComplete);
+}
+
+TEST_F(ThumbCacheDbTest, DeletesRecordsOfChangedAndVanishedFiles) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  const QStringList names = {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg"};
+  for (const QString& n : names) ASSERT_TRUE(cache.WriteRecord(MakeRecord(n), -1, false));
+  const auto id = [](const QString& n) { return MakeRecord(n).IDString; };
+
+  EXPECT_TRUE(cache.DeleteById(id("/p/a.jpg")));  // a changed file's old key
+  EXPECT_FALSE(cache.DeleteById(id("/p/a.jpg")));
+  EXPECT_FALSE(cache.DeleteById(""));
+  // Vanished files in one go; the second key matches only by letter case.
+  EXPECT_EQ(cache.DeleteByIds({id("/p/b.jpg"), id("/p/C.JPG"), id("/p/zzz.jpg")}), 2);
+  EXPECT_EQ(cache.RecordCount(), 1);
+  EXPECT_EQ(cache.Lookup(id("/p/d.jpg"), 100).Status, tw::kCacheComplete);
+}
+
+struct CleanCase {
+  const char* name;
+  bool missingOnly;
+  bool browsedOnly;
+  QStringList kept;  // file names left after cleaning
+};
+
+class ThumbCacheClean : public ThumbCacheDbTest, public ::testing::WithParamInterface<CleanCase> {};
+
+TEST_P(ThumbCacheClean, DeletesWhatTheOptionsSelect) {
+  const CleanCase& c = GetParam();
+  // Browsed folder "in_%" holds an existing file and two consecutive missing ones; folder
+  // "inX_" would match "in_%" as a LIKE pattern, and "IN_%" differs only in case.
+  QDir(Folder()).mkpath("in_%");
+  QDir(Folder()).mkpath("inX_");
+  const QString in = Folder() + "/in_%/";
+  const QString other = Folder() + "/inX_/";
+  const QString upper = Folder() + "/IN_%/";
+  QFile(in + "here.jpg").open(QIODevice::WriteOnly);
+  QFile(other + "here.jpg").open(QIODevice::WriteOnly);
+
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  const QStringList all = {in + "here.jpg", in + "gone1.jpg", in + "gone2.jpg",
+                           other + "here.jpg", other + "gone.jpg", upper + "gone.jpg"};
+  for (const QString& n : all) ASSERT_TRUE(cache.WriteRecord(MakeRecord(n), -1, false));
+
+  cache.Clean(c.missingOnly, c.browsedOnly, {Folder() + "/in_%"});
+
+  QStringList kept;
+  for (const QString& n : all)
+    if (cache.Lookup(MakeRecord(n).IDString, 100).Status != tw::kCacheNoRecord)
+      kept << n.mid(Folder().size() + 1);
+  EXPECT_EQ(kept, c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ThumbCacheClean,
+    ::testing::Values(
+        CleanCase{"Missing", true, false, {"in_%/here.jpg", "inX_/here.jpg"}},
+        CleanCase{"Browsed", false, true, {"inX_/here.jpg", "inX_/gone.jpg", "IN_%/gone.jpg"}},
+        CleanCase{"MissingAndBrowsed", true, true,
+                  {"in_%/here.jpg", "inX_/here.jpg", "inX_/gone.jpg", "IN_%/gone.jpg"}},
+        CleanCase{"Everything", false, false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Builds the cache file by hand the way an older build might have left it.
+void MakeOldCache(const QString& path, const QString& mainTableSql, const QString& kind,
+                  double version) {
+  tw::SqliteDb db = tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWriteCreate);
+  db.Exec(mainTableSql);
+  db.Exec("CREATE TABLE LGthumbs2_Dict(DBKind TEXT, DBVersion REAL, Dictionary BLOB)");
+  tw::SqliteStatement st = db.Prepare("INSERT INTO LGthumbs2_Dict VALUES(?1, ?2, x'00')");
+  st.Bind(1, kind).Bind(2, version).Run();
+}
+
+TEST_F(ThumbCacheDbTest, RestructureKeepsTheDataOfSameNamedFields) {
+  const QString path = tw::CacheFilePath(Folder(), kTable);
+  // Fewer fields than now (no Picture_* or ExifXP*), one that is gone now, and a key twice.
+  MakeOldCache(path,
+               "CREATE TABLE LGthumbs2(Rec INTEGER PRIMARY KEY, IDString TEXT, filename_full TEXT, "
+               "FileDate REAL, ExifFileDate REAL, ThumbSize INTEGER, Obsolete TEXT, Thumb BLOB)",
+               "TLumigrid DB", 1.0);
+  {
+    tw::SqliteDb db = tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite);
+    tw::SqliteStatement st = db.Prepare("INSERT INTO LGthumbs2 VALUES(?1, ?2, ?3, 45000, 44000, 160, 'x', ?4)");
+    st.Bind(1, 7).Bind(2, QString("/p/a.jpg|1")).Bind(3, QString("/p/a.jpg")).BindBlob(4, "JPEG-A").Run();
+    st.Reset();
+    st.Bind(1, 9).Bind(2, QString("/p/b.jpg|1")).Bind(3, QString("/p/b.jpg")).BindBlob(4, "JPEG-B").Run();
+    st.Reset();
+    st.Bind(1, 11).Bind(2, QString("/p/a.jpg|1")).Bind(3, QString("/p/dup.jpg")).BindBlob(4, "DUP").Run();
+  }
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckOtherVersion);
+  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+  EXPECT_EQ(cache.RecordCount(), 2);
+  EXPECT_DOUBLE_EQ(cache.ReadMarker()->DBVersion, 2.0);
+  EXPECT_EQ(cache.ReadMarker()->Dictionary, ThumbCacheDb::BuildCacheDictionary());
+
+  const CacheLookup a = cache.Lookup("/p/a.jpg|1", 160);
+  EXPECT_EQ(a.Rec, 7);  // record numbers survive
+  EXPECT_EQ(a.Status, tw::kCacheFactsMissing);  // the picture size was never stored
+  const auto rec = cache.ReadRecord(a.Rec);
+  EXPECT_EQ(rec->FileName_Full, "/p/a.jpg");  // field names match regardless of case
+  EXPECT_EQ(rec->Thumb, "JPEG-A");
+  EXPECT_DOUBLE_EQ(rec->FileDate, 45000);
+  EXPECT_EQ(cache.ReadRecord(cache.Lookup("/p/b.jpg|1", 160).Rec)->Thumb, "JPEG-B");
+
+  // New records continue after the old numbers, and the next start finds a current cache.
+  ASSERT_TRUE(cache.WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
+  EXPECT_GT(cache.Lookup(MakeRecord("/p/new.jpg").IDString, 100).Rec, 11);
+  cache.CloseCache();
+  EXPECT_EQ(ThumbCacheDb(Folder(), kTable).CheckCache(), ThumbCacheDb::kCheckCurrent);
+}
+
+TEST_F(ThumbCacheDbTest, OlderVersionWithTheSameSchemaOnlyGetsANewMarker) {
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    ASSERT_TRUE(cache.WriteRecord(MakeRecord("/p/a.jpg"), -1, false));
+  }
+  {
+    ThumbCacheDb probe(Folder(), kTable);
+    tw::SqliteDb raw = tw::SqliteDb::Open(probe.FilePath(), tw::SqliteDb::OpenMode::ReadWrite);
+    raw.Exec("UPDATE LGthumbs2_Dict SET DBVersion = 1.0");
+  }
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckOtherVersion);
+  ASSERT_TRUE(cache.Activate());
+  EXPECT_DOUBLE_EQ(cache.ReadMarker()->DBVersion, 2.0);
+  EXPECT_EQ(cache.RecordCount(), 1);
+}
+
+TEST_F(ThumbCacheDbTest, ForeignKindOrMissingMarkerIsBuiltAnew) {
+  const QString path = tw::CacheFilePath(Folder(), kTable);
+  const QString oldTable = "CREATE TABLE LGthumbs2(Rec INTEGER PRIMARY KEY, IDString TEXT)";
+  for (const QString& kind : {QString("Other DB"), QString("tlumigrid db")}) {
+    QFile::remove(path);
+    MakeOldCache(path, oldTable, kind, 2.0);
+    tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite).Exec("INSERT INTO LGthumbs2 VALUES(1, 'k')");
+    ThumbCacheDb cache(Folder(), kTable);
+    EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckNoCache);
+    ASSERT_TRUE(cache.Activate());
+    EXPECT_EQ(cache.RecordCount(), 0);
+  }
+  {
+    ThumbCacheDb probe(Folder(), kTable);
+    ASSERT_TRUE(probe.Activate());
+    ASSERT_TRUE(probe.WriteRecord(MakeRecord("/p/a.jpg"), -1, false));
+  }
+  tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite).Exec("DROP TABLE LGthumbs2_Dict");
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckNoCache);
+  ASSERT_TRUE(cache.Activate());
+  EXPECT_EQ(cache.RecordCount(), 0);
+  EXPECT_TRUE(cache.ReadMarker());
+}
+
+TEST_F(ThumbCacheDbTest, GarbageOrTruncatedFileIsRebuilt) {
+  const QString path = tw::CacheFilePath(Folder(), kTable);
+  // A full cache to cut short: enough records that the tables span many pages.
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    for (int i = 0; i < 200; ++i) {
+      ThumbCacheRecord r = MakeRecord(QStringLiteral("/p/%1.jpg").arg(i));
+      r.Thumb = QByteArray(3000, char('a' + i % 26));
+      ASSERT_TRUE(cache.WriteRecord(r, -1, false));
+    }
+  }
+  QFile full(path);
+  ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+  const QByteArray content = full.readAll();
+  full.close();
+  ASSERT_GT(content.size(), 100000);
+
+  const QList<QByteArray> damaged = {
+      QByteArray("this is no database, just text\n").repeated(200),
+      content.left(content.size() / 2),
+      content.left(50),  // shorter than the header
+  };
+  for (const QByteArray& bytes : damaged) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    QFile::remove(path + "-wal");
+    QFile::remove(path + "-shm");
+    ThumbCacheDb cache(Folder(), kTable);
+    EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckNoCache);
+    ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+    EXPECT_EQ(cache.RecordCount(), 0);
+    EXPECT_TRUE(cache.WriteRecord(MakeRecord("/p/a.jpg"), -1, false));
+  }
+}
+
+TEST_F(ThumbCacheDbTest, DamageMetByASessionIsRepairedByTheOwner) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  for (int i = 0; i < 50; ++i)
+    ASSERT_TRUE(cache.WriteRecord(MakeRecord(QStringLiteral("/p/%1.jpg").arg(i)), -1, false));
+  cache.CloseCache();  // checkpoints: every page is in the main file now
+  ASSERT_TRUE(cache.Activate());
+  // Overwrite every page after the first (schema) page with garbage under the open cache.
+  {
+    QFile f(cache.FilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    f.seek(8192);
+    f.write(QByteArray(size - 8192, '\x5a'));
+  }
+  auto session = cache.NewSession();
+  EXPECT_EQ(session->Lookup(MakeRecord("/p/1.jpg").IDString, 100).Status, tw::kCacheNoRecord);
+  EXPECT_FALSE(session->WriteRecord(MakeRecord("/p/x.jpg"), -1, false));
+
+  cache.RepairIfDamaged();
+  EXPECT_TRUE(cache.IsOpen());
+  EXPECT_EQ(cache.RecordCount(), 0);
+  EXPECT_TRUE(session->WriteRecord(MakeRecord("/p/x.jpg"), -1, false));  // reopened
+  EXPECT_EQ(cache.RecordCount(), 1);
+}
+
+TEST_F(ThumbCacheDbTest, HostileTableNamesAreRefused) {
+  const QStringList bad = {"",
+                           "x\"; DROP TABLE y; --",
+                           "a b",
+                           "a-b",
+                           "../up",
+                           "sqlite_master",
+                           "SQLITE_x",
+                           QString::fromUtf8("Bilder\xc3\xa4"),
+                           QString(65, u'a')};
+  for (const QString& name : bad) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_FALSE(tw::IsValidCacheTableName(name));
+    ThumbCacheDb cache(Folder(), name);
+    EXPECT_FALSE(cache.Activate());
+    EXPECT_FALSE(cache.IsOpen());
+    EXPECT_FALSE(cache.WriteRecord(MakeRecord("/p/a.jpg"), -1, false));
+    EXPECT_TRUE(tw::DefaultCacheFolder(name).isEmpty());
+  }
+  EXPECT_TRUE(QDir(Folder()).isEmpty());
+  for (const QString& name : {QString("LGthumbs"), QString("a_1"), QString(64, u'Z')})
+    EXPECT_TRUE(tw::IsValidCacheTableName(name)) << name.toStdString();
+}
+
+TEST_F(ThumbCacheDbTest, MissingFolderLeavesTheCacheClosed) {
+  ThumbCacheDb cache(Folder() + "/absent", kTable);
+  EXPECT_FALSE(cache.Activate());
+  EXPECT_FALSE(cache.LastError().isEmpty());
+  EXPECT_EQ(cache.Lookup("/p/a.jpg", 100).Status, tw::kCacheNoRecord);
+  EXPECT_FALSE(QFileInfo::exists(Folder() + "/absent"));
+}
+
+TEST_F(ThumbCacheDbTest, DefaultFolderIsPrivateInTheUserCache) {
+  const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", Folder().toUtf8());
+  const QString folder = tw::DefaultCacheFolder(kTable);
+  if (saved.isNull()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", saved);
+
+  EXPECT_EQ(folder, Folder() + "/tarnwick/LGthumbs2");
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  for (const QString& path : {Folder() + "/tarnwick", folder}) {
+    const auto perms = QFileInfo(path).permissions();
+    EXPECT_EQ(perms & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              ownerOnly) << path.toStdString();
+  }
+  ThumbCacheDb cache(folder, kTable);
+  EXPECT_TRUE(cache.Activate());
+}
+
+TEST_F(ThumbCacheDbTest, SessionsInTwoThreadsReadAndWriteTogether) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  constexpr int kPerThread = 150;
+  std::atomic<int> failures{0};
+  const auto work = [&](std::unique_ptr<tw::ThumbCacheSession> session, QString prefix) {
+    for (int i = 0; i < kPerThread; ++i) {
+      const ThumbCacheRecord r = MakeRecord(QStringLiteral("/%1/%2.jpg").arg(prefix).arg(i));
+      const CacheLookup before = session->Lookup(r.IDString, 100);
+      if (before.Status != tw::kCacheNoRecord || !session->WriteRecord(r, -1, false)) ++failures;
+      const CacheLookup after = session->Lookup(r.IDString, 100);
+      const auto back = session->ReadRecord(after.Rec);
+      if (after.Status != tw::kCacheComplete || !back || back->Thumb != r.Thumb) ++failures;
+      if (!session->WriteRecord(r, after.Rec, true)) ++failures;
+    }
+  };
+  std::thread a(work, cache.NewSession(), QStringLiteral("a"));
+  std::thread b(work, cache.NewSession(), QStringLiteral("b"));
+  // The owner keeps deleting what it finds meanwhile, as list building does.
+  for (int i = 0; i < kPerThread; i += 10)
+    cache.DeleteById(MakeRecord(QStringLiteral("/gone/%1.jpg").arg(i)).IDString);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(cache.RecordCount(), 2 * kPerThread);
+}
+
+TEST_F(ThumbCacheDbTest, SessionFollowsTheOwnerThroughCloseAndRebuild) {
+  ThumbCacheDb cache(Folder(), kTable);
+  auto session = cache.NewSession();
+  EXPECT_FALSE(session->IsOpen());  // nothing opened yet
+  ASSERT_TRUE(cache.Activate());
+  const ThumbCacheRecord r = MakeRecord("/p/a.jpg");
+  ASSERT_TRUE(session->WriteRecord(r, -1, false));
+  cache.CloseCache();
+  EXPECT_EQ(session->Lookup(r.IDString, 100).Status, tw::kCacheNoRecord);
+  EXPECT_FALSE(session->WriteRecord(MakeRecord("/p/b.jpg"), -1, false));
+  ASSERT_TRUE(cache.Activate());
+  EXPECT_EQ(session->Lookup(r.IDString, 100).Status, tw::kCacheComplete);
+  cache.CreateCache();  // a rebuild replaces the file under the session
+  EXPECT_EQ(session->Lookup(r.IDString, 100).Status, tw::kCacheNoRecord);
+  EXPECT_TRUE(session->WriteRecord(r, -1, false));
+  EXPECT_EQ(cache.RecordCount(), 1);
+}
+
+}  // namespace

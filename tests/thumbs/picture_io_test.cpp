@@ -1,0 +1,153 @@
+// Loading with the program's fixed settings, saving without profiles, and keeping the EXIF
+// thumbnail in step with the picture.
+#include "common/image_fixtures.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/test_media.h"
+#include "thumbs/core/picture_io.h"
+
+#include <gtest/gtest.h>
+
+#include <QColorSpace>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace fixtures;
+
+class PictureIo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QTemporaryDir dir;
+};
+
+// The compressed picture data from the first scan onwards: unchanged when only the EXIF block
+// was rewritten.
+// The last start-of-scan marker is the picture's (the EXIF thumbnail has its own earlier one).
+QByteArray ScanData(const QByteArray& jpeg) { return jpeg.mid(jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2))); }
+
+TEST_F(PictureIo, LoadWithRawParametersSetsTheFixedValuesAndKeepsTheCallersOnes) {
+  const QString path = WriteJpeg(Path("a.jpg"), Sized(800, 600));
+  tw::LoadOptions o;
+  o.jpegScale = 0;
+  o.targetWidth = o.targetHeight = 100;
+  o.rawHalfSize = true;
+  const QImage image = LoadWithRawParameters(o, path);
+  EXPECT_EQ(image.size(), QSize(200, 150));  // the caller's box: 1/4 still covers 100 x 100
+  EXPECT_EQ(o.iconBackground, QColor(255, 255, 255));
+  EXPECT_DOUBLE_EQ(o.raw.gamma, 0.6);
+  EXPECT_DOUBLE_EQ(o.raw.bright, 1.0);
+  EXPECT_DOUBLE_EQ(o.raw.redScale, 1.0);
+  EXPECT_DOUBLE_EQ(o.raw.blueScale, 1.0);
+  EXPECT_TRUE(o.raw.quickInterpolate);
+  EXPECT_TRUE(o.raw.useAutoWB);
+  EXPECT_FALSE(o.raw.useCameraWB);
+  EXPECT_FALSE(o.raw.fourColorRGB);
+  EXPECT_FALSE(o.raw.autoAdjustColors);
+  EXPECT_TRUE(o.rawHalfSize);
+  EXPECT_FALSE(o.byContent);
+  EXPECT_TRUE(o.colorManage);
+
+  // With GETTHUMBNAIL the format comes from the content: a PNG named .jpg still loads.
+  const QString lying = Path("lying.jpg");
+  ASSERT_TRUE(QFile::copy(WritePicture(Path("p.png"), QuadrantPicture(20, 10)), lying));
+  tw::LoadOptions t;
+  t.getThumbnail = true;
+  EXPECT_NO_THROW(LoadWithRawParameters(t, lying));
+  EXPECT_TRUE(t.byContent);
+  EXPECT_FALSE(t.colorManage);
+}
+
+TEST_F(PictureIo, RawThumbnailsComeFromThePreviewThenFromAHalfSizeDecode) {
+  const QString dng = Path("cam.dng");
+  tw::WriteTestDng(dng, 200, 150, QuadrantPicture(100, 75));
+  tw::LoadOptions t;
+  t.getThumbnail = true;
+  t.rawHalfSize = true;
+  EXPECT_EQ(LoadWithRawParameters(t, dng).size(), QSize(100, 75));
+
+  const QString bare = Path("bare.dng");
+  tw::WriteTestDng(bare, 200, 150);
+  tw::LoadOptions h;
+  h.rawHalfSize = true;
+  EXPECT_TRUE(LoadWithRawParameters(t, bare).isNull());
+  EXPECT_EQ(LoadWithRawParameters(h, bare).size(), QSize(100, 75));
+
+  QImage whole;
+  LoadPictureFile(whole, bare);
+  EXPECT_EQ(whole.size(), QSize(200, 150));
+  EXPECT_THROW(LoadPictureFile(whole, Path("missing.png")), tw::ImageError);
+}
+
+TEST_F(PictureIo, SavePictureFileWritesNoProfileInTheExtensionsFormat) {
+  QImage picture = GradientPicture(32, 32);
+  picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+  SavePictureFile(picture, Path("out.png"));
+  SavePictureFile(picture, Path("out.vda"));
+  EXPECT_FALSE(ReadBytes(Path("out.png")).contains("iCCP"));
+  EXPECT_EQ(tw::ReadImageInfo(Path("out.vda")).width, 32);
+}
+
+TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation) {
+  JpegSpec spec = Sized(400, 300);
+  spec.thumbnail = QuadrantPicture(160, 120);
+  spec.orientation = 8;
+  const QString path = WriteJpeg(Path("t.jpg"), spec);
+  const QByteArray scanBefore = ScanData(ReadBytes(path));
+
+  RotateExifThumbnail(path, 270);  // a quarter turn clockwise
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
+  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kBottomLeft, kTopLeft, kBottomRight, kTopRight, 30));
+  EXPECT_EQ(info.orientation, 1);
+  EXPECT_EQ(ScanData(ReadBytes(path)), scanBefore);  // the picture itself is untouched
+
+  RotateExifThumbnail(path, 90);  // and back, counter-clockwise
+  EXPECT_TRUE(HasQuadrants(tw::ReadImageInfo(path).exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
+}
+
+TEST_F(PictureIo, RotateExifThumbnailRegeneratesAMissingThumbnailAndIgnoresFilesWithoutExif) {
+  JpegSpec spec = Sized(400, 300);
+  spec.thumbnail = QImage();  // EXIF, but no thumbnail
+  const QString path = WriteJpeg(Path("none.jpg"), spec);
+  RotateExifThumbnail(path, 270);
+  EXPECT_EQ(tw::ReadImageInfo(path).exifThumbnail.size(), QSize(150, 112));
+
+  const QString plain = WriteJpeg(Path("plain.jpg"), Sized(40, 30));
+  const QByteArray before = ReadBytes(plain);
+  RotateExifThumbnail(plain, 270);
+  RegenerateExifThumbnail(plain);
+  EXPECT_EQ(ReadBytes(plain), before);
+}
+
+struct RegenCase {
+  int width, height;
+  std::optional<QSize> oldThumb;  // nullopt: EXIF without a thumbnail
+  QSize expected;
+};
+
+class PictureIoRegenerate : public PictureIo, public ::testing::WithParamInterface<RegenCase> {};
+
+TEST_P(PictureIoRegenerate, ThumbnailSizeFollowsThePictureAndTheOldThumbnail) {
+  const RegenCase c = GetParam();
+  JpegSpec spec = Sized(c.width, c.height);
+  spec.picture = QuadrantPicture(c.width, c.height);
+  spec.thumbnail = c.oldThumb ? QuadrantPicture(c.oldThumb->width(), c.oldThumb->height()) : QImage();
+  spec.orientation = 6;
+  const QString path = WriteJpeg(Path("r.jpg"), spec);
+  RegenerateExifThumbnail(path);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  EXPECT_EQ(info.exifThumbnail.size(), c.expected);
+  EXPECT_EQ(info.orientation, 1);
+  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureIoRegenerate,
+    ::testing::Values(RegenCase{4000, 3000, std::nullopt, {150, 112}},  // 112.5 rounds to even
+                      RegenCase{3000, 4000, QSize(160, 120), {120, 160}},
+                      RegenCase{300, 400, QSize(160, 120), {120, 160}},
+                      RegenCase{100, 100, std::nullopt, {150, 150}}),
+    [](const auto& i) { return "Case" + std::to_string(i.index); });
+
+}  // namespace
