@@ -2,10 +2,12 @@
 // thumbnails and previews, videos, and damaged input.
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_internal.h"
 #include "platform/imaging/test_media.h"
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -267,5 +269,60 @@ INSTANTIATE_TEST_SUITE_P(MainFormats, ImagingDamaged,
                          ::testing::Values("jpg", "png", "tif", "gif", "jp2", "bmp", "pcx", "tga",
                                            "dng", "avi"),
                          [](const auto& i) { return std::string(i.param); });
+
+}  // namespace
+
+namespace {
+
+using namespace fixtures;
+
+class ImagingLegacy : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImagingLegacy, PhotoshopAndRawFaxFilesDecodeThroughTheirNamedCoders) {
+  const QString psd = dir.filePath("layers.psd");
+  tw::imaging_detail::EncodeMagick(QuadrantPicture(40, 30), psd, "PSD", {});
+  EXPECT_TRUE(HasQuadrants(tw::LoadImage(psd, {}), kTopLeft, kTopRight, kBottomLeft, kBottomRight, 4));
+  EXPECT_EQ(tw::ReadImageInfo(psd).width, 40);
+  const QString pdd = dir.filePath("layers.pdd");
+  ASSERT_TRUE(QFile::copy(psd, pdd));
+  EXPECT_EQ(tw::LoadImage(pdd, {}).size(), QSize(40, 30));
+
+  // A bare Group 3 stream (no TIFF wrapper) of a black-and-white picture.
+  QImage bw(64, 16, QImage::Format_RGB32);
+  bw.fill(Qt::white);
+  for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 16; ++y) bw.setPixel(x, y, qRgb(0, 0, 0));
+  const QString fax = dir.filePath("page.fax");
+  tw::imaging_detail::EncodeMagick(bw, fax, "FAX", {});
+  ASSERT_FALSE(ReadBytes(fax).startsWith("II"));
+  const QImage page = tw::LoadImage(fax, {});
+  EXPECT_GT(page.width(), 0);
+  // The same picture as a TIFF with the .fax extension goes to the TIFF reader.
+  const QString tiffFax = dir.filePath("wrapped.fax");
+  tw::SaveImage(bw, dir.filePath("wrapped.tif"), {});
+  ASSERT_TRUE(QFile::copy(dir.filePath("wrapped.tif"), tiffFax));
+  EXPECT_EQ(tw::LoadImage(tiffFax, {}).size(), QSize(64, 16));
+}
+
+TEST_F(ImagingLegacy, ColourManagementIsAppliedOnlyWhenAsked) {
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(QColor(100, 150, 200));
+  picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  for (const char* ext : {"png", "jpg"}) {
+    const QString path = dir.filePath(QStringLiteral("p3.") + ext);
+    ASSERT_TRUE(picture.save(path, ext, 100));  // Qt's writers embed the profile
+    tw::LoadOptions plain;
+    tw::LoadOptions managed;
+    managed.colorManage = true;
+    const QColor raw = tw::LoadImage(path, plain).pixelColor(8, 8);
+    const QColor srgb = tw::LoadImage(path, managed).pixelColor(8, 8);
+    EXPECT_TRUE(Near(raw, QColor(100, 150, 200), 3)) << ext;
+    EXPECT_FALSE(Near(srgb, raw, 3)) << ext << " " << srgb.name().toStdString();
+  }
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file replacement shared by every writer of the imaging layer.
 #include "platform/imaging/imaging_internal.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -140,6 +141,14 @@ QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes) {
   QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) Fail(path, f.errorString());
   return bytes;
+}
+
+void ApplyIccProfile(QImage& image, const QByteArray& icc) {
+  if (icc.isEmpty()) return;
+  const QColorSpace cs = QColorSpace::fromIccProfile(icc);
+  if (!cs.isValid() || cs == QColorSpace(QColorSpace::SRgb)) return;
+  image.setColorSpace(cs);
+  image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
 }
 
 QImage ToCanonical(QImage image) {

@@ -49,11 +49,11 @@ void EncodeJpegFile(const QImage& image, const QString& path, const SaveParamete
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
 
 HeaderFacts PngHeader(const QString& path);
-QImage DecodePng(const QString& path);
+QImage DecodePng(const QString& path, bool colorManage);
 void EncodePng(const QImage& image, const QString& path, const SaveParameters& params);
 
 HeaderFacts TiffHeader(const QString& path);
-QImage DecodeTiff(const QString& path);
+QImage DecodeTiff(const QString& path, bool colorManage);
 void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params);
 
 HeaderFacts GifHeader(const QString& path);
@@ -86,6 +86,9 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit);
 // The JPEG bytes of the EXIF thumbnail, empty when none.
 QByteArray ReadExifThumbnailBytes(const QString& path);
 
+// Converts `image` to sRGB when `icc` is an RGB profile Qt can apply (matrix/TRC); other
+// profiles (CMYK, LUT-based) leave the pixels as decoded.
+void ApplyIccProfile(QImage& image, const QByteArray& icc);
 // Converts any QImage to RGB32 (opaque) or ARGB32 (with alpha).
 QImage ToCanonical(QImage image);
 // Alpha composited onto `background`, RGB32 result.
