@@ -159,10 +159,16 @@ TEST_F(ImagingLoad, CameraRawGivesItsPreviewOrAHalfSizeDevelopment) {
   tw::WriteTestDng(withPreview, 256, 192, QuadrantPicture(128, 96));
   const QString bare = Path("bare.dng");
   tw::WriteTestDng(bare, 256, 192);
+  const QString turned = Path("turned.dng");
+  tw::WriteTestDng(turned, 256, 192, {}, 6);
 
   const tw::ImageInfo info = tw::ReadImageInfo(withPreview);
   EXPECT_EQ(info.width, 256);
   EXPECT_EQ(info.height, 192);
+  const tw::ImageInfo turnedInfo = tw::ReadImageInfo(turned);
+  EXPECT_EQ(turnedInfo.orientation, 6);
+  EXPECT_EQ(turnedInfo.width, 192);  // shown upright: a quarter turn swaps the sides
+  EXPECT_EQ(tw::LoadImage(turned, {}).size(), QSize(192, 256));  // developed upright
 
   tw::LoadOptions thumb;
   thumb.getThumbnail = true;
@@ -323,6 +329,54 @@ TEST_F(ImagingLegacy, ColourManagementIsAppliedOnlyWhenAsked) {
     EXPECT_TRUE(Near(raw, QColor(100, 150, 200), 3)) << ext;
     EXPECT_FALSE(Near(srgb, raw, 3)) << ext << " " << srgb.name().toStdString();
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fixtures;
+
+struct PngVariant {
+  QImage::Format format;
+  const char* name;
+};
+
+class ImagingPngVariants : public ::testing::TestWithParam<PngVariant> {
+ protected:
+  QTemporaryDir dir;
+};
+
+// PNG colour types and depths written by Qt's own encoder all come back as 32-bit colour.
+TEST_P(ImagingPngVariants, EveryColourTypeDecodes) {
+  const QImage source = QuadrantPicture(30, 20).convertToFormat(GetParam().format);
+  const QString path = dir.filePath("v.png");
+  ASSERT_TRUE(source.save(path, "png"));
+  const QImage image = tw::LoadImage(path, {});
+  ASSERT_EQ(image.size(), QSize(30, 20));
+  EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+  EXPECT_TRUE(Near(image.pixelColor(5, 5), source.pixelColor(5, 5), 2));
+  EXPECT_TRUE(Near(image.pixelColor(25, 15), source.pixelColor(25, 15), 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImagingPngVariants,
+                         ::testing::Values(PngVariant{QImage::Format_Grayscale8, "Grey8"},
+                                           PngVariant{QImage::Format_Grayscale16, "Grey16"},
+                                           PngVariant{QImage::Format_Indexed8, "Palette"},
+                                           PngVariant{QImage::Format_Mono, "Bilevel"},
+                                           PngVariant{QImage::Format_RGBA64, "Rgba16"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ImagingCursor, CursorFilesReadLikeIcons) {
+  QTemporaryDir dir;
+  QByteArray bytes = ReadBytes(WritePicture(dir.filePath("i.ico"), AlphaPicture(32, 32)));
+  bytes[2] = 2;  // resource type 2: cursor
+  WriteBytes(dir.filePath("c.cur"), bytes);
+  tw::LoadOptions o;
+  o.iconBackground = Qt::white;
+  const QImage cursor = tw::LoadImage(dir.filePath("c.cur"), o);
+  EXPECT_EQ(cursor.size(), QSize(32, 32));
+  EXPECT_EQ(cursor.pixelColor(0, 0), QColor(Qt::white));
 }
 
 }  // namespace

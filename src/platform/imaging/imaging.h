@@ -46,11 +46,12 @@ void InitImagingLibraries();
 
 // The facts of a picture (or video) file without decoding its pixels.
 struct ImageInfo {
-  int width = 0;   // 0 when the file cannot be read
-  int height = 0;
+  int width = 0;   // 0 when the file cannot be read; as stored, except camera RAW: the
+  int height = 0;  // size of the developed picture, which LibRaw turns upright
   int dpiX = 0;    // horizontal resolution in dots per inch, 0 when unknown
   bool hasExif = false;         // the file carries an EXIF block
-  int orientation = 0;          // Exif.Image.Orientation (1..8), 0 when absent
+  int orientation = 0;          // Exif.Image.Orientation (1..8), 0 when absent; for camera
+                                // RAW without one, the RAW decoder's own orientation
   QString exifDateTimeOriginal; // raw EXIF text "YYYY:MM:DD HH:MM:SS", empty when absent
   QString xpTitle, xpAuthor, xpComment, xpKeywords;  // decoded from UTF-16LE
   QImage exifThumbnail;         // the decoded EXIF (IFD1) thumbnail, null when none

@@ -38,6 +38,7 @@ QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes = std::int64
 // Picture facts a codec reads from its header.
 struct HeaderFacts {
   int width = 0, height = 0, dpiX = 0;
+  int orientation = 0;  // from the format itself (camera RAW), 0 when it has none
 };
 
 // Codec entry points. Each throws ImageError on any failure.
