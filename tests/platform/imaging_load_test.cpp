@@ -77,9 +77,9 @@ TEST_F(ImagingLoad, JpegDctScalingTakesTheLargestReductionThatStillCoversTheTarg
 }
 
 TEST_F(ImagingLoad, GetThumbnailReturnsTheExifThumbnailOrNothing) {
-  JpegSpec spec = Sized(400, 300);
-  spec.thumbnail = QuadrantPicture(160, 120);
-  const QString with = WriteJpeg(Path("with.jpg"), spec);
+  JpegRecipe recipe = Sized(400, 300);
+  recipe.thumbnail = QuadrantPicture(160, 120);
+  const QString with = WriteJpeg(Path("with.jpg"), recipe);
   const QString without = WriteJpeg(Path("without.jpg"), Sized(400, 300));
   tw::LoadOptions o;
   o.getThumbnail = true;
@@ -222,7 +222,7 @@ TEST_F(ImagingLoad, OversizedPicturesAreRefusedBeforeAllocation) {
 }
 
 // Damaged files of every main format: garbage after a valid signature must throw ImageError;
-// a truncated file must either throw ImageError or give a picture (decoders may show the part
+// a truncated file must either throw ImageError or give a picture (decoders may show the portion
 // they got), and never crash.
 class ImagingDamaged : public ImagingLoad, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -259,9 +259,9 @@ TEST_P(ImagingDamaged, GarbageAfterTheSignatureThrows) {
 TEST_P(ImagingDamaged, TruncatedFilesNeverCrash) {
   const QString ext = QString::fromLatin1(GetParam());
   const QByteArray bytes = ReadBytes(MakeValid(ext));
-  for (const double part : {0.1, 0.5, 0.9}) {
-    const QString path = Path(QStringLiteral("cut%1.").arg(int(part * 10)) + ext);
-    WriteBytes(path, bytes.left(int(bytes.size() * part)));
+  for (const double fraction : {0.1, 0.5, 0.9}) {
+    const QString path = Path(QStringLiteral("cut%1.").arg(int(fraction * 10)) + ext);
+    WriteBytes(path, bytes.left(int(bytes.size() * fraction)));
     try {
       const QImage image = tw::LoadImage(path, {});
       EXPECT_FALSE(image.isNull());

@@ -107,9 +107,10 @@ struct LoadOptions {
 // Decodes a picture. Formats (by extension, case-insensitive): jpg jpeg jpe thm (libjpeg-
 // turbo), png, tif tiff fax g3n g3f (libtiff), gif (first frame), jp2 j2k jpc (OpenJPEG),
 // the camera RAW extensions (LibRaw), bmp dib rle ico cur pbm pgm ppm pxm wbmp (Qt), and
-// pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder). The result
-// is Format_RGB32 or Format_ARGB32 (alpha kept unless iconBackground says otherwise), or
-// Format_Grayscale8 never: always colour. Throws ImageError.
+// pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder), and the
+// video extensions (LoadVideoFrame). The result is always colour: Format_RGB32, or
+// Format_ARGB32 when the file has alpha (kept unless iconBackground flattens it). Only the
+// JPEG decoder reports progress. Throws ImageError.
 QImage LoadImage(const QString& path, const LoadOptions& options);
 
 // A frame from the middle of a video (frame count / 2, by time when the count is unknown).

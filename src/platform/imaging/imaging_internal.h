@@ -96,10 +96,9 @@ QImage ToCanonical(QImage image);
 QImage Flatten(const QImage& image, QColor background);
 
 // Replaces `path` atomically: `write` fills a temporary file in the same folder (given its
-// path); then it is fsync'ed, given the original's mode (and mtime when keepMtime), and
-// renamed over `path`. On any failure the temporary is removed and `path` is untouched.
-void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write,
-                           bool keepMtime);
+// path); then it is fsync'ed, given the original's mode, and renamed over `path`. On any
+// failure the temporary is removed and `path` is untouched.
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
 
 // Test seam: when set, called with the temporary's path just before the rename; returning
 // false makes the replacement fail as a rename failure would.
