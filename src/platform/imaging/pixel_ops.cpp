@@ -149,6 +149,8 @@ QImage Resample(const QImage& image, int width, int height, ResampleFilter filte
   if (image.isNull() || width <= 0 || height <= 0) return image;
   if (std::int64_t(width) * height > kMaxPixels)
     throw ImageError("The requested picture size is too large");
+  // Every filter maps a picture onto its own size unchanged.
+  if (image.width() == width && image.height() == height) return ToCanonical(image);
   switch (filter) {
     case ResampleFilter::Nearest:
       return ToCanonical(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
