@@ -314,6 +314,22 @@ TEST_F(ImagingLegacy, PhotoshopAndRawFaxFilesDecodeThroughTheirNamedCoders) {
   EXPECT_EQ(tw::LoadImage(tiffFax, {}).size(), QSize(64, 16));
 }
 
+TEST_F(ImagingLegacy, ThePolicyRefusesCodersOutsideTheLegacyList) {
+  // Script-like coders must never run, even if asked for by name.
+  const QString path = dir.filePath("draw.txt");
+  WriteBytes(path, "viewbox 0 0 10 10 fill red rectangle 0 0 9 9\n");
+  for (const char* coder : {"MVG", "TXT", "SVG", "MSL", "PNG"}) {
+    try {
+      (void)tw::imaging_detail::DecodeMagick(path, coder);
+      ADD_FAILURE() << coder << " was allowed";
+    } catch (const tw::ImageError& e) {
+      EXPECT_NE(std::string(e.what()).find("security policy"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(tw::imaging_detail::MagickMayWrite("MVG"));
+  EXPECT_TRUE(tw::imaging_detail::MagickMayWrite("TGA"));
+}
+
 TEST_F(ImagingLegacy, ColourManagementIsAppliedOnlyWhenAsked) {
   QImage picture(16, 16, QImage::Format_RGB32);
   picture.fill(QColor(100, 150, 200));
@@ -377,6 +393,33 @@ TEST(ImagingCursor, CursorFilesReadLikeIcons) {
   const QImage cursor = tw::LoadImage(dir.filePath("c.cur"), o);
   EXPECT_EQ(cursor.size(), QSize(32, 32));
   EXPECT_EQ(cursor.pixelColor(0, 0), QColor(Qt::white));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImagingCmyk, AdobeCmykJpegsDecodeToTheirRgbColours) {
+  tw::InitImagingLibraries();
+  QTemporaryDir dir;
+  struct Ink {
+    int c, m, y, k;
+    QColor rgb;
+  };
+  for (const Ink& ink : {Ink{0, 255, 255, 0, QColor(255, 0, 0)}, Ink{0, 0, 0, 0, QColor(255, 255, 255)},
+                         Ink{0, 0, 0, 255, QColor(0, 0, 0)}, Ink{255, 0, 255, 128, QColor(0, 127, 0)}}) {
+    const QString path = dir.filePath("cmyk.jpg");
+    tw::WriteTestCmykJpeg(path, 32, 16, ink.c, ink.m, ink.y, ink.k);
+    EXPECT_EQ(tw::ReadImageInfo(path).width, 32);
+    tw::LoadOptions scaled;
+    scaled.jpegScale = 2;
+    for (const tw::LoadOptions& o : {tw::LoadOptions{}, scaled}) {
+      const QImage image = tw::LoadImage(path, o);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_TRUE(fixtures::Near(image.pixelColor(image.width() / 2, image.height() / 2), ink.rgb, 4))
+          << image.pixelColor(image.width() / 2, image.height() / 2).name().toStdString();
+    }
+  }
 }
 
 }  // namespace
