@@ -483,7 +483,13 @@ void TLumigrid_InfoForm::Button_saveClick() {
   if (MultiMode) SaveAll(errors);
   else SaveCurrent(true, true, false, errors);
   UpdateControls();
-  if (!errors.isEmpty() && ShowMessage) ShowMessage(errors.join(u'\n'));
+  if (errors.isEmpty() || !ShowMessage) return;
+  // One message for the whole save; a long selection lists its first failures and a count.
+  constexpr int kListedErrors = 15;
+  QStringList lines = errors.mid(0, kListedErrors);
+  if (errors.size() > kListedErrors)
+    lines << QStringLiteral("... and %1 more.").arg(errors.size() - kListedErrors);
+  ShowMessage(lines.join(u'\n'));
 }
 
 // ---- Closing and layout ----------------------------------------------------------------------
