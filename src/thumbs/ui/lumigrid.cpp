@@ -10,60 +10,16 @@
 #include <exception>
 
 #include "thumbs/core/ascii_text.h"
+#include "thumbs/core/camera_browse.h"
 #include "thumbs/core/extension_tables.h"
+#include "thumbs/core/folder_walk.h"
+#include "thumbs/core/lumigrid_filter.h"
+#include "thumbs/core/lumigrid_sort.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/ui/lumigrid_button_art.h"
+#include "thumbs/ui/lumigrid_print_processor.h"
 
 namespace {
-
-// CompareText: ordinal comparison after upper-casing the ASCII letters.
-int CompareText(const QString& A, const QString& B) {
-  const qsizetype n = std::min(A.size(), B.size());
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t a = tw::AsciiUpper(A[i].unicode());
-    const char16_t b = tw::AsciiUpper(B[i].unicode());
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
-}
-
-template <typename T>
-int CompareNumbers(T A, T B) {
-  return A < B ? -1 : (B < A ? 1 : 0);
-}
-
-// The key comparison of a sort order, ascending sense.
-int CompareForSort(TLG_Browser_SortType Type, const TThumbEx& A, const TThumbEx& B) {
-  switch (Type) {
-    case stNameA:
-    case stNameD:
-      return CompareText(A.FileName, B.FileName);
-    case stDateA:
-    case stDateD:
-      return CompareNumbers(A.FileDate, B.FileDate);
-    case stEXIFDateA:
-    case stEXIFDateD:
-      return CompareNumbers(A.ExifFileDate, B.ExifFileDate);
-    case stSizeA:
-    case stSizeD:
-      return CompareNumbers(A.FileSize, B.FileSize);
-    case stFolderA:
-    case stFolderD:
-      return CompareText(A.Path, B.Path);
-    case stFileTypeA:
-    case stFileTypeD:
-      return CompareText(A.Extension, B.Extension);
-    case stNameNaturalA:
-    case stNameNaturalD:
-      return NaturalCompareNames(A.FileName, B.FileName, true);
-    case stFolderNaturalA:
-    case stFolderNaturalD:
-      return NaturalCompareNames(A.Path, B.Path, false);
-  }
-  return 0;
-}
-
-bool IsDescending(TLG_Browser_SortType Type) { return (int(Type) % 2) == 1; }
 
 QString ExtensionOf(const QString& FileName) {
   const QString name = QFileInfo(FileName).fileName();
@@ -106,6 +62,10 @@ TLumigrid::TLumigrid(QWidget* Parent) : QWidget(Parent) {
   BackBuffer_.fill(BackgroundColor_);
   Layout_.CellWidth = Layout_.CellHeight = ThumbSize_ + 12;
 
+  PrintProcessor_ = std::make_unique<TLumigridPrintProcessor>(this, &ShellProcessor_);
+  // Not read from a form: the cache objects exist from the start (a location may come later).
+  Cache_.CreateCacheObjects();
+
   DragExecutor = [](QDrag& Drag, Qt::DropActions Supported, Qt::DropAction Default) {
     return Drag.exec(Supported, Default);
   };
@@ -114,6 +74,8 @@ TLumigrid::TLumigrid(QWidget* Parent) : QWidget(Parent) {
 
 TLumigrid::~TLumigrid() {
   Destroying_ = true;
+  // A device browse running further up the stack returns without touching the grid again.
+  if (CameraControl_) CameraControl_->Supersede();
   OnfinishedLoading = nullptr;
   OnInitialized = nullptr;
   OnStartedLoading = nullptr;
@@ -124,11 +86,14 @@ TLumigrid::~TLumigrid() {
   Lists_.OnCustomDraw = nullptr;
 }
 
-void TLumigrid::BeginInit() { Loading_ = true; }
+void TLumigrid::BeginInit() {
+  Loading_ = true;
+  Cache_.SetLoading(true);
+}
 
 void TLumigrid::EndInit() {
   Loading_ = false;
-  // The cache reads DBLocation, DBTableName and DBActive when it is attached to the grid.
+  Cache_.Loaded();  // makes the cache objects and applies DBActive
 }
 
 void TLumigrid::SetLoader(std::unique_ptr<TLumigridLoaderControl> Loader) {
@@ -138,6 +103,7 @@ void TLumigrid::SetLoader(std::unique_ptr<TLumigridLoaderControl> Loader) {
 
 void TLumigrid::StopLoading() {
   WiaStopRequested = true;
+  if (CameraControl_) CameraControl_->RequestStop();
   if (Loader_ && Loader_->IsRunning()) Loader_->Stop();
 }
 
@@ -162,19 +128,23 @@ void TLumigrid::SetBrowsingOrientation(TLG_Browser_Orientation Value) {
 void TLumigrid::SetDBLocation(const QString& Value) {
   // A relative or missing folder would put the cache somewhere unintended: keep the old one.
   if (Value.isEmpty() || !QDir::isAbsolutePath(Value) || !QFileInfo(Value).isDir()) return;
-  DBLocation_ = Value;
+  if (Value == Cache_.DBLocation() && Cache_.Database()) return;  // nothing to re-create
+  StopLoading();  // the loader's session belongs to the old objects
+  Cache_.SetDBLocation(Value);
 }
 
 void TLumigrid::SetDBTableName(const QString& Value) {
   // The name becomes a table identifier and part of file names.
   static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
   if (!valid.match(Value).hasMatch()) return;
-  DBTableName_ = Value;
+  if (!Loading_) StopLoading();
+  Cache_.SetDBTableName(Value);
 }
 
 void TLumigrid::SetDBActive(bool Value) {
-  if (Value == DBActive_) return;
-  DBActive_ = Value;
+  if (Value == Cache_.DBActive()) return;
+  if (!Loading_) StopLoading();
+  Cache_.SetDBActive(Value);
 }
 
 void TLumigrid::SetMultiSelect(bool Value) {
@@ -471,9 +441,7 @@ void TLumigrid::RemoveItemsOutsideBrowsedFolders() {
 
 bool TLumigrid::IsInBrowsedFolder(const QString& FileName) const {
   // Folder names compare exactly: two folders may differ only in case.
-  QString folder = QFileInfo(FileName).path();
-  if (!folder.endsWith(u'/')) folder += u'/';
-  return BrowsedFolders.contains(folder);
+  return BrowsedFolders.contains(BrowsedFolderEntry(QFileInfo(FileName).path()));
 }
 
 void TLumigrid::SelectNone() {
@@ -576,35 +544,19 @@ void TLumigrid::Sort() {
 
 void TLumigrid::SortItems(TLG_Browser_SortType Type) {
   if (ItemCount() == 0) return;
-  QList<TThumbEx*> order = Lists_.AllItems();
-  const bool desc = IsDescending(Type);
   // Stable: items with equal keys keep their relative order.
-  std::stable_sort(order.begin(), order.end(), [Type, desc](const TThumbEx* a, const TThumbEx* b) {
-    const int c = CompareForSort(Type, *a, *b);
-    return desc ? c > 0 : c < 0;
-  });
-  Lists_.ReorderAllItems(order);
+  Lists_.ReorderAllItems(SortedThumbList(Lists_.AllItems(), Type));
   Sorted_ = true;
 }
 
 void TLumigrid::ApplyWildcardFilter(const QString& Mask) {
-  if (Mask == QStringLiteral("*.*")) {
-    Lists_.RebuildVisibleItems([](TThumbEx*) { return true; }, false);
-    return;
-  }
-  Lists_.RebuildVisibleItems(
-      [&Mask](TThumbEx* item) { return MatchesFilter(item->FileName_Full, Mask); }, true);
+  // "*.*" shows everything and never hides or unselects: no update lock needed.
+  Lists_.RebuildVisibleItems(WildcardFilterPredicate(Mask), Mask != kShowAllFilter);
 }
 
 void TLumigrid::FilterByPredicate() {
   if (!OnItemSearchCompare) return;
-  Lists_.RebuildVisibleItems(
-      [this](TThumbEx* item) {
-        bool result = false;
-        OnItemSearchCompare(item, IndexOfVisibleItem(item), result);
-        return result;
-      },
-      true);
+  Lists_.RebuildVisibleItems(SearchComparePredicate(OnItemSearchCompare), true);
 }
 
 void TLumigrid::ApplyItemFilter() {

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "platform/imaging/imaging.h"
+#include "platform/camera/camera_device.h"
+#include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/lumigrid_item_lists.h"
 #include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/lumigrid_layout_math.h"
@@ -36,6 +38,7 @@
 #include "thumbs/core/thumb.h"
 
 class QDrag;
+class TCameraBrowseControl;
 class QMimeData;
 class TLumigridPrintProcessor;
 class TLumigrid_InfoForm;
@@ -62,21 +65,50 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   int LoaderSwitchInterval = 5000;  // ms
   bool WiaStopRequested = false;    // stop request of a device browse
 
+  // ---- Camera browsing. The camera's pictures become items (hidden and checked, then shown
+  // with their facts), then their thumbnails are fetched from the camera; all on the main
+  // thread with event-loop turns between items, so a stop, a new browse or the grid's end may
+  // come in between (each ends the running browse). OnStartedLoading fires at the start,
+  // OnfinishedLoading at the end (also after an exception, which then reaches the caller).
+  // DeviceIndex: position in tw::ListCameras(); a camera that cannot be opened browses nothing.
+  void BrowseWiaDevice(int DeviceIndex);
+  // The same with a camera already opened (tests, or a caller that opened it itself).
+  void BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int DeviceIndex = -1);
+  // Removes every camera item, forgets the listed camera items, relayouts.
+  void RemoveDeviceItems();
+  // The camera of the last device browse (null before one) and its file items.
+  tw::CameraDevice* WiaIO() const { return WiaIO_.get(); }
+  std::vector<tw::CameraItemRef> WiaItems;
+  int WiaDeviceIndex = -1;
+  // Why the last device browse listed nothing or not everything; empty otherwise.
+  QString WiaError;
+  // The pause after each camera item (so the camera is not flooded). Null: sleep for the
+  // given time. Tests set a function that does not sleep.
+  std::function<void(int Milliseconds)> CameraPause;
+
   // ---- Published properties
   bool Enable_MoveThumbs = false;  // thumbnails may be dragged inside the grid
 
   TLG_Browser_Orientation BrowsingOrientation() const { return Orientation_; }
   void SetBrowsingOrientation(TLG_Browser_Orientation Value);
 
-  // Thumbnail cache location, table and state. The values are stored here; the cache reads
-  // them when it opens. A location that is not an existing absolute folder is ignored, a table
-  // name other than 1 to 64 of [A-Za-z0-9_] is refused.
-  QString DBLocation() const { return DBLocation_; }
+  // Thumbnail cache location, table and state (the grid's LumigridCache). Outside BeginInit /
+  // EndInit each setter applies at once: a new location re-creates the cache objects and
+  // re-applies DBActive; True opens the cache (creating, rebuilding or restructuring it first
+  // when needed), False closes it. A location that is not an existing absolute folder is
+  // ignored, a table name other than 1 to 64 of [A-Za-z0-9_] is refused. A cache that cannot
+  // be opened leaves the grid loading from the files.
+  QString DBLocation() const { return Cache_.DBLocation(); }
   void SetDBLocation(const QString& Value);
-  QString DBTableName() const { return DBTableName_; }
+  QString DBTableName() const { return Cache_.DBTableName(); }
   void SetDBTableName(const QString& Value);
-  bool DBActive() const { return DBActive_; }
+  bool DBActive() const { return Cache_.DBActive(); }
   void SetDBActive(bool Value);
+  LumigridCache& Cache() { return Cache_; }
+  // Deletes cache records (see LumigridCache::CleanCache) of the browsed folders.
+  void CleanCache(bool MissingOnly, bool BrowsedOnly) {
+    Cache_.CleanCache(MissingOnly, BrowsedOnly, BrowsedFolders);
+  }
 
   QColor BackgroundColor() const { return BackgroundColor_; }
   void SetBackgroundColor(const QColor& Value) { BackgroundColor_ = Value; }
@@ -166,12 +198,23 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   bool IsWritableExtension(const QString& Ext) const;
   TLG_Browser_DrawThumbnailFunc CustomDrawerFor(const QString& Ext) const;
 
-  // ---- Objects owned elsewhere or made later. The print processor and the information window
-  // are created by their own modules and handed to the grid; until then they are null and the
-  // grid does without them (a click does not update an information window that does not exist).
-  TLumigridPrintProcessor* PrintProcessor = nullptr;
+  // ---- The print processor, made with the grid over its shell processor.
+  TLumigridPrintProcessor* PrintProcessor() const { return PrintProcessor_.get(); }
+
+  // The information window, made on first use (owner the grid) and released when closed.
   TLumigrid_InfoForm* InfoForm = nullptr;
   bool InfoShowing() const { return InfoShowing_; }
+  // Shows the window for Item, centred under its thumbnail (left where it is while showing);
+  // nothing when no item is visible. InfoShowing is set until the window is released.
+  void ShowItemInfo(TThumbEx* Item);
+  // Shows the window at the grid's top-left corner for every selected item (selection order);
+  // nothing when none is selected.
+  void ShowSelectionInfo();
+  void EnsureInfoForm();
+  void PlaceInfoFormBeside(TThumbEx* Item, int VisibleIndex);
+  // Client point (X, Y) of the grid in screen coordinates, kept on the screen; nothing while
+  // the window is showing.
+  void PlaceInfoForm(int X, int Y);
   // What the information window tells the grid: the item at VisibleIndex changed (redrawn);
   // a file got a new name (the items of OldName follow it: exact name first, ignoring case
   // only when no item has the exact name); the window was released.
@@ -187,7 +230,10 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   void StopLoading();
   void StartLoading();  // restarts loading of every browsed folder; without a loader nothing
 
-  QStringList BrowsedFolders;  // folders the grid browses ("/"-terminated)
+  // The folders the grid browses ("/"-terminated, exact entries: see folder_walk.h) and the
+  // working list of the last folder-tree browse.
+  QStringList BrowsedFolders;
+  QStringList FolderTree;
   bool ReloadAllFolders = false;
 
   // ---- Read-only state
@@ -376,9 +422,7 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   bool Loading_ = false;
   bool Destroying_ = false;
   TLG_Browser_Orientation Orientation_ = lgo_vert;
-  QString DBLocation_;
-  QString DBTableName_ = QStringLiteral("LGthumbs");
-  bool DBActive_ = false;
+  LumigridCache Cache_;
   QColor BackgroundColor_{255, 255, 255};
   bool MultiSelect_ = false;
   int ThumbSize_ = 100;
@@ -405,8 +449,11 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   TLumigridItemLists Lists_;
   TThumbEx Template_;
   TLumigridShellProcessor ShellProcessor_{this};
+  std::unique_ptr<TLumigridPrintProcessor> PrintProcessor_;
   TThumbEx* ClickedItem_ = nullptr;
   std::unique_ptr<TLumigridLoaderControl> Loader_;
+  std::shared_ptr<tw::CameraDevice> WiaIO_;
+  std::shared_ptr<TCameraBrowseControl> CameraControl_;  // of the running device browse
 
   // Layout
   TThumbsScrollbar* ScrollBar_ = nullptr;

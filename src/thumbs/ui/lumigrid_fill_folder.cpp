@@ -3,14 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "thumbs/core/folder_walk.h"
 #include "thumbs/ui/lumigrid.h"
 
 void FillGridFromFolder(TLumigrid& Grid, const QString& Folder) {
   const QDir dir(Folder);
   if (Folder.isEmpty() || !dir.exists()) return;
-  QString browsed = dir.absolutePath();
-  if (!browsed.endsWith(u'/')) browsed += u'/';
-  if (!Grid.BrowsedFolders.contains(browsed)) Grid.BrowsedFolders.append(browsed);
+  AddBrowsedFolder(Grid.BrowsedFolders, dir.absolutePath());
 
   const QFileInfoList files =
       dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

@@ -1,0 +1,67 @@
+// The grid's "Picture Info" window: made on first use, placed beside a thumbnail or at the
+// grid's corner, and followed through its three callbacks (item saved, file renamed, window
+// closed).
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "thumbs/ui/lumigrid.h"
+#include "thumbs/ui/lumigrid_infoform.h"
+
+void TLumigrid::ShowItemInfo(TThumbEx* Item) {
+  if (VisibleCount() == 0 || Item == nullptr) return;
+  EnsureInfoForm();
+  const int index = IndexOfVisibleItem(Item);
+  if (index >= 0) {
+    PlaceInfoFormBeside(Item, index);
+  } else {
+    PlaceInfoForm(0, 0);  // a hidden item has no place on screen
+  }
+  InfoForm->ShowItem(index, Item->FileName_Full, 7, WiaIO(), Item->DeviceItem, Item->IsDeviceItem);
+  InfoForm->show();
+  InfoForm->raise();
+  InfoShowing_ = true;
+}
+
+void TLumigrid::ShowSelectionInfo() {
+  if (SelectedCount() == 0) return;
+  EnsureInfoForm();
+  PlaceInfoForm(0, 0);
+  QStringList names;
+  for (const TThumbEx* item : Lists_.SelectedItems()) names.append(item->FileName_Full);
+  InfoForm->ShowFiles(names);
+  InfoForm->show();
+  InfoForm->raise();
+}
+
+void TLumigrid::EnsureInfoForm() {
+  if (InfoForm) return;
+  InfoForm = new TLumigrid_InfoForm(this);
+  InfoForm->OnItemChanged = [this](int VisibleIndex) { InfoItemChanged(VisibleIndex); };
+  InfoForm->OnFileRenamed = [this](const QString& OldName, const QString& NewName) {
+    InfoFileRenamed(OldName, NewName);
+  };
+  InfoForm->OnFormClosed = [this](QObject*, TCloseAction& Action) {
+    Action = caFree;  // the window frees itself; the next use makes a fresh one
+    InfoFormReleased();
+  };
+}
+
+void TLumigrid::PlaceInfoFormBeside(TThumbEx* Item, int VisibleIndex) {
+  EnsureInfoForm();
+  const int x = ItemToClientX((Item->ItemWidth - InfoForm->width()) / 2, VisibleIndex);
+  const int y = ItemToClientY(Item->ItemHeight, VisibleIndex);
+  PlaceInfoForm(x, y);
+}
+
+void TLumigrid::PlaceInfoForm(int X, int Y) {
+  EnsureInfoForm();
+  if (InfoShowing_) return;  // a window the user may have moved stays where it is
+  const QPoint p = mapToGlobal(QPoint(X, Y));
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const int top = std::min(area.height() - InfoForm->height() - 10, std::max(0, p.y()));
+  const int left = std::min(area.width() - InfoForm->width(), std::max(0, p.x()));
+  InfoForm->move(left, top);
+}
