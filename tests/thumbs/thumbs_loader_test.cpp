@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -80,7 +82,7 @@ class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
     });
     visible.clear();
     for (TThumbEx* item : all) {
-      if (MatchesFilter(item->FileName_Full, filter)) visible.append(item);
+      if (MatchesFilter(item->FileName_Full, filter) && !(hide && hide(item))) visible.append(item);
       item->Visible = visible.contains(item);
     }
   }
@@ -145,6 +147,7 @@ class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
   int firstShown = 0;
   int shownCount = 1000;
   std::function<bool(TThumbEx*)> defer;
+  std::function<bool(TThumbEx*)> hide;  // a filter of the application's own (a predicate)
   LumigridCache* cache = nullptr;
   TThumbsLoader* loader = nullptr;
   std::function<void(TThumbsLoader&)> onFinished;
@@ -165,8 +168,10 @@ class DecodeProbe {
         if (holdName_ == Item.FileName) {
           held_ = true;
           changed_.notify_all();
-          changed_.wait(lock, [&] { return released_ || (releaseOnStop_ && Loader.StopRequested()); });
-          if (releaseOnStop_ && Loader.StopRequested()) stoppedWhileHeld_ = true;
+          // The stop request is a flag of the loader, not a notification: poll it.
+          while (!released_ && !(releaseOnStop_ && Loader.StopRequested())) {
+            changed_.wait_for(lock, std::chrono::milliseconds(2));
+          }
         }
       }
       if (throwFor_ == Item.FileName) throw tw::ImageError("damaged");
@@ -201,8 +206,6 @@ class DecodeProbe {
     released_ = true;
     changed_.notify_all();
   }
-  // The stop request is an atomic flag; a waiting load re-checks it when woken.
-  void Poke() { changed_.notify_all(); }
   int Decodes() {
     std::lock_guard lock(mutex_);
     return decodes_;
@@ -220,7 +223,7 @@ class DecodeProbe {
   std::mutex mutex_;
   std::condition_variable changed_;
   QString holdName_, throwFor_;
-  bool releaseOnStop_ = false, held_ = false, released_ = false, stoppedWhileHeld_ = false;
+  bool releaseOnStop_ = false, held_ = false, released_ = false;
   int decodes_ = 0, infoReads_ = 0;
   QStringList order_;
 };
@@ -418,6 +421,188 @@ TEST_F(ThumbsLoaderTest, ChangedFilesReloadNewOnesAreInsertedVanishedOnesGo) {
   EXPECT_EQ(cache->Database()->Lookup(oldKeyB, 100).Status, tw::kCacheNoRecord);
   EXPECT_EQ(cache->Database()->Lookup(itemA->IDString, 100).Status, tw::kCacheComplete);
   EXPECT_EQ(cache->Database()->RecordCount(), 3);  // a (new version), c, d
+}
+
+TEST_F(ThumbsLoaderTest, StopDuringALoadReturnsWithNothingRunning) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.HoldAt("b.jpg", /*OnStop=*/true);
+  auto loader = NewLoader(grid, probe);
+  loader->start();
+  ASSERT_TRUE(probe.WaitHeld());
+  EXPECT_TRUE(loader->Running);
+
+  loader->Stop();
+  EXPECT_TRUE(loader->isFinished());
+  EXPECT_FALSE(loader->Running);
+  EXPECT_EQ(probe.Decodes(), 2);  // the load in hand finishes, no other starts
+  EXPECT_TRUE(grid.Find("b.jpg")->LoadDone);
+  EXPECT_FALSE(grid.Find("c.jpg")->LoadDone);
+  EXPECT_EQ(grid.finished, 1);  // the end notifications were served during the wait
+  EXPECT_TRUE(grid.finishedAfterStop);
+  EXPECT_FALSE(grid.finishedWhileRunning);
+  EXPECT_TRUE(StepLockFree());
+  loader->Stop();  // a second stop of a finished loader returns at once
+}
+
+TEST_F(ThumbsLoaderTest, DestroyingTheLoaderDuringALoadNeitherHangsNorCallsTheGrid) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.HoldAt("a.jpg", /*OnStop=*/true);
+  auto loader = NewLoader(grid, probe);
+  loader->start();
+  ASSERT_TRUE(probe.WaitHeld());
+  loader.reset();
+  grid.loader = nullptr;
+  EXPECT_EQ(grid.finished, 0);
+  EXPECT_EQ(loadingDone_, 0);
+  EXPECT_FALSE(grid.Find("a.jpg")->LoadDone);  // its copy back was cancelled
+  EXPECT_TRUE(StepLockFree());
+}
+
+// Every item is deferred, so all of them wait in the queue; the grid then frees the item in
+// hand and two queued ones. Whether or not the grid tells the loader, nothing freed is touched.
+TEST_F(ThumbsLoaderTest, ItemsRemovedWhileQueuedOrLoadingAreLeftAlone) {
+  for (int i = 0; i < 6; ++i) Pic(QStringLiteral("p%1.jpg").arg(i));
+  for (const bool tell : {true, false}) {
+    SCOPED_TRACE(tell ? "grid tells the loader" : "grid does not tell the loader");
+    FakeGrid grid;
+    grid.tellLoader = tell;
+    grid.defer = [](TThumbEx*) { return true; };
+    DecodeProbe probe;
+    probe.HoldAt("p0.jpg");
+    auto loader = NewLoader(grid, probe);
+    loader->start();
+    ASSERT_TRUE(probe.WaitHeld());
+    for (const char* n : {"p0.jpg", "p2.jpg", "p4.jpg"}) grid.Remove(grid.Find(n));
+    probe.Release();
+    ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+    EXPECT_EQ(grid.Names(), QStringList({"p1.jpg", "p3.jpg", "p5.jpg"}));
+    for (TThumbEx* item : grid.all) {
+      EXPECT_TRUE(item->LoadDone);
+      EXPECT_FALSE(item->Queued);
+      EXPECT_FALSE(item->Bitmap.isNull());
+    }
+    EXPECT_EQ(probe.Decodes(), 4);
+    EXPECT_EQ(grid.deferAsked, 6);
+    EXPECT_EQ(grid.finished, 1);
+  }
+}
+
+TEST_F(ThumbsLoaderTest, ClicksMadeWhileAnItemLoadsSurviveTheCopyBack) {
+  for (const char* n : {"a.jpg", "b.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.HoldAt("a.jpg");
+  auto loader = NewLoader(grid, probe);
+  loader->start();
+  ASSERT_TRUE(probe.WaitHeld());
+  TThumbEx* a = grid.Find("a.jpg");
+  a->SetChecked(false);
+  a->SetSelected(true);
+  probe.Release();
+  ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+
+  EXPECT_TRUE(a->LoadDone);
+  EXPECT_FALSE(a->Bitmap.isNull());
+  EXPECT_FALSE(a->Checked);
+  EXPECT_TRUE(a->Selected);
+  EXPECT_FALSE(grid.checked.contains(a));  // the grid's lists agree with the flags
+  EXPECT_TRUE(grid.selected.contains(a));
+  EXPECT_TRUE(a->Visible);
+  EXPECT_GE(grid.rotationCalls, 2);  // the mark read on loading goes through the setter
+}
+
+TEST_F(ThumbsLoaderTest, DeferredItemsLoadAfterTheOthers) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Pic(n);
+  FakeGrid grid;
+  grid.switchInterval = 1000000;  // no switch to the queue before every item had its turn
+  grid.defer = [](TThumbEx* item) { return item->FileName == "b.jpg" || item->FileName == "d.jpg"; };
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  EXPECT_EQ(probe.Order(), QStringList({"a.jpg", "c.jpg", "e.jpg", "b.jpg", "d.jpg"}));
+  EXPECT_EQ(grid.deferAsked, 5);  // asked once per item
+  for (TThumbEx* item : grid.all) {
+    EXPECT_TRUE(item->LoadDone);
+    EXPECT_FALSE(item->Queued);
+  }
+}
+
+TEST_F(ThumbsLoaderTest, ItemsOnScreenLoadFirstHiddenOnesStillLoad) {
+  for (int i = 0; i < 8; ++i) Pic(QStringLiteral("p%1.jpg").arg(i));
+  fixtures::WritePicture(folder_ + "/q.png", fixtures::GradientPicture(20, 20));
+  FakeGrid grid;
+  grid.hide = [](TThumbEx* item) { return item->Extension == ".png"; };  // listed, not shown
+  grid.firstShown = 5;
+  grid.shownCount = 2;
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  const QStringList order = probe.Order();
+  ASSERT_EQ(order.size(), 9);
+  EXPECT_EQ(order.mid(0, 2), QStringList({"p5.jpg", "p6.jpg"}));
+  EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), 9);  // each once
+  EXPECT_TRUE(grid.Find("q.png")->LoadDone);
+  EXPECT_FALSE(grid.Find("q.png")->Visible);
+}
+
+TEST_F(ThumbsLoaderTest, AFailedLoadEndsDoneAndIsNotRetried) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.ThrowFor("b.jpg");
+  RunToEnd(grid, probe);
+  EXPECT_EQ(probe.Decodes(), 3);
+  for (TThumbEx* item : grid.all) EXPECT_TRUE(item->LoadDone);
+  EXPECT_EQ(grid.finished, 1);
+}
+
+// A sort asked for during a load: the run ends after the item in hand, and the grid, in
+// LoaderFinished, replaces the loader by one that loads the rest. The old loader, whose thread
+// is waiting for that very call, is disposed of once its thread has ended.
+TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextLoaderLoadsTheRest) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe first, second;
+  first.HoldAt("b.jpg");
+  auto loader = NewLoader(grid, first);
+  QPointer<TThumbsLoader> old = loader.get();
+  grid.onFinished = [&](TThumbsLoader& finished) {
+    if (!finished.ResortRequested || finished.StopRequested()) return;
+    TThumbsLoader::DisposeLoader(std::move(loader));
+    grid.reloadAll = true;
+    loader = NewLoader(grid, second);
+    loader->start();
+  };
+  loader->start();
+  ASSERT_TRUE(first.WaitHeld());
+  loader->ResortRequested = true;
+  first.Release();
+  ASSERT_TRUE(Invoker().WaitServingUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return grid.finished == 2 && old.isNull();
+      },
+      30000));
+  ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+  EXPECT_EQ(first.Decodes(), 2);
+  EXPECT_EQ(second.Order(), QStringList({"c.jpg", "d.jpg", "e.jpg"}));
+  for (TThumbEx* item : grid.all) EXPECT_TRUE(item->LoadDone);
+}
+
+TEST(FolderTreeTest, DepthFirstEachFolderOnceThenTheRoot) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.filePath("root");
+  for (const char* sub : {"A/A1", "B", ".hidden"}) ASSERT_TRUE(QDir().mkpath(root + "/" + sub));
+  // A link back up the tree and a second way into A.
+  ASSERT_TRUE(QFile::link(root, root + "/A/A1/up"));
+  ASSERT_TRUE(QFile::link(root + "/A", root + "/B/toA"));
+  EXPECT_EQ(FolderTreeOf(root), QStringList({root + "/.hidden", root + "/A", root + "/A/A1",
+                                             root + "/B", root}));
+  EXPECT_EQ(FolderTreeOf(root + "/none"), QStringList({root + "/none"}));
 }
 
 }  // namespace

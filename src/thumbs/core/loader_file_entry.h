@@ -21,8 +21,8 @@ struct TLoaderFileEntry {
 QString EntryExtension(const QString& Name);
 
 // The entry of one path when it names a regular file (a symbolic link to one counts); nothing
-// for a folder, a FIFO, a socket, a device or a path that names nothing. Folders and special
-// files are never listed as pictures, whatever their names end with (a read of a FIFO would
+// for a folder, a FIFO, a socket, a device or a path that names nothing. Folders, pipes and
+// devices are never listed as pictures, whatever their names end with (a read of a FIFO would
 // block the loader).
 std::optional<TLoaderFileEntry> StatFileEntry(const QString& FullName);
 
