@@ -423,6 +423,32 @@ TEST_F(ThumbsLoaderTest, ChangedFilesReloadNewOnesAreInsertedVanishedOnesGo) {
   EXPECT_EQ(cache->Database()->RecordCount(), 3);  // a (new version), c, d
 }
 
+TEST_F(ThumbsLoaderTest, AFileListAddsItsFilesAndTheirFoldersDeviceItemsStay) {
+  const QString a = Pic("a.jpg");
+  const QString other = dir_.filePath("other");
+  ASSERT_TRUE(QDir().mkpath(other));
+  const QString b = fixtures::WriteJpeg(other + "/b.jpg", fixtures::Sized(30, 20));
+  fixtures::WriteBytes(folder_ + "/n.txt", "text");
+  FakeGrid grid;
+  TThumbEx* device = grid.NewListItem(-1);  // a picture on a camera: no file, never dropped
+  device->SetFileName("/DCIM/100CAM/x.jpg");
+  device->IsDeviceItem = true;
+  device->LoadDone = true;
+  DecodeProbe probe;
+  auto loader = NewLoader(grid, probe);
+  loader->Folder.clear();
+  const QStringList files{a, b, folder_ + "/missing.jpg", folder_, folder_ + "/n.txt", a};
+  loader->SetFileList(&files);
+  loader->start();
+  ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+
+  EXPECT_EQ(grid.Names(), QStringList({"a.jpg", "b.jpg", "x.jpg"}));  // a listed twice: one item
+  EXPECT_EQ(grid.browsed, QStringList({folder_ + "/", other + "/"}));
+  EXPECT_EQ(probe.Decodes(), 2);
+  EXPECT_EQ(grid.Find("b.jpg")->Picture_Width, 30);
+  EXPECT_TRUE(device->Processed);
+}
+
 TEST_F(ThumbsLoaderTest, StopDuringALoadReturnsWithNothingRunning) {
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) Pic(n);
   FakeGrid grid;
