@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -50,7 +51,7 @@ class ListBuilder {
   void DropVanished() {
     for (int i = 0; i < host_.AllItems().size();) {
       TThumbEx* item = host_.AllItems().at(i);
-      if (item->IsDeviceItem || PathExists(item->FileName_Full)) {
+      if (item->IsDeviceItem || listed_.contains(item) || PathExists(item->FileName_Full)) {
         item->Processed = false;
         ++i;
         continue;
@@ -78,6 +79,7 @@ class ListBuilder {
     if (!host_.IsListedExtension(ext) || !ExtensionMatchesFilter(ext, host_.Filter())) return;
     ++Position;
     TThumbEx* found = byName_.value(e.FullName, nullptr);
+    if (found) listed_.insert(found);
     if (!found) {
       AddNewItem(e, InsertMode ? Position : -1);
     } else if (std::abs(found->FileDate - e.FileDate) >= kSameDateEpsilon ||
@@ -100,6 +102,7 @@ class ListBuilder {
     SetFacts(*item, e);
     item->CalcSize();
     byName_.insert(e.FullName, item);
+    listed_.insert(item);
   }
 
   void Refresh(TThumbEx& Item, const TLoaderFileEntry& e) {
@@ -109,6 +112,7 @@ class ListBuilder {
 
   TThumbsLoaderHost& host_;
   QHash<QString, TThumbEx*> byName_;  // first item of each full name, as the scan identifies
+  QSet<const TThumbEx*> listed_;      // items whose files this run has just seen
   QStringList staleKeys_;             // cache records of changed and vanished files
 };
 
