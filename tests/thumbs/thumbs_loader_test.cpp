@@ -259,8 +259,8 @@ class ThumbsLoaderTest : public ::testing::Test {
   // Runs a whole load and waits for it, serving its calls.
   void RunToEnd(FakeGrid& grid, DecodeProbe& probe) {
     auto loader = NewLoader(grid, probe);
-    loader->start();
-    ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+    loader->Resume();
+    ASSERT_TRUE(loader->WaitFor(30000));
     grid.loader = nullptr;
   }
 
@@ -439,8 +439,8 @@ TEST_F(ThumbsLoaderTest, AFileListAddsItsFilesAndTheirFoldersDeviceItemsStay) {
   loader->Folder.clear();
   const QStringList files{a, b, folder_ + "/missing.jpg", folder_, folder_ + "/n.txt", a};
   loader->SetFileList(&files);
-  loader->start();
-  ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+  loader->Resume();
+  ASSERT_TRUE(loader->WaitFor(30000));
 
   EXPECT_EQ(grid.Names(), QStringList({"a.jpg", "b.jpg", "x.jpg"}));  // a listed twice: one item
   EXPECT_EQ(grid.browsed, QStringList({folder_ + "/", other + "/"}));
@@ -455,12 +455,13 @@ TEST_F(ThumbsLoaderTest, StopDuringALoadReturnsWithNothingRunning) {
   DecodeProbe probe;
   probe.HoldAt("b.jpg", /*OnStop=*/true);
   auto loader = NewLoader(grid, probe);
-  loader->start();
+  loader->Resume();
   ASSERT_TRUE(probe.WaitHeld());
   EXPECT_TRUE(loader->Running);
 
   loader->Stop();
-  EXPECT_TRUE(loader->isFinished());
+  EXPECT_TRUE(loader->Finished());
+  EXPECT_FALSE(loader->IsRunning());
   EXPECT_FALSE(loader->Running);
   EXPECT_EQ(probe.Decodes(), 2);  // the load in hand finishes, no other starts
   EXPECT_TRUE(grid.Find("b.jpg")->LoadDone);
@@ -478,7 +479,7 @@ TEST_F(ThumbsLoaderTest, DestroyingTheLoaderDuringALoadNeitherHangsNorCallsTheGr
   DecodeProbe probe;
   probe.HoldAt("a.jpg", /*OnStop=*/true);
   auto loader = NewLoader(grid, probe);
-  loader->start();
+  loader->Resume();
   ASSERT_TRUE(probe.WaitHeld());
   loader.reset();
   grid.loader = nullptr;
@@ -500,11 +501,11 @@ TEST_F(ThumbsLoaderTest, ItemsRemovedWhileQueuedOrLoadingAreLeftAlone) {
     DecodeProbe probe;
     probe.HoldAt("p0.jpg");
     auto loader = NewLoader(grid, probe);
-    loader->start();
+    loader->Resume();
     ASSERT_TRUE(probe.WaitHeld());
     for (const char* n : {"p0.jpg", "p2.jpg", "p4.jpg"}) grid.Remove(grid.Find(n));
     probe.Release();
-    ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+    ASSERT_TRUE(loader->WaitFor(30000));
     EXPECT_EQ(grid.Names(), QStringList({"p1.jpg", "p3.jpg", "p5.jpg"}));
     for (TThumbEx* item : grid.all) {
       EXPECT_TRUE(item->LoadDone);
@@ -523,13 +524,13 @@ TEST_F(ThumbsLoaderTest, ClicksMadeWhileAnItemLoadsSurviveTheCopyBack) {
   DecodeProbe probe;
   probe.HoldAt("a.jpg");
   auto loader = NewLoader(grid, probe);
-  loader->start();
+  loader->Resume();
   ASSERT_TRUE(probe.WaitHeld());
   TThumbEx* a = grid.Find("a.jpg");
   a->SetChecked(false);
   a->SetSelected(true);
   probe.Release();
-  ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+  ASSERT_TRUE(loader->WaitFor(30000));
 
   EXPECT_TRUE(a->LoadDone);
   EXPECT_FALSE(a->Bitmap.isNull());
@@ -599,20 +600,19 @@ TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextLoaderLoadsTheRest) {
     TThumbsLoader::DisposeLoader(std::move(loader));
     grid.reloadAll = true;
     loader = NewLoader(grid, second);
-    loader->start();
+    loader->Resume();
   };
-  loader->start();
+  loader->Resume();
   ASSERT_TRUE(first.WaitHeld());
   loader->ResortRequested = true;
   first.Release();
   ASSERT_TRUE(Invoker().WaitServingUntil(
       [&] {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();  // the old loader's deletion
         return grid.finished == 2 && old.isNull();
       },
       30000));
-  ASSERT_TRUE(Invoker().WaitServing(loader.get(), 30000));
+  ASSERT_TRUE(loader->WaitFor(30000));
   EXPECT_EQ(first.Decodes(), 2);
   EXPECT_EQ(second.Order(), QStringList({"c.jpg", "d.jpg", "e.jpg"}));
   for (TThumbEx* item : grid.all) EXPECT_TRUE(item->LoadDone);

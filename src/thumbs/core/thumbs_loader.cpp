@@ -43,13 +43,26 @@ TThumbsLoader::TThumbsLoader(tw::MainThreadInvoker* Invoker)
 TThumbsLoader::~TThumbsLoader() {
   stopRequested_ = true;
   invoker_.Cancel(channel_);
-  if (isRunning()) {
-    requestInterruption();
-    // The thread may be blocked in the very call that is destroying it: waiting would never
-    // end. The grid must hand such a loader to DisposeLoader instead.
-    if (insideOwnCall_ > 0) qFatal("TThumbsLoader destroyed from inside its own call");
-    invoker_.WaitServing(this);
-  }
+  if (!thread_.joinable()) return;
+  // The thread may be blocked in the very call that is destroying it: waiting would never
+  // end. The grid must hand such a loader to DisposeLoader instead.
+  if (insideOwnCall_ > 0) qFatal("TThumbsLoader destroyed from inside its own call");
+  WaitFor();
+}
+
+void TThumbsLoader::Resume() {
+  if (thread_.joinable() || ended_) return;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+void TThumbsLoader::Terminate() { stopRequested_ = true; }
+
+bool TThumbsLoader::WaitFor(int TimeoutMs) {
+  if (!thread_.joinable()) return true;
+  if (insideOwnCall_ > 0) return false;
+  if (!invoker_.WaitServingUntil([this] { return Finished(); }, TimeoutMs)) return false;
+  thread_.join();
+  return true;
 }
 
 std::mutex& TThumbsLoader::StepLock() {
@@ -58,21 +71,17 @@ std::mutex& TThumbsLoader::StepLock() {
 }
 
 void TThumbsLoader::Stop() {
-  stopRequested_ = true;
-  if (!isRunning()) return;
-  requestInterruption();
-  if (insideOwnCall_ > 0) return;
-  invoker_.WaitServing(this);
+  Terminate();
+  WaitFor();
 }
 
 void TThumbsLoader::DisposeLoader(std::unique_ptr<TThumbsLoader> Loader) {
   if (!Loader) return;
   TThumbsLoader* loader = Loader.release();
   if (loader->insideOwnCall_ > 0) {
-    // Its thread waits for the call we are in, so it cannot have finished yet: the connection
-    // is made in time.
+    // Its thread waits for the call we are in, so it sees the flag when it ends.
     loader->stopRequested_ = true;
-    QObject::connect(loader, &QThread::finished, loader, &QObject::deleteLater);
+    loader->deleteWhenEnded_ = true;
     return;
   }
   loader->Stop();
@@ -101,7 +110,7 @@ void TThumbsLoader::Sync(const std::function<void()>& Fn) {
 
 // ---- The run (loader thread)
 
-void TThumbsLoader::run() {
+void TThumbsLoader::Execute() {
   tw::LowerCurrentThreadPriority();
   try {
     try {
@@ -140,6 +149,11 @@ void TThumbsLoader::run() {
   Running = false;
   work_.reset();
   cacheSession_.reset();  // its connection was opened in this thread
+  const bool deleteMe = deleteWhenEnded_.load();
+  ended_.store(true, std::memory_order_release);
+  // The destructor joins this thread, so it waits for the few instructions left here.
+  // A queued call runs on the main thread at its next event, whatever loop it is in.
+  if (deleteMe) QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void TThumbsLoader::RunLoop() {
@@ -188,7 +202,7 @@ void TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
     } else {
       item.LoadFromFileWithDrawer(item.FileName_Full, Plan.Drawer);
     }
-    QThread::yieldCurrentThread();  // let the user interface have the processor
+    std::this_thread::yield();  // let the user interface have the processor
   };
   const auto readInfo = [&] {
     if (ReadInfoFromFile) {

@@ -14,17 +14,29 @@
 // Identity. The loader keeps the grid's items only by pointer and never dereferences one that
 // the host does not list at that moment; the grid calls ForgetItem before it frees an item.
 //
-// Life cycle (main thread): create, set Browser, Folder, FileList and the events, start();
+// Life cycle (main thread): create, set Browser, Folder, FileList and the events, Resume();
 // Stop() ends a run and returns with the thread finished; delete (or DisposeLoader) at the end.
+// The thread is a std::thread, joined when it ends, so that every end of a run is a plain
+// join that thread checkers understand.
+//
+// How a grid drives it:
+//   StopLoading   loader->Stop()  (whatever Running says: a loader still building its list
+//                 is waited for too). LoaderFinished runs during that wait with
+//                 StopRequested() set; it must not start a new load then.
+//   NewLoader     TThumbsLoader::DisposeLoader(std::move(old)) (safe from inside the old
+//                 loader's LoaderFinished), then a new loader, configured, not started.
+//   freeing items loader->ForgetItem(item) before each item is freed.
+//   SortBy        while loader->Running: loader->ResortRequested = true, nothing else.
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <QObject>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/main_thread_invoker.h"
 #include "thumbs/core/loader_queue.h"
@@ -34,7 +46,7 @@ class LumigridCacheSession;
 class TThumbEx;
 class TThumbsLoaderHost;
 
-class TThumbsLoader : public QThread {
+class TThumbsLoader : public QObject {
  public:
   // Invoker: the main-thread invoker to synchronise through (the program's by default).
   explicit TThumbsLoader(tw::MainThreadInvoker* Invoker = nullptr);
@@ -43,7 +55,7 @@ class TThumbsLoader : public QThread {
   // inside one of this loader's own calls (use DisposeLoader there).
   ~TThumbsLoader() override;
 
-  // ---- Configuration, before start()
+  // ---- Configuration, before Resume()
   void SetBrowser(TThumbsLoaderHost* Host) { Browser = Host; }
   // A copy of *List; null empties FileList.
   void SetFileList(const QStringList* List) { FileList = List ? *List : QStringList(); }
@@ -75,6 +87,18 @@ class TThumbsLoader : public QThread {
   bool ItemCopied = false;
 
   // ---- Control (main thread)
+  // Starts the run (once).
+  void Resume();
+  // The thread was started and has not ended yet.
+  bool IsRunning() const { return thread_.joinable() && !ended_.load(std::memory_order_acquire); }
+  // The run has ended (its thread does no more of the loader's work).
+  bool Finished() const { return ended_.load(std::memory_order_acquire); }
+  // Asks the run to end after the current step; returns at once.
+  void Terminate();
+  // Waits until the run has ended, serving its synchronised calls meanwhile, then joins the
+  // thread. A negative timeout waits for ever; false when the time ran out. Not from inside
+  // one of this loader's own calls (that would wait for ever; false at once there).
+  bool WaitFor(int TimeoutMs = -1);
   // Asks the run to end after the current step and waits for the thread to finish, serving its
   // synchronised calls meanwhile (its end notifications included). Returns with nothing of this
   // loader running, except when called from inside one of this loader's own calls (an event
@@ -97,9 +121,6 @@ class TThumbsLoader : public QThread {
   // The step lock of all loaders (tests check that it is free after a run).
   static std::mutex& StepLock();
 
- protected:
-  void run() override;
-
  private:
   struct Cancelled {};  // a synchronised call was cancelled: the loader is being destroyed
 
@@ -111,7 +132,7 @@ class TThumbsLoader : public QThread {
   };
 
   void Sync(const std::function<void()>& Fn);
-  bool Terminated() const { return stopRequested_.load() || isInterruptionRequested(); }
+  bool Terminated() const { return stopRequested_.load(); }
 
   // Main thread.
   void BuildList();
@@ -123,6 +144,7 @@ class TThumbsLoader : public QThread {
   void ReleaseQueue();
 
   // Loader thread.
+  void Execute();
   void RunLoop();
   void LoadStep();
   void LoadWorkItem(const StepPlan& Plan);
@@ -130,6 +152,9 @@ class TThumbsLoader : public QThread {
   tw::MainThreadInvoker& invoker_;
   tw::CallChannelPtr channel_ = tw::MakeCallChannel();
   std::atomic<bool> stopRequested_{false};
+  std::thread thread_;
+  std::atomic<bool> ended_{false};
+  std::atomic<bool> deleteWhenEnded_{false};  // DisposeLoader from inside an own call
   int insideOwnCall_ = 0;  // main thread
 
   // Run settings and walk state. Written on the main thread inside synchronised calls and read
