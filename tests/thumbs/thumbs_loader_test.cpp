@@ -608,7 +608,7 @@ TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextLoaderLoadsTheRest) {
   first.Release();
   ASSERT_TRUE(Invoker().WaitServingUntil(
       [&] {
-        QCoreApplication::sendPostedEvents();  // the old loader's deletion
+        QCoreApplication::processEvents();  // the old loader is freed by the event loop
         return grid.finished == 2 && old.isNull();
       },
       30000));

@@ -1,8 +1,10 @@
 #include "thumbs/core/thumbs_loader.h"
 
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/thread_priority.h"
 #include "thumbs/core/loader_list_builder.h"
@@ -11,6 +13,9 @@
 #include "thumbs/core/thumbs_loader_host.h"
 
 namespace {
+
+// How often disposed loaders whose threads are still ending are looked at (ms).
+constexpr int kReapInterval = 5;
 
 // The grid's item may have been restyled while its picture loaded (the grid's setters restyle
 // every item at once): the loaded copy takes the item's current display settings, so that the
@@ -33,6 +38,26 @@ void TakeDisplaySettings(TThumbEx& Work, const TThumbEx& Item) {
     Work.CaptionSettings = Item.CaptionSettings;
     Work.BuildCaptions();
   }
+}
+
+// Loaders disposed of from inside their own calls, waiting for their threads to end. Main
+// thread only.
+std::vector<TThumbsLoader*>& Retired() {
+  static std::vector<TThumbsLoader*> retired;
+  return retired;
+}
+
+void ReapRetired() {
+  auto& retired = Retired();
+  for (auto it = retired.begin(); it != retired.end();) {
+    if ((*it)->Finished()) {
+      delete *it;  // joins the ended thread
+      it = retired.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!retired.empty()) QTimer::singleShot(kReapInterval, &ReapRetired);
 }
 
 }  // namespace
@@ -79,9 +104,11 @@ void TThumbsLoader::DisposeLoader(std::unique_ptr<TThumbsLoader> Loader) {
   if (!Loader) return;
   TThumbsLoader* loader = Loader.release();
   if (loader->insideOwnCall_ > 0) {
-    // Its thread waits for the call we are in, so it sees the flag when it ends.
+    // Its thread waits for the call we are in: it is freed once it has ended, by the main
+    // thread's event loop (nothing of it is posted from the loader thread).
     loader->stopRequested_ = true;
-    loader->deleteWhenEnded_ = true;
+    Retired().push_back(loader);
+    if (Retired().size() == 1) QTimer::singleShot(0, &ReapRetired);
     return;
   }
   loader->Stop();
@@ -149,11 +176,7 @@ void TThumbsLoader::Execute() {
   Running = false;
   work_.reset();
   cacheSession_.reset();  // its connection was opened in this thread
-  const bool deleteMe = deleteWhenEnded_.load();
   ended_.store(true, std::memory_order_release);
-  // The destructor joins this thread, so it waits for the few instructions left here.
-  // A queued call runs on the main thread at its next event, whatever loop it is in.
-  if (deleteMe) QMetaObject::invokeMethod(this, [this] { delete this; }, Qt::QueuedConnection);
 }
 
 void TThumbsLoader::RunLoop() {

@@ -154,7 +154,6 @@ class TThumbsLoader : public QObject {
   std::atomic<bool> stopRequested_{false};
   std::thread thread_;
   std::atomic<bool> ended_{false};
-  std::atomic<bool> deleteWhenEnded_{false};  // DisposeLoader from inside an own call
   int insideOwnCall_ = 0;  // main thread
 
   // Run settings and walk state. Written on the main thread inside synchronised calls and read
