@@ -52,9 +52,12 @@ class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
   QStringList& BrowsedFolders() override { return browsed; }
   QString Filter() const override { return filter; }
   bool IsListedExtension(const QString& Ext) const override {
-    return IsExtensionInTable(Ext, ReadableExtensions, int(ReadableExtensions.size()) - 1);
+    return Ext == customExtension ||
+           IsExtensionInTable(Ext, ReadableExtensions, int(ReadableExtensions.size()) - 1);
   }
-  TLG_Browser_DrawThumbnailFunc CustomDrawerFor(const QString&) const override { return nullptr; }
+  TLG_Browser_DrawThumbnailFunc CustomDrawerFor(const QString& Ext) const override {
+    return Ext == customExtension ? customDrawer : nullptr;
+  }
   const QList<TThumbEx*>& AllItems() const override { return all; }
   const QList<TThumbEx*>& VisibleItems() const override { return visible; }
   int IndexOfItem(const TThumbEx* Item) const override {
@@ -147,6 +150,8 @@ class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
   int firstShown = 0;
   int shownCount = 1000;
   std::function<bool(TThumbEx*)> defer;
+  QString customExtension;  // one custom format
+  TLG_Browser_DrawThumbnailFunc customDrawer = nullptr;
   std::function<bool(TThumbEx*)> hide;  // a filter of the application's own (a predicate)
   LumigridCache* cache = nullptr;
   TThumbsLoader* loader = nullptr;
@@ -421,6 +426,33 @@ TEST_F(ThumbsLoaderTest, ChangedFilesReloadNewOnesAreInsertedVanishedOnesGo) {
   EXPECT_EQ(cache->Database()->Lookup(oldKeyB, 100).Status, tw::kCacheNoRecord);
   EXPECT_EQ(cache->Database()->Lookup(itemA->IDString, 100).Status, tw::kCacheComplete);
   EXPECT_EQ(cache->Database()->RecordCount(), 3);  // a (new version), c, d
+}
+
+// A custom format's drawer makes the thumbnail; one it marks not Ok is not cached.
+bool DrawRedPlaceholder(bool& ThumbOk, QImage& Bitmap, const QString&, int) {
+  Bitmap.fill(QColor(200, 0, 0));
+  ThumbOk = false;
+  return true;
+}
+
+TEST_F(ThumbsLoaderTest, ACustomFormatIsDrawnByItsDrawerAndNotCachedWhenNotOk) {
+  fixtures::WriteBytes(folder_ + "/plan.xyz", "not a picture");
+  Pic("a.jpg");
+  auto cache = OpenCache();
+  FakeGrid grid;
+  grid.cache = cache.get();
+  grid.customExtension = ".xyz";
+  grid.customDrawer = &DrawRedPlaceholder;
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  TThumbEx* plan = grid.Find("plan.xyz");
+  ASSERT_NE(plan, nullptr);
+  EXPECT_TRUE(plan->LoadDone);
+  EXPECT_FALSE(plan->ThumbOk);
+  ASSERT_FALSE(plan->Bitmap.isNull());
+  EXPECT_TRUE(fixtures::Near(plan->Bitmap.pixelColor(plan->Bitmap.width() / 2, plan->Bitmap.height() / 2),
+                             QColor(200, 0, 0)));
+  EXPECT_EQ(cache->Database()->RecordCount(), 1);  // a.jpg only
 }
 
 TEST_F(ThumbsLoaderTest, AFileListAddsItsFilesAndTheirFoldersDeviceItemsStay) {

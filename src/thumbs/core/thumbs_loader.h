@@ -28,9 +28,9 @@
 //   freeing items loader->ForgetItem(item) before each item is freed.
 //   SortBy        while loader->Running: loader->ResortRequested = true, nothing else.
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QObject>
 
 #include <atomic>
 #include <functional>
