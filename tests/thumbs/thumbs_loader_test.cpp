@@ -450,7 +450,8 @@ TEST_F(ThumbsLoaderTest, ACustomFormatIsDrawnByItsDrawerAndNotCachedWhenNotOk) {
   EXPECT_TRUE(plan->LoadDone);
   EXPECT_FALSE(plan->ThumbOk);
   ASSERT_FALSE(plan->Bitmap.isNull());
-  EXPECT_TRUE(fixtures::Near(plan->Bitmap.pixelColor(plan->Bitmap.width() / 2, plan->Bitmap.height() / 2),
+  const QImage& bitmap = plan->Bitmap;
+  EXPECT_TRUE(fixtures::Near(bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2),
                              QColor(200, 0, 0)));
   EXPECT_EQ(cache->Database()->RecordCount(), 1);  // a.jpg only
 }
@@ -578,7 +579,9 @@ TEST_F(ThumbsLoaderTest, DeferredItemsLoadAfterTheOthers) {
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Pic(n);
   FakeGrid grid;
   grid.switchInterval = 1000000;  // no switch to the queue before every item had its turn
-  grid.defer = [](TThumbEx* item) { return item->FileName == "b.jpg" || item->FileName == "d.jpg"; };
+  grid.defer = [](TThumbEx* item) {
+    return item->FileName == "b.jpg" || item->FileName == "d.jpg";
+  };
   DecodeProbe probe;
   RunToEnd(grid, probe);
   EXPECT_EQ(probe.Order(), QStringList({"a.jpg", "c.jpg", "e.jpg", "b.jpg", "d.jpg"}));

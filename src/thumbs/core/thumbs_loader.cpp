@@ -366,7 +366,8 @@ bool TThumbsLoader::Advance() {
   }
   const auto& all = Browser->AllItems();
   count_ = int(all.size());
-  allProcessed_ = std::all_of(all.begin(), all.end(), [](const TThumbEx* i) { return i->Processed; });
+  allProcessed_ =
+      std::all_of(all.begin(), all.end(), [](const TThumbEx* i) { return i->Processed; });
   currentIndex_ = 0;
   return true;
 }
