@@ -315,6 +315,29 @@ TEST_F(FileOpsTest, AbortHalfWayLeavesTheRestUntouched) {
   EXPECT_EQ(Move(dst).DoneCount(), 7);
 }
 
+TEST_F(FileOpsTest, AJobStartedDuringAnotherIsRefused) {
+  TThumbEx* a = AddPicture("a.jpg", 1);
+  AddPicture("b.jpg", 2);
+  grid.Select(a);
+  SandboxHome home(tmp.path() + "/sandbox");
+  tw::FileJobReport nested;
+  processor.OnProgress = [&](TLumigridShellProcessor* sender, int p) {
+    percents.push_back(p);
+    if (percents.size() == 1) nested = sender->RecycleFiles(1, 2);  // a command arrives
+  };
+
+  const tw::FileJobReport report = Copy(dst);
+
+  EXPECT_EQ(report.DoneCount(), 2);
+  EXPECT_EQ(nested.ProblemCount(), 1);
+  EXPECT_EQ(nested.DoneCount(), 0);
+  EXPECT_EQ(ReadAll(src + "/a.jpg"), Content(1));
+  EXPECT_EQ(grid.beginUpdates, 1);
+  EXPECT_EQ(grid.endUpdates, 1);
+  EXPECT_TRUE(processor.Aborted);
+  EXPECT_EQ(processor.RecycleFiles(1, 2).DoneCount(), 1);  // and runs once the job is over
+}
+
 // ---- Camera pictures
 
 class CameraFileOpsTest : public FileOpsTest {

@@ -35,10 +35,10 @@ class RotationTest : public ::testing::Test {
 
   // A 32 x 16 quadrant JPEG with an 16 x 8 EXIF thumbnail, stored as turned (orientation 6).
   QString QuadrantJpeg(const QString& name) {
-    fixtures::JpegSpec spec = fixtures::Sized(32, 16);
-    spec.thumbnail = fixtures::QuadrantPicture(16, 8);
-    spec.orientation = 6;
-    return fixtures::WriteJpeg(Path(name), spec);
+    fixtures::JpegSpec jpeg = fixtures::Sized(32, 16);
+    jpeg.thumbnail = fixtures::QuadrantPicture(16, 8);
+    jpeg.orientation = 6;
+    return fixtures::WriteJpeg(Path(name), jpeg);
   }
   QString QuadrantPng(const QString& name) {
     return fixtures::WritePicture(Path(name), fixtures::QuadrantPicture(32, 16));

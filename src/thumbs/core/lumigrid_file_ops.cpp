@@ -210,6 +210,7 @@ tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurren
                            const QString& Folder, std::uint8_t ListType, std::uint8_t Pick) {
   tw::FileJobReport report;
   TShellJobFrame frame(P, true);
+  if (frame.Refused(report)) return report;
   QString refusal;
   if (!tw::CheckDestination(Folder, &refusal)) {
     report.AddFailed(Folder, {}, refusal);
@@ -263,13 +264,8 @@ tw::FileJobReport TLumigridShellProcessor::CopyFiles(
 
 tw::FileJobReport TLumigridShellProcessor::RecycleFiles(std::uint8_t ListType, std::uint8_t Pick) {
   tw::FileJobReport report;
-  if (Browser) Browser->BeginUpdate();
-  struct EndUpdate {
-    TLumigridItemSource* browser;
-    ~EndUpdate() {
-      if (browser) browser->EndUpdate();
-    }
-  } endUpdate{Browser};
+  TShellJobFrame frame(*this, true);  // no progress and no abort: only the grid's lock
+  if (frame.Refused(report)) return report;
   QStringList entries;
   CollectFiles(entries, ListType, Pick);
   const QStringList files = ExistingFiles(entries, report);
@@ -281,6 +277,8 @@ tw::FileJobReport TLumigridShellProcessor::ShellCopyFiles(const QString& Folder,
                                                           std::uint8_t ListType,
                                                           std::uint8_t Pick) {
   tw::FileJobReport report;
+  TShellJobFrame frame(*this, false);
+  if (frame.Refused(report)) return report;
   QString refusal;
   if (!tw::CheckDestination(Folder, &refusal)) {
     report.AddFailed(Folder, {}, refusal);

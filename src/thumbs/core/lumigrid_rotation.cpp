@@ -140,6 +140,7 @@ tw::FileJobReport TLumigridShellProcessor::ApplyRotations(std::uint8_t ListType,
                                                           std::uint8_t Pick) {
   tw::FileJobReport report;
   TShellJobFrame frame(*this, true);
+  if (frame.Refused(report)) return report;
   QStringList entries;
   CollectFiles(entries, ListType, Pick);
   frame.Run(entries, report, [&](int, const QString& entry) {
@@ -174,6 +175,7 @@ tw::FileJobReport TLumigridShellProcessor::ConvertFiles(const QString& Folder, c
                                                         std::uint8_t ListType, std::uint8_t Pick) {
   tw::FileJobReport report;
   TShellJobFrame frame(*this, false);
+  if (frame.Refused(report)) return report;
   const QString ext = Ext.startsWith(u'.') ? Ext : u'.' + Ext;
   if (ext.size() < 2 || ext.contains(u'/') || !tw::CanEncode(ext)) {
     report.AddFailed(Ext, {}, QStringLiteral("Cannot write pictures as \"%1\"").arg(Ext));

@@ -1,20 +1,39 @@
 #include "thumbs/core/shell_job_frame.h"
 
+#include <QSet>
+
 #include "thumbs/core/lumigrid_utils.h"
 
 namespace {
 const QString kDeviceToken = QStringLiteral("***WIA***");
+
+// The processors with a job running. Main thread only, like the processors themselves.
+QSet<const TLumigridShellProcessor*>& Running() {
+  static QSet<const TLumigridShellProcessor*> running;
+  return running;
 }
+}  // namespace
 
 TShellJobFrame::TShellJobFrame(TLumigridShellProcessor& Processor, bool LockGrid)
-    : processor_(Processor), locked_(LockGrid && Processor.Browser) {
+    : processor_(Processor), refused_(Running().contains(&Processor)) {
+  if (refused_) return;
+  Running().insert(&processor_);
+  locked_ = LockGrid && processor_.Browser;
   processor_.Aborted = false;
   if (locked_) processor_.Browser->BeginUpdate();
 }
 
 TShellJobFrame::~TShellJobFrame() {
+  if (refused_) return;
   if (locked_) processor_.Browser->EndUpdate();
   processor_.Aborted = true;
+  Running().remove(&processor_);
+}
+
+bool TShellJobFrame::Refused(tw::FileJobReport& Report) const {
+  if (refused_)
+    Report.AddFailed({}, {}, QStringLiteral("Another file operation is still running"));
+  return refused_;
 }
 
 void TShellJobFrame::Progress(int Percent) {
@@ -23,6 +42,7 @@ void TShellJobFrame::Progress(int Percent) {
 
 void TShellJobFrame::Run(const QStringList& Entries, tw::FileJobReport& Report,
                          const std::function<bool(int, const QString&)>& Process) {
+  if (refused_) return;
   const int count = int(Entries.size());
   for (int i = 0; i < count; ++i) {
     if (processor_.Aborted) {

@@ -4,6 +4,11 @@
 // asked for, and a loop that tests the abort flag before every entry and reports progress
 // after it. Entries not reached because of an abort are recorded as skipped, so the job's
 // report still names every file it was given.
+//
+// One job at a time per processor: the progress handler keeps the window responsive, so a
+// command could arrive while a job runs. A frame opened during another job of the same
+// processor is refused (Refused(), and Run does nothing); it touches neither the abort flag
+// nor the grid.
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +24,9 @@ class TShellJobFrame {
   TShellJobFrame(const TShellJobFrame&) = delete;
   TShellJobFrame& operator=(const TShellJobFrame&) = delete;
 
+  // True when another job of the processor was running; Report then got one failed entry.
+  bool Refused(tw::FileJobReport& Report) const;
+
   // Calls Process(i, entry) for every entry in order, OnProgress after each (an entry that
   // failed advances the progress as well). Process returns false to end the job early (a
   // conversion stops at its first error); the entries after it are then left alone.
@@ -29,6 +37,7 @@ class TShellJobFrame {
   void Progress(int Percent);
 
   TLumigridShellProcessor& processor_;
+  bool refused_ = false;
   bool locked_ = false;
 };
 
