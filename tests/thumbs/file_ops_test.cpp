@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -275,6 +277,28 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MoveFromReadOnlyCard", true,
                   {{Operation::MoveRename, false, EROFS}, {Operation::Unlink, false, EROFS}}, 0, 4, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileOpsTest, MoveToAnotherDeviceIsAVerifiedCopyKeepingTheDate) {
+  // The shared-memory file system of Linux stands in for a memory card.
+  QTemporaryDir memory(QStringLiteral("/dev/shm/tw-fileops-XXXXXX"));
+  if (!memory.isValid()) GTEST_SKIP() << "no second file system";
+  struct stat a {}, b {};
+  if (::stat(QFile::encodeName(memory.path()).constData(), &a) != 0 ||
+      ::stat(QFile::encodeName(dst).constData(), &b) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "the memory folder is on the same device";
+  const QString card = memory.path() + "/IMG_0001.JPG";
+  WriteFile(card, Content(7), Noon(2023, 8, 9));
+  TThumbEx* item = grid.AddFileItem(card);
+
+  const tw::FileJobReport report = Move(dst);
+
+  EXPECT_EQ(report.DoneCount(), 1) << report.Summary().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(card));
+  EXPECT_EQ(ReadAll(dst + "/IMG_0001.JPG"), Content(7));
+  EXPECT_EQ(QFileInfo(dst + "/IMG_0001.JPG").lastModified(), Noon(2023, 8, 9));
+  EXPECT_EQ(item->FileName_Full, dst + "/IMG_0001.JPG");
+  EXPECT_EQ(moved.size(), 1);
+}
 
 TEST_F(FileOpsTest, VanishedSourceFailsAloneAndTheOthersMove) {
   AddPicture("a.jpg", 1);

@@ -14,6 +14,7 @@
 #include "platform/camera/fake_camera.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/test_media.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 
 namespace {
@@ -191,6 +192,33 @@ TEST_F(RotationTest, DeepPictureGetsATurnedBmpCopyAndStaysAsItWas) {
   }
   EXPECT_EQ(fixtures::ReadBytes(Path("deep.png")), original);
   EXPECT_EQ(grid.addedFiles, QStringList({Path("deep.bmp"), Path("deep_1.bmp")}));
+}
+
+TEST_F(RotationTest, RawPictureGetsATurnedBmpCopy) {
+  tw::WriteTestDng(Path("raw.dng"), 64, 32);
+  const QByteArray original = fixtures::ReadBytes(Path("raw.dng"));
+  QString copy;
+  EXPECT_EQ(processor.RotateByDecoding(Path("raw.dng"), 270, &copy), 2);
+  EXPECT_EQ(copy, Path("raw.bmp"));
+  const QImage turned = Load(copy);
+  EXPECT_GT(turned.height(), turned.width());  // the landscape mosaic stands upright
+  EXPECT_EQ(fixtures::ReadBytes(Path("raw.dng")), original);
+}
+
+TEST_F(RotationTest, TransparentPngIsTurnedInPlaceKeepingAlphaAndMode) {
+  fixtures::WritePicture(Path("alpha.png"), fixtures::AlphaPicture(40, 20));
+  QFile::setPermissions(Path("alpha.png"), QFile::ReadOwner | QFile::ReadGroup);  // read-only
+  const QFile::Permissions mode = QFileInfo(Path("alpha.png")).permissions();
+
+  ASSERT_EQ(processor.RotateByDecoding(Path("alpha.png"), 90), 0);
+
+  const QImage turned = Load(Path("alpha.png"));
+  EXPECT_EQ(turned.size(), QSize(20, 40));
+  EXPECT_TRUE(turned.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(turned.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(turned.pixel(10, 20)), 255);
+  EXPECT_EQ(QFileInfo(Path("alpha.png")).permissions(), mode);  // still read-only
+  EXPECT_TRUE(grid.addedFiles.isEmpty());
 }
 
 // ---- Conversion
