@@ -90,7 +90,7 @@ tw::SaveParameters OwnSaveParameters(const QString& FileName) {
 }  // namespace
 
 std::uint8_t TLumigridShellProcessor::RotateJpegLossless(const QString& FileName, int Angle,
-                                                         QString* Error) {
+                                                         QString* Detail) {
   try {
     // The turned data, the turned EXIF thumbnail and orientation 1 replace the file together.
     tw::LosslessJpegTransform(FileName,
@@ -99,18 +99,18 @@ std::uint8_t TLumigridShellProcessor::RotateJpegLossless(const QString& FileName
                               true);
     return 0;
   } catch (const std::exception& e) {
-    if (Error) *Error = QString::fromStdString(e.what());
+    if (Detail) *Detail = QString::fromStdString(e.what());
     return 1;
   }
 }
 
 std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, int Angle,
-                                                       QString* Error) {
+                                                       QString* Detail) {
   try {
     tw::LoadOptions options;
     QImage picture = LoadWithRawParameters(options, FileName);
     if (picture.isNull()) {
-      if (Error) *Error = QStringLiteral("\"%1\" holds no picture").arg(FileName);
+      if (Detail) *Detail = QStringLiteral("\"%1\" holds no picture").arg(FileName);
       return 1;  // nothing was turned, so the mark must stay
     }
     const bool inPlace = CanRewriteInPlace(FileName, picture);
@@ -128,10 +128,10 @@ std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, 
         },
         params);
     if (Browser) Browser->AddFile(copy);
-    if (Error) *Error = copy;
+    if (Detail) *Detail = copy;
     return 2;
   } catch (const std::exception& e) {
-    if (Error) *Error = QString::fromStdString(e.what());
+    if (Detail) *Detail = QString::fromStdString(e.what());
     return 1;
   }
 }

@@ -97,11 +97,12 @@ class TLumigridShellProcessor {
   tw::FileJobReport ApplyRotations(std::uint8_t ListType, std::uint8_t Pick);
   tw::FileJobReport ConvertFiles(const QString& Folder, const QString& Ext,
                                  std::uint8_t ListType, std::uint8_t Pick);
-  // 0 turned, 1 error (the file unchanged). Angle 90 turns clockwise, any other
-  // counter-clockwise.
+  // 0 turned, 1 error (the file unchanged; *Detail says why). Angle 90 turns clockwise, any
+  // other counter-clockwise.
   std::uint8_t RotateJpegLossless(const QString& FileName, int Angle,
-                                  QString* Error = nullptr);
-  // Angle counts counter-clockwise. 0 turned in place, 1 error (the file unchanged), 2 a turned
-  // BMP copy was written beside it (added to the grid) and the file is unchanged.
-  std::uint8_t RotateByDecoding(const QString& FileName, int Angle, QString* Error = nullptr);
+                                  QString* Detail = nullptr);
+  // Angle counts counter-clockwise. 0 turned in place; 1 error (the file unchanged; *Detail
+  // says why); 2 a turned BMP copy was written beside it and added to the grid (*Detail is
+  // its path), the file itself unchanged.
+  std::uint8_t RotateByDecoding(const QString& FileName, int Angle, QString* Detail = nullptr);
 };
