@@ -70,31 +70,31 @@ bool HasQuadrants(const QImage& image, const QColor& tl, const QColor& tr, const
          Near(q.bottomLeft, bl, tolerance) && Near(q.bottomRight, br, tolerance);
 }
 
-JpegSpec Sized(int width, int height) {
-  JpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  return spec;
+JpegRecipe Sized(int width, int height) {
+  JpegRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  return recipe;
 }
 
-QString WriteJpeg(const QString& path, const JpegSpec& spec) {
-  const QImage picture = spec.picture.isNull() ? QuadrantPicture(spec.width, spec.height) : spec.picture;
+QString WriteJpeg(const QString& path, const JpegRecipe& recipe) {
+  const QImage picture = recipe.picture.isNull() ? QuadrantPicture(recipe.width, recipe.height) : recipe.picture;
   tw::SaveParameters params;
-  params.jpegQuality = spec.quality;
+  params.jpegQuality = recipe.quality;
   tw::SaveImage(picture, path, params);
   tw::ExifEdit edit;
   bool any = false;
-  if (spec.thumbnail) { edit.thumbnail = *spec.thumbnail; any = true; }
-  if (spec.orientation > 0) { edit.orientation = spec.orientation; any = true; }
-  if (!spec.dateTimeOriginal.isEmpty()) { edit.dateTimeOriginal = spec.dateTimeOriginal; any = true; }
+  if (recipe.thumbnail) { edit.thumbnail = *recipe.thumbnail; any = true; }
+  if (recipe.orientation > 0) { edit.orientation = recipe.orientation; any = true; }
+  if (!recipe.dateTimeOriginal.isEmpty()) { edit.dateTimeOriginal = recipe.dateTimeOriginal; any = true; }
   auto text = [&](std::optional<QString>& field, const QString& value) {
     if (!value.isEmpty()) { field = value; any = true; }
   };
-  text(edit.xpTitle, spec.xpTitle);
-  text(edit.xpAuthor, spec.xpAuthor);
-  text(edit.xpComment, spec.xpComment);
-  text(edit.xpKeywords, spec.xpKeywords);
-  if (spec.thumbnail && spec.thumbnail->isNull() && !edit.orientation && !edit.dateTimeOriginal) {
+  text(edit.xpTitle, recipe.xpTitle);
+  text(edit.xpAuthor, recipe.xpAuthor);
+  text(edit.xpComment, recipe.xpComment);
+  text(edit.xpKeywords, recipe.xpKeywords);
+  if (recipe.thumbnail && recipe.thumbnail->isNull() && !edit.orientation && !edit.dateTimeOriginal) {
     // "EXIF without a thumbnail": an EXIF block needs at least one tag.
     edit.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");
   }

@@ -35,7 +35,7 @@ bool HasQuadrants(const QImage& image, const QColor& tl, const QColor& tr, const
                   const QColor& br, int tolerance = 24);
 
 // A JPEG file with optional EXIF content.
-struct JpegSpec {
+struct JpegRecipe {
   QImage picture;                    // defaults to QuadrantPicture(width, height)
   int width = 64, height = 48;
   std::optional<QImage> thumbnail;   // the EXIF thumbnail (a null QImage: EXIF without one)
@@ -44,10 +44,10 @@ struct JpegSpec {
   QString xpTitle, xpAuthor, xpComment, xpKeywords;
   int quality = 92;
 };
-// A spec of a plain quadrant JPEG of the given size.
-JpegSpec Sized(int width, int height);
+// A recipe for a plain quadrant JPEG of the given size.
+JpegRecipe Sized(int width, int height);
 // Writes the JPEG (and its EXIF block when any EXIF field is asked for); returns `path`.
-QString WriteJpeg(const QString& path, const JpegSpec& spec);
+QString WriteJpeg(const QString& path, const JpegRecipe& recipe);
 
 // Writes `picture` in the format of the extension of `path` through tw::SaveImage.
 QString WritePicture(const QString& path, const QImage& picture);

@@ -25,22 +25,22 @@ class ImagingExif : public ::testing::Test {
 };
 
 TEST_F(ImagingExif, XpTextsDateAndOrientationRoundTripWithNonAsciiText) {
-  JpegSpec spec = Sized(64, 48);
-  spec.orientation = 6;
-  spec.dateTimeOriginal = QStringLiteral("2024:05:06 08:09:10");
-  spec.xpTitle = QStringLiteral("Tarnwick Été 日本 ✓");
-  spec.xpAuthor = QStringLiteral("Zoë Ångström");
-  spec.xpComment = QStringLiteral("Ünïcödé comment");
-  spec.xpKeywords = QStringLiteral("a;b;ß");
-  const QString path = WriteJpeg(Path("xp.jpg"), spec);
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.orientation = 6;
+  recipe.dateTimeOriginal = QStringLiteral("2024:05:06 08:09:10");
+  recipe.xpTitle = QStringLiteral("Tarnwick Été 日本 ✓");
+  recipe.xpAuthor = QStringLiteral("Zoë Ångström");
+  recipe.xpComment = QStringLiteral("Ünïcödé comment");
+  recipe.xpKeywords = QStringLiteral("a;b;ß");
+  const QString path = WriteJpeg(Path("xp.jpg"), recipe);
   const tw::ImageInfo info = tw::ReadImageInfo(path);
   EXPECT_TRUE(info.hasExif);
   EXPECT_EQ(info.orientation, 6);
-  EXPECT_EQ(info.exifDateTimeOriginal, spec.dateTimeOriginal);
-  EXPECT_EQ(info.xpTitle, spec.xpTitle);
-  EXPECT_EQ(info.xpAuthor, spec.xpAuthor);
-  EXPECT_EQ(info.xpComment, spec.xpComment);
-  EXPECT_EQ(info.xpKeywords, spec.xpKeywords);
+  EXPECT_EQ(info.exifDateTimeOriginal, recipe.dateTimeOriginal);
+  EXPECT_EQ(info.xpTitle, recipe.xpTitle);
+  EXPECT_EQ(info.xpAuthor, recipe.xpAuthor);
+  EXPECT_EQ(info.xpComment, recipe.xpComment);
+  EXPECT_EQ(info.xpKeywords, recipe.xpKeywords);
   EXPECT_EQ(info.width, 64);
 
   // Only the edited field changes; an empty text removes the tag.
@@ -51,7 +51,7 @@ TEST_F(ImagingExif, XpTextsDateAndOrientationRoundTripWithNonAsciiText) {
   const tw::ImageInfo after = tw::ReadImageInfo(path);
   EXPECT_TRUE(after.xpTitle.isEmpty());
   EXPECT_EQ(after.xpComment, QStringLiteral("new"));
-  EXPECT_EQ(after.xpAuthor, spec.xpAuthor);
+  EXPECT_EQ(after.xpAuthor, recipe.xpAuthor);
   EXPECT_EQ(after.orientation, 6);
 }
 
@@ -69,9 +69,9 @@ TEST_F(ImagingExif, TiffFilesTakeXpTextsToo) {
 }
 
 TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
-  JpegSpec spec = Sized(64, 48);
-  spec.xpTitle = QStringLiteral("before");
-  const QString path = WriteJpeg(Path("safe.jpg"), spec);
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.xpTitle = QStringLiteral("before");
+  const QString path = WriteJpeg(Path("safe.jpg"), recipe);
   const QByteArray before = ReadBytes(path);
   tw::ExifEdit edit;
   edit.xpTitle = QStringLiteral("after");
@@ -107,11 +107,11 @@ TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
 
 TEST_F(ImagingExif, LosslessTurnMovesTheQuadrantsAndUprightsTheExif) {
   // 64 x 48 is a whole number of 16 x 16 blocks: nothing is trimmed.
-  JpegSpec spec = Sized(64, 48);
-  spec.quality = 100;
-  spec.orientation = 6;
-  spec.thumbnail = QuadrantPicture(32, 24);
-  const QString path = WriteJpeg(Path("turn.jpg"), spec);
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.quality = 100;
+  recipe.orientation = 6;
+  recipe.thumbnail = QuadrantPicture(32, 24);
+  const QString path = WriteJpeg(Path("turn.jpg"), recipe);
   const QImage before = tw::LoadImage(path, {});
 
   tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise);
@@ -146,9 +146,9 @@ class ImagingLosslessOps : public ImagingExif, public ::testing::WithParamInterf
 
 TEST_P(ImagingLosslessOps, EachTransformPlacesTheQuadrants) {
   const TurnCase c = GetParam();
-  JpegSpec spec = Sized(64, 48);
-  spec.quality = 100;
-  const QString path = WriteJpeg(Path("op.jpg"), spec);
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.quality = 100;
+  const QString path = WriteJpeg(Path("op.jpg"), recipe);
   tw::LosslessJpegTransform(path, c.op);
   const QImage after = tw::LoadImage(path, {});
   ASSERT_EQ(after.size(), c.size);
@@ -167,8 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return "Op" + std::to_string(i.index); });
 
 TEST_F(ImagingExif, PartialEdgeBlocksAreTrimmedAndBadInputIsLeftAlone) {
-  JpegSpec spec = Sized(70, 50);  // not a whole number of 16 x 16 blocks
-  const QString path = WriteJpeg(Path("odd.jpg"), spec);
+  JpegRecipe recipe = Sized(70, 50);  // not a whole number of 16 x 16 blocks
+  const QString path = WriteJpeg(Path("odd.jpg"), recipe);
   tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise);
   const tw::ImageInfo info = tw::ReadImageInfo(path);
   EXPECT_EQ(info.width, 48);   // 50 trimmed to whole blocks, now the width

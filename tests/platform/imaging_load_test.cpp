@@ -2,10 +2,12 @@
 // thumbnails and previews, videos, and damaged input.
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_internal.h"
 #include "platform/imaging/test_media.h"
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -75,9 +77,9 @@ TEST_F(ImagingLoad, JpegDctScalingTakesTheLargestReductionThatStillCoversTheTarg
 }
 
 TEST_F(ImagingLoad, GetThumbnailReturnsTheExifThumbnailOrNothing) {
-  JpegSpec spec = Sized(400, 300);
-  spec.thumbnail = QuadrantPicture(160, 120);
-  const QString with = WriteJpeg(Path("with.jpg"), spec);
+  JpegRecipe recipe = Sized(400, 300);
+  recipe.thumbnail = QuadrantPicture(160, 120);
+  const QString with = WriteJpeg(Path("with.jpg"), recipe);
   const QString without = WriteJpeg(Path("without.jpg"), Sized(400, 300));
   tw::LoadOptions o;
   o.getThumbnail = true;
@@ -157,10 +159,16 @@ TEST_F(ImagingLoad, CameraRawGivesItsPreviewOrAHalfSizeDevelopment) {
   tw::WriteTestDng(withPreview, 256, 192, QuadrantPicture(128, 96));
   const QString bare = Path("bare.dng");
   tw::WriteTestDng(bare, 256, 192);
+  const QString turned = Path("turned.dng");
+  tw::WriteTestDng(turned, 256, 192, {}, 6);
 
   const tw::ImageInfo info = tw::ReadImageInfo(withPreview);
   EXPECT_EQ(info.width, 256);
   EXPECT_EQ(info.height, 192);
+  const tw::ImageInfo turnedInfo = tw::ReadImageInfo(turned);
+  EXPECT_EQ(turnedInfo.orientation, 6);
+  EXPECT_EQ(turnedInfo.width, 192);  // shown upright: a quarter turn swaps the sides
+  EXPECT_EQ(tw::LoadImage(turned, {}).size(), QSize(192, 256));  // developed upright
 
   tw::LoadOptions thumb;
   thumb.getThumbnail = true;
@@ -214,7 +222,7 @@ TEST_F(ImagingLoad, OversizedPicturesAreRefusedBeforeAllocation) {
 }
 
 // Damaged files of every main format: garbage after a valid signature must throw ImageError;
-// a truncated file must either throw ImageError or give a picture (decoders may show the part
+// a truncated file must either throw ImageError or give a picture (decoders may show the portion
 // they got), and never crash.
 class ImagingDamaged : public ImagingLoad, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -251,9 +259,9 @@ TEST_P(ImagingDamaged, GarbageAfterTheSignatureThrows) {
 TEST_P(ImagingDamaged, TruncatedFilesNeverCrash) {
   const QString ext = QString::fromLatin1(GetParam());
   const QByteArray bytes = ReadBytes(MakeValid(ext));
-  for (const double part : {0.1, 0.5, 0.9}) {
-    const QString path = Path(QStringLiteral("cut%1.").arg(int(part * 10)) + ext);
-    WriteBytes(path, bytes.left(int(bytes.size() * part)));
+  for (const double fraction : {0.1, 0.5, 0.9}) {
+    const QString path = Path(QStringLiteral("cut%1.").arg(int(fraction * 10)) + ext);
+    WriteBytes(path, bytes.left(int(bytes.size() * fraction)));
     try {
       const QImage image = tw::LoadImage(path, {});
       EXPECT_FALSE(image.isNull());
@@ -267,5 +275,151 @@ INSTANTIATE_TEST_SUITE_P(MainFormats, ImagingDamaged,
                          ::testing::Values("jpg", "png", "tif", "gif", "jp2", "bmp", "pcx", "tga",
                                            "dng", "avi"),
                          [](const auto& i) { return std::string(i.param); });
+
+}  // namespace
+
+namespace {
+
+using namespace fixtures;
+
+class ImagingLegacy : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
+  QTemporaryDir dir;
+};
+
+TEST_F(ImagingLegacy, PhotoshopAndRawFaxFilesDecodeThroughTheirNamedCoders) {
+  const QString psd = dir.filePath("layers.psd");
+  tw::imaging_detail::EncodeMagick(QuadrantPicture(40, 30), psd, "PSD", {});
+  EXPECT_TRUE(HasQuadrants(tw::LoadImage(psd, {}), kTopLeft, kTopRight, kBottomLeft, kBottomRight, 4));
+  EXPECT_EQ(tw::ReadImageInfo(psd).width, 40);
+  const QString pdd = dir.filePath("layers.pdd");
+  ASSERT_TRUE(QFile::copy(psd, pdd));
+  EXPECT_EQ(tw::LoadImage(pdd, {}).size(), QSize(40, 30));
+
+  // A bare Group 3 stream (no TIFF wrapper) of a black-and-white picture.
+  QImage bw(64, 16, QImage::Format_RGB32);
+  bw.fill(Qt::white);
+  for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 16; ++y) bw.setPixel(x, y, qRgb(0, 0, 0));
+  const QString fax = dir.filePath("page.fax");
+  tw::imaging_detail::EncodeMagick(bw, fax, "FAX", {});
+  ASSERT_FALSE(ReadBytes(fax).startsWith("II"));
+  const QImage page = tw::LoadImage(fax, {});
+  EXPECT_GT(page.width(), 0);
+  // The same picture as a TIFF with the .fax extension goes to the TIFF reader.
+  const QString tiffFax = dir.filePath("wrapped.fax");
+  tw::SaveImage(bw, dir.filePath("wrapped.tif"), {});
+  ASSERT_TRUE(QFile::copy(dir.filePath("wrapped.tif"), tiffFax));
+  EXPECT_EQ(tw::LoadImage(tiffFax, {}).size(), QSize(64, 16));
+}
+
+TEST_F(ImagingLegacy, ThePolicyRefusesCodersOutsideTheLegacyList) {
+  // Script-like coders must never run, even if asked for by name.
+  const QString path = dir.filePath("draw.txt");
+  WriteBytes(path, "viewbox 0 0 10 10 fill red rectangle 0 0 9 9\n");
+  for (const char* coder : {"MVG", "TXT", "SVG", "MSL", "PNG"}) {
+    try {
+      (void)tw::imaging_detail::DecodeMagick(path, coder);
+      ADD_FAILURE() << coder << " was allowed";
+    } catch (const tw::ImageError& e) {
+      EXPECT_NE(std::string(e.what()).find("security policy"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_FALSE(tw::imaging_detail::MagickMayWrite("MVG"));
+  EXPECT_TRUE(tw::imaging_detail::MagickMayWrite("TGA"));
+}
+
+TEST_F(ImagingLegacy, ColourManagementIsAppliedOnlyWhenAsked) {
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(QColor(100, 150, 200));
+  picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  for (const char* ext : {"png", "jpg"}) {
+    const QString path = dir.filePath(QStringLiteral("p3.") + ext);
+    ASSERT_TRUE(picture.save(path, ext, 100));  // Qt's writers embed the profile
+    tw::LoadOptions plain;
+    tw::LoadOptions managed;
+    managed.colorManage = true;
+    const QColor raw = tw::LoadImage(path, plain).pixelColor(8, 8);
+    const QColor srgb = tw::LoadImage(path, managed).pixelColor(8, 8);
+    EXPECT_TRUE(Near(raw, QColor(100, 150, 200), 3)) << ext;
+    EXPECT_FALSE(Near(srgb, raw, 3)) << ext << " " << srgb.name().toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace fixtures;
+
+struct PngVariant {
+  QImage::Format format;
+  const char* name;
+};
+
+class ImagingPngVariants : public ::testing::TestWithParam<PngVariant> {
+ protected:
+  QTemporaryDir dir;
+};
+
+// PNG colour types and depths written by Qt's own encoder all come back as 32-bit colour.
+TEST_P(ImagingPngVariants, EveryColourTypeDecodes) {
+  const QImage source = QuadrantPicture(30, 20).convertToFormat(GetParam().format);
+  const QString path = dir.filePath("v.png");
+  ASSERT_TRUE(source.save(path, "png"));
+  const QImage image = tw::LoadImage(path, {});
+  ASSERT_EQ(image.size(), QSize(30, 20));
+  EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32);
+  EXPECT_TRUE(Near(image.pixelColor(5, 5), source.pixelColor(5, 5), 2));
+  EXPECT_TRUE(Near(image.pixelColor(25, 15), source.pixelColor(25, 15), 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImagingPngVariants,
+                         ::testing::Values(PngVariant{QImage::Format_Grayscale8, "Grey8"},
+                                           PngVariant{QImage::Format_Grayscale16, "Grey16"},
+                                           PngVariant{QImage::Format_Indexed8, "Palette"},
+                                           PngVariant{QImage::Format_Mono, "Bilevel"},
+                                           PngVariant{QImage::Format_RGBA64, "Rgba16"}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(ImagingCursor, CursorFilesReadLikeIcons) {
+  QTemporaryDir dir;
+  QByteArray bytes = ReadBytes(WritePicture(dir.filePath("i.ico"), AlphaPicture(32, 32)));
+  bytes[2] = 2;  // resource type 2: cursor
+  WriteBytes(dir.filePath("c.cur"), bytes);
+  tw::LoadOptions o;
+  o.iconBackground = Qt::white;
+  const QImage cursor = tw::LoadImage(dir.filePath("c.cur"), o);
+  EXPECT_EQ(cursor.size(), QSize(32, 32));
+  EXPECT_EQ(cursor.pixelColor(0, 0), QColor(Qt::white));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImagingCmyk, AdobeCmykJpegsDecodeToTheirRgbColours) {
+  tw::InitImagingLibraries();
+  QTemporaryDir dir;
+  struct Ink {
+    int c, m, y, k;
+    QColor rgb;
+  };
+  for (const Ink& ink : {Ink{0, 255, 255, 0, QColor(255, 0, 0)}, Ink{0, 0, 0, 0, QColor(255, 255, 255)},
+                         Ink{0, 0, 0, 255, QColor(0, 0, 0)}, Ink{255, 0, 255, 128, QColor(0, 127, 0)}}) {
+    const QString path = dir.filePath("cmyk.jpg");
+    tw::WriteTestCmykJpeg(path, 32, 16, ink.c, ink.m, ink.y, ink.k);
+    EXPECT_EQ(tw::ReadImageInfo(path).width, 32);
+    tw::LoadOptions scaled;
+    scaled.jpegScale = 2;
+    for (const tw::LoadOptions& o : {tw::LoadOptions{}, scaled}) {
+      const QImage image = tw::LoadImage(path, o);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_TRUE(fixtures::Near(image.pixelColor(image.width() / 2, image.height() / 2), ink.rgb, 4))
+          << image.pixelColor(image.width() / 2, image.height() / 2).name().toStdString();
+    }
+  }
+}
 
 }  // namespace

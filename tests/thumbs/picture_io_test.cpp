@@ -89,10 +89,10 @@ TEST_F(PictureIo, SavePictureFileWritesNoProfileInTheExtensionsFormat) {
 }
 
 TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation) {
-  JpegSpec spec = Sized(400, 300);
-  spec.thumbnail = QuadrantPicture(160, 120);
-  spec.orientation = 8;
-  const QString path = WriteJpeg(Path("t.jpg"), spec);
+  JpegRecipe recipe = Sized(400, 300);
+  recipe.thumbnail = QuadrantPicture(160, 120);
+  recipe.orientation = 8;
+  const QString path = WriteJpeg(Path("t.jpg"), recipe);
   const QByteArray scanBefore = ScanData(ReadBytes(path));
 
   RotateExifThumbnail(path, 270);  // a quarter turn clockwise
@@ -107,9 +107,9 @@ TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation)
 }
 
 TEST_F(PictureIo, RotateExifThumbnailRegeneratesAMissingThumbnailAndIgnoresFilesWithoutExif) {
-  JpegSpec spec = Sized(400, 300);
-  spec.thumbnail = QImage();  // EXIF, but no thumbnail
-  const QString path = WriteJpeg(Path("none.jpg"), spec);
+  JpegRecipe recipe = Sized(400, 300);
+  recipe.thumbnail = QImage();  // EXIF, but no thumbnail
+  const QString path = WriteJpeg(Path("none.jpg"), recipe);
   RotateExifThumbnail(path, 270);
   EXPECT_EQ(tw::ReadImageInfo(path).exifThumbnail.size(), QSize(150, 112));
 
@@ -130,11 +130,11 @@ class PictureIoRegenerate : public PictureIo, public ::testing::WithParamInterfa
 
 TEST_P(PictureIoRegenerate, ThumbnailSizeFollowsThePictureAndTheOldThumbnail) {
   const RegenCase c = GetParam();
-  JpegSpec spec = Sized(c.width, c.height);
-  spec.picture = QuadrantPicture(c.width, c.height);
-  spec.thumbnail = c.oldThumb ? QuadrantPicture(c.oldThumb->width(), c.oldThumb->height()) : QImage();
-  spec.orientation = 6;
-  const QString path = WriteJpeg(Path("r.jpg"), spec);
+  JpegRecipe recipe = Sized(c.width, c.height);
+  recipe.picture = QuadrantPicture(c.width, c.height);
+  recipe.thumbnail = c.oldThumb ? QuadrantPicture(c.oldThumb->width(), c.oldThumb->height()) : QImage();
+  recipe.orientation = 6;
+  const QString path = WriteJpeg(Path("r.jpg"), recipe);
   RegenerateExifThumbnail(path);
   const tw::ImageInfo info = tw::ReadImageInfo(path);
   EXPECT_EQ(info.exifThumbnail.size(), c.expected);

@@ -186,8 +186,11 @@ TEST_F(LoadPicThreadTest, CancelAndWaitAllStopsRunningThreads) {
     threads.emplace_back(t);
   }
   EXPECT_TRUE(TLumigrid_LoadPicThread::CancelAndWaitAll(10000));
-  for (auto& t : threads)
-    if (t) EXPECT_TRUE(t->isFinished());
+  for (auto& t : threads) {
+    if (t) {
+      EXPECT_TRUE(t->isFinished());
+    }
+  }
   EXPECT_EQ(r.loaded, 0);
   EXPECT_EQ(r.finished, 0);
   ASSERT_TRUE(SpinUntil([&] {

@@ -61,7 +61,7 @@ void WriteExif(const QString& path, const ExifEdit& edit) {
     ReplaceFileAtomically(path, [&](const QString& temp) {
       CopyInto(path, temp);
       ApplyExifEdit(temp, edit);
-    }, false);
+    });
   });
 }
 
@@ -82,7 +82,7 @@ void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExi
       edit.pixelDimensions = QSize(size.width, size.height);
       if (!info.exifThumbnail.isNull()) edit.thumbnail = TransformThumbnail(info.exifThumbnail, op);
       ApplyExifEdit(temp, edit);
-    }, false);
+    });
   });
 }
 

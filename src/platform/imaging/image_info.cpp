@@ -31,6 +31,7 @@ ImageInfo ReadImageInfo(const QString& path) noexcept {
     info.height = facts.height;
     info.dpiX = facts.dpiX;
     if (choice.codec != Codec::Video) ReadExifFacts(path, info);
+    if (info.orientation == 0 && facts.orientation > 1) info.orientation = facts.orientation;
   } catch (...) {
     return ImageInfo{};
   }

@@ -46,11 +46,12 @@ void InitImagingLibraries();
 
 // The facts of a picture (or video) file without decoding its pixels.
 struct ImageInfo {
-  int width = 0;   // 0 when the file cannot be read
-  int height = 0;
+  int width = 0;   // 0 when the file cannot be read; as stored, except camera RAW: the
+  int height = 0;  // size of the developed picture, which LibRaw turns upright
   int dpiX = 0;    // horizontal resolution in dots per inch, 0 when unknown
   bool hasExif = false;         // the file carries an EXIF block
-  int orientation = 0;          // Exif.Image.Orientation (1..8), 0 when absent
+  int orientation = 0;          // Exif.Image.Orientation (1..8), 0 when absent; for camera
+                                // RAW without one, the RAW decoder's own orientation
   QString exifDateTimeOriginal; // raw EXIF text "YYYY:MM:DD HH:MM:SS", empty when absent
   QString xpTitle, xpAuthor, xpComment, xpKeywords;  // decoded from UTF-16LE
   QImage exifThumbnail;         // the decoded EXIF (IFD1) thumbnail, null when none
@@ -106,9 +107,10 @@ struct LoadOptions {
 // Decodes a picture. Formats (by extension, case-insensitive): jpg jpeg jpe thm (libjpeg-
 // turbo), png, tif tiff fax g3n g3f (libtiff), gif (first frame), jp2 j2k jpc (OpenJPEG),
 // the camera RAW extensions (LibRaw), bmp dib rle ico cur pbm pgm ppm pxm wbmp (Qt), and
-// pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder). The result
-// is Format_RGB32 or Format_ARGB32 (alpha kept unless iconBackground says otherwise), or
-// Format_Grayscale8 never: always colour. Throws ImageError.
+// pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder), and the
+// video extensions (LoadVideoFrame). The result is always colour: Format_RGB32, or
+// Format_ARGB32 when the file has alpha (kept unless iconBackground flattens it). Only the
+// JPEG decoder reports progress. Throws ImageError.
 QImage LoadImage(const QString& path, const LoadOptions& options);
 
 // A frame from the middle of a video (frame count / 2, by time when the count is unknown).

@@ -2,6 +2,7 @@
 // file replacement shared by every writer of the imaging layer.
 #include "platform/imaging/imaging_internal.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -142,6 +143,14 @@ QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes) {
   return bytes;
 }
 
+void ApplyIccProfile(QImage& image, const QByteArray& icc) {
+  if (icc.isEmpty()) return;
+  const QColorSpace cs = QColorSpace::fromIccProfile(icc);
+  if (!cs.isValid() || cs == QColorSpace(QColorSpace::SRgb)) return;
+  image.setColorSpace(cs);
+  image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+}
+
 QImage ToCanonical(QImage image) {
   if (image.isNull()) return image;
   if (image.hasAlphaChannel())
@@ -193,8 +202,7 @@ void SyncFolder(const QString& folder) {
 
 }  // namespace
 
-void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write,
-                           bool keepMtime) {
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
   const QByteArray target = QFile::encodeName(path);
   struct stat original {};
   const bool existed = ::stat(target.constData(), &original) == 0;
@@ -209,10 +217,6 @@ void ReplaceFileAtomically(const QString& path, const std::function<void(const Q
       return m;
     }());
     if (::chmod(tempName.constData(), mode) != 0) Fail(path, QStringLiteral("cannot set the mode"));
-    if (existed && keepMtime) {
-      const timespec times[2] = {original.st_atim, original.st_mtim};
-      ::utimensat(AT_FDCWD, tempName.constData(), times, 0);
-    }
     SyncFile(temp);
     if (g_beforeReplaceHook && !g_beforeReplaceHook(temp))
       Fail(path, QStringLiteral("the file could not be replaced"));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -79,6 +80,8 @@ void InitImagingLibraries() {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     av_log_set_level(AV_LOG_FATAL);  // damaged videos are reported through our errors
     InitMagick();
+    // Qt's own allocation cap (MiB) stands behind ours for formats without a size up front.
+    QImageReader::setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
   });
 }
 

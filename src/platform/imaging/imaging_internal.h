@@ -38,6 +38,7 @@ QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes = std::int64
 // Picture facts a codec reads from its header.
 struct HeaderFacts {
   int width = 0, height = 0, dpiX = 0;
+  int orientation = 0;  // from the format itself (camera RAW), 0 when it has none
 };
 
 // Codec entry points. Each throws ImageError on any failure.
@@ -49,11 +50,11 @@ void EncodeJpegFile(const QImage& image, const QString& path, const SaveParamete
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
 
 HeaderFacts PngHeader(const QString& path);
-QImage DecodePng(const QString& path);
+QImage DecodePng(const QString& path, bool colorManage);
 void EncodePng(const QImage& image, const QString& path, const SaveParameters& params);
 
 HeaderFacts TiffHeader(const QString& path);
-QImage DecodeTiff(const QString& path);
+QImage DecodeTiff(const QString& path, bool colorManage);
 void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params);
 
 HeaderFacts GifHeader(const QString& path);
@@ -86,16 +87,18 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit);
 // The JPEG bytes of the EXIF thumbnail, empty when none.
 QByteArray ReadExifThumbnailBytes(const QString& path);
 
+// Converts `image` to sRGB when `icc` is an RGB profile Qt can apply (matrix/TRC); other
+// profiles (CMYK, LUT-based) leave the pixels as decoded.
+void ApplyIccProfile(QImage& image, const QByteArray& icc);
 // Converts any QImage to RGB32 (opaque) or ARGB32 (with alpha).
 QImage ToCanonical(QImage image);
 // Alpha composited onto `background`, RGB32 result.
 QImage Flatten(const QImage& image, QColor background);
 
 // Replaces `path` atomically: `write` fills a temporary file in the same folder (given its
-// path); then it is fsync'ed, given the original's mode (and mtime when keepMtime), and
-// renamed over `path`. On any failure the temporary is removed and `path` is untouched.
-void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write,
-                           bool keepMtime);
+// path); then it is fsync'ed, given the original's mode, and renamed over `path`. On any
+// failure the temporary is removed and `path` is untouched.
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
 
 // Test seam: when set, called with the temporary's path just before the rename; returning
 // false makes the replacement fail as a rename failure would.

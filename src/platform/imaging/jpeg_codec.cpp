@@ -162,15 +162,6 @@ bool RunDecode(DecodeState* s) {
   return true;
 }
 
-void ApplyIcc(QImage& image, const QByteArray& icc) {
-  if (icc.isEmpty()) return;
-  const QColorSpace cs = QColorSpace::fromIccProfile(icc);
-  // Only RGB matrix/TRC profiles can be applied by Qt 6.4; others are left as decoded.
-  if (cs.isValid() && cs != QColorSpace(QColorSpace::SRgb))
-    image.convertToColorSpace(QColorSpace::SRgb);
-  image.setColorSpace(QColorSpace());
-}
-
 QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOptions* options) {
   auto s = std::make_unique<DecodeState>();
   s->options = options;
@@ -187,13 +178,9 @@ QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOpti
     s->image.setDotsPerMeterX(dpm);
     s->image.setDotsPerMeterY(dpm);
   }
-  if (options && options->colorManage && !s->icc.isEmpty()) {
-    const QColorSpace cs = QColorSpace::fromIccProfile(s->icc);
-    if (cs.isValid()) {
-      s->image.setColorSpace(cs);
-      ApplyIcc(s->image, s->icc);
-    }
-  }
+  // CMYK pixels were converted naively above; a CMYK profile cannot be applied to them.
+  if (options && options->colorManage && s->cinfo.out_color_space != JCS_CMYK)
+    ApplyIccProfile(s->image, s->icc);
   return std::move(s->image);
 }
 

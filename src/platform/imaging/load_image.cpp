@@ -18,10 +18,10 @@ QImage LoadImage(const QString& path, const LoadOptions& options) {
   QImage image;
   switch (choice.codec) {
     case Codec::Jpeg: image = DecodeJpeg(path, options); break;
-    case Codec::Png: image = DecodePng(path); break;
+    case Codec::Png: image = DecodePng(path, options.colorManage); break;
     case Codec::Tiff:
       // A fax without TIFF wrapping is a raw G3 stream: Magick's fax coder reads it.
-      image = ReadHead(path, 2) == "II" || ReadHead(path, 2) == "MM" ? DecodeTiff(path)
+      image = ReadHead(path, 2) == "II" || ReadHead(path, 2) == "MM" ? DecodeTiff(path, options.colorManage)
                                                                      : DecodeMagick(path, choice.coder);
       break;
     case Codec::Gif: image = DecodeGif(path); break;

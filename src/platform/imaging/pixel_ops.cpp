@@ -149,13 +149,22 @@ QImage Resample(const QImage& image, int width, int height, ResampleFilter filte
   if (image.isNull() || width <= 0 || height <= 0) return image;
   if (std::int64_t(width) * height > kMaxPixels)
     throw ImageError("The requested picture size is too large");
+  // Every filter maps a picture onto its own size unchanged.
+  if (image.width() == width && image.height() == height) return ToCanonical(image);
   switch (filter) {
     case ResampleFilter::Nearest:
       return ToCanonical(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     case ResampleFilter::Bilinear:
       return ToCanonical(image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    case ResampleFilter::Lanczos3:
+    case ResampleFilter::Lanczos3: {
+      // A large reduction first averages areas down to three times the target (cheap, no
+      // aliasing), so the Lanczos kernel never spans hundreds of source pixels.
+      const int preW = width * 3, preH = height * 3;
+      if (image.width() > 2 * preW && image.height() > 2 * preH)
+        return ResampleLanczos3(image.scaled(preW, preH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                width, height);
       return ResampleLanczos3(image, width, height);
+    }
   }
   return image;
 }

@@ -20,6 +20,8 @@ struct PngState {
   png_infop info = nullptr;
   bool headerOnly = false;
   bool tooLarge = false;
+  bool wantIcc = false;
+  QByteArray icc;
   HeaderFacts facts;
   QImage image;
   std::vector<png_bytep> rows;
@@ -65,6 +67,14 @@ bool RunRead(PngState* s) {
     png_destroy_read_struct(&s->png, &s->info, nullptr);
     return true;
   }
+  if (s->wantIcc) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(s->png, s->info, &name, &compression, &profile, &length) && profile)
+      s->icc = QByteArray(reinterpret_cast<const char*>(profile), int(length));
+  }
   if (std::int64_t(w) * h > kMaxPixels) {
     s->tooLarge = true;
     png_destroy_read_struct(&s->png, &s->info, nullptr);
@@ -88,9 +98,10 @@ bool RunRead(PngState* s) {
   return true;
 }
 
-std::unique_ptr<PngState> Read(const QString& path, bool headerOnly) {
+std::unique_ptr<PngState> Read(const QString& path, bool headerOnly, bool wantIcc = false) {
   auto s = std::make_unique<PngState>();
   s->headerOnly = headerOnly;
+  s->wantIcc = wantIcc;
   s->fp = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!s->fp) Fail(path, QStringLiteral("cannot open the file"));
   if (!RunRead(s.get())) Fail(path, QString::fromLatin1(s->message));
@@ -153,9 +164,10 @@ bool RunWrite(PngWriteState* s) {
 
 HeaderFacts PngHeader(const QString& path) { return Read(path, true)->facts; }
 
-QImage DecodePng(const QString& path) {
-  auto s = Read(path, false);
+QImage DecodePng(const QString& path, bool colorManage) {
+  auto s = Read(path, false, colorManage);
   QImage image = std::move(s->image);
+  if (colorManage) ApplyIccProfile(image, s->icc);
   if (s->facts.dpiX > 0) {
     image.setDotsPerMeterX(int(s->facts.dpiX / 0.0254 + 0.5));
     image.setDotsPerMeterY(image.dotsPerMeterX());

@@ -29,8 +29,6 @@ QImage DecodeQt(const QString& path, const char* format) {
   Prepare(reader, path, format);
   const QSize size = reader.size();
   if (size.isValid()) CheckPixelCount(path, size.width(), size.height());
-  // Qt's own allocation cap (MB) stands behind ours for formats that give no size up front.
-  QImageReader::setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
   QImage image = reader.read();
   if (image.isNull()) Fail(path, reader.errorString());
   CheckPixelCount(path, image.width(), image.height());

@@ -46,8 +46,17 @@ QImage FromBitmap(const libraw_processed_image_t* p, const QString& path) {
 HeaderFacts RawHeader(const QString& path) {
   auto raw = Open(path);
   const auto& s = raw->imgdata.sizes;
-  HeaderFacts f{s.width, s.height, 0};
+  HeaderFacts f{s.width, s.height, 0, 0};
   if (s.flip & 4) std::swap(f.width, f.height);  // stored turned a quarter
+  // LibRaw's flip codes as EXIF orientations (the developed picture is already upright;
+  // the embedded preview is not).
+  switch (s.flip) {
+    case 0: f.orientation = 1; break;
+    case 3: f.orientation = 3; break;
+    case 5: f.orientation = 8; break;
+    case 6: f.orientation = 6; break;
+    default: break;
+  }
   return f;
 }
 

@@ -107,7 +107,7 @@ void SaveImage(const QImage& image, const QString& path, const SaveParameters& p
   if (image.isNull()) Fail(path, QStringLiteral("there is no picture to save"));
   const EncoderChoice choice = EncoderFor(NormalizedExtension(path, true));
   if (choice.encoder == Encoder::None) Fail(path, QStringLiteral("this format cannot be written"));
-  ReplaceFileAtomically(path, [&](const QString& temp) { Encode(image, temp, choice, params); }, false);
+  ReplaceFileAtomically(path, [&](const QString& temp) { Encode(image, temp, choice, params); });
 }
 
 }  // namespace tw

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <tiffio.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -180,6 +184,64 @@ void WriteTestDng(const QString& path, int width, int height, const QImage& prev
   const bool ok = TIFFWriteDirectory(tif);
   TIFFClose(tif);
   if (!ok) Fail(path, QStringLiteral("cannot write the DNG"));
+}
+
+namespace {
+
+struct CmykWriter {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  std::jmp_buf jump;
+  FILE* fp = nullptr;
+  std::vector<unsigned char> row;
+};
+
+bool RunCmykWrite(CmykWriter* w, int width, int height) {
+  w->cinfo.err = jpeg_std_error(&w->err);
+  w->err.error_exit = [](j_common_ptr c) {
+    std::longjmp(static_cast<CmykWriter*>(c->client_data)->jump, 1);
+  };
+  if (setjmp(w->jump)) {
+    jpeg_destroy_compress(&w->cinfo);
+    return false;
+  }
+  jpeg_create_compress(&w->cinfo);
+  w->cinfo.client_data = w;
+  jpeg_stdio_dest(&w->cinfo, w->fp);
+  w->cinfo.image_width = JDIMENSION(width);
+  w->cinfo.image_height = JDIMENSION(height);
+  w->cinfo.input_components = 4;
+  w->cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&w->cinfo);  // CMYK input: stored as CMYK with an Adobe marker
+  jpeg_set_quality(&w->cinfo, 95, TRUE);
+  jpeg_start_compress(&w->cinfo, TRUE);
+  while (w->cinfo.next_scanline < w->cinfo.image_height) {
+    JSAMPROW r = w->row.data();
+    jpeg_write_scanlines(&w->cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&w->cinfo);
+  jpeg_destroy_compress(&w->cinfo);
+  return true;
+}
+
+}  // namespace
+
+void WriteTestCmykJpeg(const QString& path, int width, int height, int cyan, int magenta,
+                       int yellow, int black) {
+  auto w = std::make_unique<CmykWriter>();
+  w->fp = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (!w->fp) imaging_detail::Fail(path, QStringLiteral("cannot create the file"));
+  w->row.resize(size_t(width) * 4);
+  for (int x = 0; x < width; ++x) {
+    unsigned char* p = w->row.data() + size_t(x) * 4;
+    p[0] = (unsigned char)(255 - cyan);  // Adobe stores "no ink" as 255
+    p[1] = (unsigned char)(255 - magenta);
+    p[2] = (unsigned char)(255 - yellow);
+    p[3] = (unsigned char)(255 - black);
+  }
+  const bool ok = RunCmykWrite(w.get(), width, height);
+  std::fclose(w->fp);
+  if (!ok) imaging_detail::Fail(path, QStringLiteral("cannot write the CMYK JPEG"));
 }
 
 }  // namespace tw

@@ -25,4 +25,9 @@ void WriteTestVideo(const QString& path, int width, int height, int frameCount);
 void WriteTestDng(const QString& path, int width, int height, const QImage& preview = {},
                   int orientation = 1);
 
+// Writes a CMYK JPEG filled with one ink mix (0..255 = no ink .. full ink) the way Adobe
+// programs store it: an Adobe marker and inverted sample values. Throws ImageError.
+void WriteTestCmykJpeg(const QString& path, int width, int height, int cyan, int magenta,
+                       int yellow, int black);
+
 }  // namespace tw

@@ -76,7 +76,7 @@ HeaderFacts TiffHeader(const QString& path) {
   return f;
 }
 
-QImage DecodeTiff(const QString& path) {
+QImage DecodeTiff(const QString& path, bool colorManage) {
   auto h = Open(path, "rm");
   uint32_t w = 0, ht = 0;
   TIFFGetField(h->tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -105,7 +105,15 @@ QImage DecodeTiff(const QString& path) {
     image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(image.dotsPerMeterX());
   }
-  return ToCanonical(image);
+  image = ToCanonical(image);
+  uint16_t photometric = 0;
+  TIFFGetFieldDefaulted(h->tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  uint32_t iccLength = 0;
+  void* icc = nullptr;
+  if (colorManage && photometric != PHOTOMETRIC_SEPARATED &&
+      TIFFGetField(h->tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
+    ApplyIccProfile(image, QByteArray(static_cast<const char*>(icc), int(iccLength)));
+  return image;
 }
 
 void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params) {

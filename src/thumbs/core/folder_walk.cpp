@@ -1,0 +1,157 @@
+#include "thumbs/core/folder_walk.h"
+
+#include "thumbs/core/ascii_text.h"
+#include "thumbs/core/lumigrid_shell.h"
+#include "thumbs/core/lumigrid_sort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Repeated "/" and "." components dropped; ".." kept (see BrowsedFolderEntry). No trailing "/"
+// except for the root itself.
+QString TidyPath(const QString& Path) {
+  if (Path.isEmpty()) return Path;
+  const bool absolute = Path.startsWith(u'/');
+  QStringList kept;
+  for (const QString& part : Path.split(u'/', Qt::SkipEmptyParts))
+    if (part != QLatin1String(".")) kept.append(part);
+  QString out = kept.join(u'/');
+  if (absolute) out.prepend(u'/');
+  return out.isEmpty() ? QStringLiteral(".") : out;
+}
+
+// A folder's identity on the machine: the same folder reached by any path has the same one.
+using FolderId = std::pair<quint64, quint64>;  // device, inode
+
+bool IdentifyFolder(const QString& Path, FolderId& Id) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(Path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  Id = {quint64(st.st_dev), quint64(st.st_ino)};
+  return true;
+}
+
+// The folders directly in Folder (hidden ones and links to folders included), in name order
+// ignoring ASCII case (exact order between names equal that way), so a browse lists the same
+// tree the same way on every file system.
+QStringList SubfolderNames(const QString& Folder) {
+  QStringList names = QDir(Folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                             QDir::Unsorted);
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const int c = CompareTextAscii(a, b);
+    return c != 0 ? c < 0 : a < b;
+  });
+  return names;
+}
+
+}  // namespace
+
+QString BrowsedFolderEntry(const QString& Folder) {
+  if (Folder.isEmpty()) return Folder;
+  return AddTrailingBackslash(TidyPath(Folder));
+}
+
+bool AddBrowsedFolder(QStringList& BrowsedFolders, const QString& Folder) {
+  const QString entry = BrowsedFolderEntry(Folder);
+  if (entry.isEmpty() || BrowsedFolders.contains(entry)) return false;
+  BrowsedFolders.append(entry);
+  return true;
+}
+
+qsizetype IndexOfBrowsedFolder(const QStringList& BrowsedFolders, const QString& Folder) {
+  const QString entry = BrowsedFolderEntry(Folder);
+  if (entry.isEmpty()) return -1;
+  const qsizetype exact = BrowsedFolders.indexOf(entry);
+  if (exact >= 0) return exact;
+  for (qsizetype i = 0; i < BrowsedFolders.size(); ++i)
+    if (tw::AsciiEqualsNoCase(BrowsedFolders.at(i), entry)) return i;
+  return -1;
+}
+
+QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders) {
+  QStringList tree;
+  if (Folder.isEmpty()) return tree;
+  const QString root = TidyPath(Folder);
+
+  // Depth first with an explicit stack (a deep tree must not exhaust the call stack): a folder
+  // is listed when it is taken off the stack, and its subfolders go on in reverse name order
+  // so that they come off in name order, each with its whole subtree before the next.
+  QSet<FolderId> walked;
+  FolderId rootId;
+  std::vector<QString> pending;
+  if (IdentifyFolder(root, rootId)) {
+    walked.insert(rootId);
+    const QStringList names = SubfolderNames(root);
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+      pending.push_back(AddTrailingBackslash(root) + *it);
+  }
+  while (!pending.empty()) {
+    const QString folder = std::move(pending.back());
+    pending.pop_back();
+    FolderId id;
+    if (!IdentifyFolder(folder, id) || walked.contains(id)) continue;
+    walked.insert(id);
+    tree.append(folder);
+    AddBrowsedFolder(BrowsedFolders, folder);
+    const QStringList names = SubfolderNames(folder);
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+      pending.push_back(folder + u'/' + *it);
+  }
+  tree.append(Folder);
+  AddBrowsedFolder(BrowsedFolders, Folder);
+  return tree;
+}
+
+QStringList BuildBrowseFileList(const QStringList& List) {
+  QStringList work;
+  QSet<QString> taken;
+  // Regular files only: opening a FIFO named like a picture would block the loader, and a
+  // folder named like a picture is no picture.
+  const auto takeRegularFile = [&](const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (taken.contains(path)) return;
+    taken.insert(path);
+    work.append(path);
+  };
+  for (const QString& given : List) {
+    if (given.isEmpty()) continue;
+    const QFileInfo info(given);
+    // Absolute and tidy, so that the items' names compare exactly with later listings.
+    const QString path = TidyPath(info.absoluteFilePath());
+    if (info.isDir()) {
+      QStringList pictures;
+      ListPictureFiles(pictures, path);
+      for (const QString& picture : pictures) takeRegularFile(picture);
+    } else {
+      takeRegularFile(path);
+    }
+  }
+  return work;
+}
+
+QStringList FoldersOfFileList(const QStringList& List) {
+  QStringList folders;
+  for (const QString& path : List) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0) continue;
+    AddBrowsedFolder(folders, path.left(slash + 1));
+  }
+  return folders;
+}
+
+QString BrowseFolderOfArgument(const QString& Argument) {
+  if (Argument.isEmpty()) return Argument;
+  const QFileInfo info(Argument);
+  if (info.isDir()) return TidyPath(info.absoluteFilePath());
+  return TidyPath(info.absolutePath());
+}

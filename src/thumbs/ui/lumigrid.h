@@ -1,0 +1,424 @@
+#pragma once
+// TLumigrid, the thumbnail grid control: one item (TThumbEx) per picture or video, laid out in
+// rows (or one row), drawn from a back buffer, with selection, check boxes, rotation marks,
+// in-grid moves of thumbnails and click events per part of an item.
+//
+// The code is split by concern:
+//   lumigrid.cpp         properties, defaults, setters, custom formats, life cycle, items
+//   lumigrid_layout.cpp  layout, the scroll bar, scrolling, painting
+//   lumigrid_input.cpp   mouse, keyboard, wheel, drag, click dispatch, moving thumbnails
+// The five item lists and the selection rules live in core/lumigrid_item_lists.h.
+//
+// Every change of the grid ends with Relayout(true); BeginUpdate/EndUpdate (a flag, not a
+// counter) suppresses relayouts and single-item redraws during bulk changes.
+// Main thread only.
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QScrollBar>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/imaging/imaging.h"
+#include "thumbs/core/lumigrid_item_lists.h"
+#include "thumbs/core/lumigrid_item_source.h"
+#include "thumbs/core/lumigrid_layout_math.h"
+#include "thumbs/core/lumigrid_loader_control.h"
+#include "thumbs/core/lumigrid_shell_processor.h"
+#include "thumbs/core/lumigrid_types.h"
+#include "thumbs/core/thumb.h"
+
+class QDrag;
+class QMimeData;
+class TLumigridPrintProcessor;
+class TLumigrid_InfoForm;
+
+// The grid's own scroll bar: a plain scroll bar the grid places, sizes and drives itself.
+class TThumbsScrollbar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+};
+
+class TLumigrid : public QWidget, public TLumigridItemSource {
+ public:
+  explicit TLumigrid(QWidget* Parent = nullptr);
+  ~TLumigrid() override;
+
+  // ---- Life cycle. Between BeginInit and EndInit (a form being read) relayouts and the cache
+  // setters only store values; EndInit then applies them (the grid is "loaded").
+  void BeginInit();
+  void EndInit();
+  bool IsLoading() const { return Loading_; }
+
+  // ---- Loader settings copied into each background loader.
+  bool LoaderQueueEnabled = true;
+  int LoaderSwitchInterval = 5000;  // ms
+  bool WiaStopRequested = false;    // stop request of a device browse
+
+  // ---- Published properties
+  bool Enable_MoveThumbs = false;  // thumbnails may be dragged inside the grid
+
+  TLG_Browser_Orientation BrowsingOrientation() const { return Orientation_; }
+  void SetBrowsingOrientation(TLG_Browser_Orientation Value);
+
+  // Thumbnail cache location, table and state. The values are stored here; the cache reads
+  // them when it opens. A location that is not an existing absolute folder is ignored, a table
+  // name other than 1 to 64 of [A-Za-z0-9_] is refused.
+  QString DBLocation() const { return DBLocation_; }
+  void SetDBLocation(const QString& Value);
+  QString DBTableName() const { return DBTableName_; }
+  void SetDBTableName(const QString& Value);
+  bool DBActive() const { return DBActive_; }
+  void SetDBActive(bool Value);
+
+  QColor BackgroundColor() const { return BackgroundColor_; }
+  void SetBackgroundColor(const QColor& Value) { BackgroundColor_ = Value; }
+
+  bool MultiSelect() const { return MultiSelect_; }
+  void SetMultiSelect(bool Value);
+
+  int ThumbSize() const { return ThumbSize_; }
+  void SetThumbSize(int Value);
+  int Buffer_ThumbSize() const { return Buffer_ThumbSize_; }
+  void SetBuffer_ThumbSize(int Value);
+
+  QColor ThumbsBackColor() const { return Colors_.Back; }
+  void SetThumbsBackColor(const QColor& Value);
+  QColor ThumbsBackSelectedColor() const { return Colors_.BackSelected; }
+  void SetThumbsBackSelectedColor(const QColor& Value);
+  QColor ThumbsCaptionFontColor() const { return Colors_.CaptionFont; }
+  void SetThumbsCaptionFontColor(const QColor& Value);
+  QColor ThumbsCaptionFontSelectedColor() const { return Colors_.CaptionFontSelected; }
+  void SetThumbsCaptionFontSelectedColor(const QColor& Value);
+  QColor ThumbsFrameColor() const { return Colors_.Frame; }
+  void SetThumbsFrameColor(const QColor& Value);
+  QColor ThumbsFrameSelectedColor() const { return Colors_.FrameSelected; }
+  void SetThumbsFrameSelectedColor(const QColor& Value);
+  // All six at once, without comparing (a skin change).
+  void SetThumbColors(const QColor& Back, const QColor& BackSelected, const QColor& CaptionFont,
+                      const QColor& CaptionFontSelected, const QColor& Frame,
+                      const QColor& FrameSelected);
+
+  int ThumbsFrameSize() const { return ThumbsFrameSize_; }
+  void SetThumbsFrameSize(int Value);
+  int ThumbsSpacing() const { return ThumbsSpacing_; }
+  void SetThumbsSpacing(int Value);
+
+  tw::ResampleFilter ResampleMethod() const { return ResampleMethod_; }
+  void SetResampleMethod(tw::ResampleFilter Value);
+  tw::ResampleFilter DisplayMethod() const { return DisplayMethod_; }
+  void SetDisplayMethod(tw::ResampleFilter Value) { DisplayMethod_ = Value; }  // new items
+
+  QString Filter() const { return Filter_; }
+  void SetFilter(const QString& Value);  // applies also when unchanged
+
+  bool ShowCaptions() const { return ShowCaptions_; }
+  void SetShowCaptions(bool Value);
+  TLG_Thumb_CaptionsSettings ThumbCaption_Settings() const { return CaptionSettings_; }
+  void SetThumbCaption_Settings(TLG_Thumb_CaptionsSettings Value);
+  bool ShowCheckBoxes() const { return ShowCheckBoxes_; }
+  void SetShowCheckBoxes(bool Value);
+  bool ShowRotateButtons() const { return ShowRotateButtons_; }
+  void SetShowRotateButtons(bool Value);
+  bool ShowInfoButton() const { return ShowInfoButton_; }
+  void SetShowInfoButton(bool Value);
+
+  TLG_Browser_SortType SortType() const { return SortType_; }
+  void SetSortType(TLG_Browser_SortType Value);  // sorts also when unchanged
+
+  // ---- Events (each called only when set)
+  TLG_Browser_OnQue_SetCondition OnAddToQue_SetConditions;
+  TLumigridOnThumbClickedEvent OnThumbClicked;
+  TLumigridOnThumbClickedEvent OnThumbCaptionClicked;
+  TLumigridOnThumbClickedEvent OnThumbCheckClicked;
+  TLumigridOnThumbClickedEvent OnThumbInfoClicked;
+  TLumigridOnThumbClickedEvent OnThumbRotateClicked;
+  TLG_Browser_OnItemCustomDraw OnItemCustomDrawPicture;
+  TLG_Browser_OnItemCustomDraw OnItemCustomDrawFrame;
+  TLG_Browser_OnItemCustomDraw OnItemCustomDrawCaption;
+  TLumigridOnSearchCompare OnItemSearchCompare;
+  std::function<void(TLumigrid* Sender)> OnDragRequest;
+  std::function<void(TLumigrid* Sender)> OnStartedLoading;
+  std::function<void(TLumigrid* Sender)> OnfinishedLoading;
+  TLG_Browser_OnInitializedEvent OnInitialized;
+  std::function<void(QObject* Sender, int Position, int Min, int Max)> OnLoadProgress;
+  // Inherited-style input events.
+  std::function<void(TLumigrid* Sender)> OnDblClick;
+  // The context menu, asked for after a right-button release has been dispatched (so
+  // ClickedItem is the item under the pointer). GlobalPos is the pointer in screen coordinates.
+  std::function<void(TLumigrid* Sender, QPoint GlobalPos)> OnContextPopup;
+
+  // ---- Custom formats
+  void AddCustomFormat(const TLG_Browser_FileFormat& Format);
+  void ClearCustomFormats();
+  void SetCustomFormatsEnabled(bool Value);
+  bool CustomFormatsEnabled() const { return CustomFormatsEnabled_; }
+  const std::vector<TLG_Browser_FileFormat>& CustomFormats() const { return CustomFormats_; }
+  bool IsCustomFormat(const QString& Ext) const;
+  bool IsListedExtension(const QString& Ext) const;
+  bool IsWritableExtension(const QString& Ext) const;
+  TLG_Browser_DrawThumbnailFunc CustomDrawerFor(const QString& Ext) const;
+
+  // ---- Objects owned elsewhere or made later. The print processor and the information window
+  // are created by their own modules and handed to the grid; until then they are null and the
+  // grid does without them (a click does not update an information window that does not exist).
+  TLumigridPrintProcessor* PrintProcessor = nullptr;
+  TLumigrid_InfoForm* InfoForm = nullptr;
+  bool InfoShowing() const { return InfoShowing_; }
+  // What the information window tells the grid: the item at VisibleIndex changed (redrawn);
+  // a file got a new name (the items of OldName follow it: exact name first, ignoring case
+  // only when no item has the exact name); the window was released.
+  void InfoItemChanged(int VisibleIndex);
+  void InfoFileRenamed(const QString& OldName, const QString& NewName);
+  void InfoFormReleased();
+
+  // The background loader (null until one is installed). StopLoading returns with nothing
+  // loading.
+  void SetLoader(std::unique_ptr<TLumigridLoaderControl> Loader);
+  TLumigridLoaderControl* Loader() const { return Loader_.get(); }
+  bool LoaderRunning() const { return Loader_ && Loader_->IsRunning(); }
+  void StopLoading();
+  void StartLoading();  // restarts loading of every browsed folder; without a loader nothing
+
+  QStringList BrowsedFolders;  // folders the grid browses ("/"-terminated)
+  bool ReloadAllFolders = false;
+
+  // ---- Read-only state
+  bool Sorted() const { return Sorted_; }
+  TThumbEx* ClickedItem() const { return ClickedItem_; }
+  int AnchorIndex() const { return Lists_.AnchorIndex; }
+  TThumbEx* TemplateItem() { return &Template_; }
+  const TThumbButtonBitmaps& ButtonBitmaps() const { return Bitmaps_; }
+
+  // ---- The shell processor (naming, item sets and file operations), made with the grid.
+  TLumigridShellProcessor* ShellProcessor() { return &ShellProcessor_; }
+
+  // ---- TLumigridItemSource: the lists as the shell processor reads them
+  const QList<TThumbEx*>& VisibleItems() const override { return Lists_.VisibleItems(); }
+  const QList<TThumbEx*>& SelectedItems() const override { return Lists_.SelectedItems(); }
+  const QList<TThumbEx*>& CheckedItems() const override { return Lists_.CheckedItems(); }
+  const QList<TThumbEx*>& RotationMarkedItems() const override {
+    return Lists_.RotationMarkedItems();
+  }
+  qsizetype AllItemsIndexOf(const TThumbEx* Item) const override {
+    return Lists_.IndexOfItem(Item);
+  }
+
+  // ---- Item lists (see TLumigridItemLists for the rules)
+  TLumigridItemLists& Lists() { return Lists_; }
+  const TLumigridItemLists& Lists() const { return Lists_; }
+  int ItemCount() const { return Lists_.ItemCount(); }
+  int VisibleCount() const { return Lists_.VisibleCount(); }
+  int SelectedCount() const { return Lists_.SelectedCount(); }
+  int CheckedCount() const { return Lists_.CheckedCount(); }
+  int RotationMarkedCount() const { return Lists_.RotationMarkedCount(); }
+  TThumbEx* GetItem(int Index) const { return Lists_.GetItem(Index); }
+  TThumbEx* GetVisibleItem(int Index) const { return Lists_.GetVisibleItem(Index); }
+  TThumbEx* GetSelectedItem(int Index) const { return Lists_.GetSelectedItem(Index); }
+  TThumbEx* GetCheckedItem(int Index) const { return Lists_.GetCheckedItem(Index); }
+  TThumbEx* ItemAtPoint(int X, int Y) const { return GetVisibleItem(IndexAt(X, Y)); }
+  // Exact name first, then ignoring case.
+  TThumbEx* FindVisibleItem(const QString& FileName) const override {
+    return Lists_.FindVisibleItem(FileName);
+  }
+  int FindVisibleIndex(const QString& FileName) const { return Lists_.FindVisibleIndex(FileName); }
+  int IndexOfVisibleItem(const TThumbEx* Item) const { return Lists_.IndexOfVisibleItem(Item); }
+
+  void SelectItem(int I) { Lists_.SelectItem(I); }
+  void UnselectItem(int I) { Lists_.UnselectItem(I); }
+  void SetItemChecked(int I, bool Value) { Lists_.SetItemChecked(I, Value); }
+  void SetItemRotation(int I, std::uint8_t Mark) { Lists_.SetItemRotation(I, Mark); }
+  void ClearSelection() { Lists_.ClearSelection(); }
+  void SelectNone();
+  void SelectAll();
+  void CheckAll(bool Value);
+  void SetAllRotations(std::uint8_t Mark);
+  void CollectShownItems(QList<TThumbEx*>& List, int Kind) const;
+  void GoToIndex(int Index, bool Select);
+  void GoToFile(const QString& FileName, bool Select);
+
+  // Refreshes TemplateItem from the grid's settings (display sizes, flags, colours, bitmaps,
+  // font, caption settings, filters, callbacks).
+  void PrepareTemplate();
+  TThumbEx* AddItem(bool Visible, bool Checked);
+  // A new visible, checked item loaded at once from FileName (no background loader needed).
+  // A picture that cannot be decoded keeps a placeholder thumbnail.
+  TThumbEx* AddFile(const QString& FileName);
+  void RemoveItem(TThumbEx* Item) { Lists_.RemoveItem(Item); }
+  void RemoveItemAt(int Index) { Lists_.RemoveItemAt(Index); }
+  void ClearItems(bool ClearFolders);
+  void RemoveCheckedItems();
+  void RemoveSelectedItems();
+  void RemoveUncheckedItems();
+  void RemoveItemsOutsideBrowsedFolders();
+  bool IsInBrowsedFolder(const QString& FileName) const;
+
+  void BeginUpdate() { Lists_.BeginUpdate(); }
+  void EndUpdate() { Lists_.EndUpdate(); }
+  bool UpdateLocked() const { return Lists_.UpdateLocked; }
+  void UpdateDisplay() { Relayout(true); }
+
+  // ---- Sorting and filtering of the list (stable; the key table of the sort orders)
+  void Sort();
+  void SortItems(TLG_Browser_SortType Type);
+  void ApplyWildcardFilter(const QString& Mask);
+  void ApplyItemFilter();
+  void FilterByPredicate();
+
+  // ================= Layout, scrolling, painting (lumigrid_layout.cpp) =================
+  void Relayout(bool Draw);
+  void ComputeLayout(TThumbEx* Item);
+  void SetupScrollBar();
+  void PlaceScrollBar();
+  void ScrollTo(double Position);
+  void ScrollToOffset(double Offset);
+  void ScrollToRow(qint64 Row);
+  qint64 OffsetOfPosition(double Position) const;
+  qint64 PositionOfOffset(double Offset) const;
+  qint64 Offset() const;
+  void RedrawItem(int VisibleIndex, bool Blit);
+  void RedrawItems(const QList<TThumbEx*>& List);
+  void BlitBuffer();
+  void BlitRect(const QRect& R);
+
+  qint64 RowOf(int I) const;
+  qint64 ColumnOf(int I) const;
+  int ItemLocalX(int X, int I) const;
+  int ItemLocalY(int Y, int I) const;
+  int ItemToClientX(int LX, int I) const;
+  int ItemToClientY(int LY, int I) const;
+  QRect ItemClientRect(int I) const;
+  int IndexAt(int X, int Y) const;
+
+  const TLumigridLayout& Layout() const { return Layout_; }
+  int CellWidth() const { return Layout_.CellWidth; }
+  int CellHeight() const { return Layout_.CellHeight; }
+  int LeftMargin() const { return Layout_.LeftMargin; }
+  int FirstShownIndex() const { return int(Layout_.FirstShownIndex); }
+  int LastShownIndex() const { return int(Layout_.LastShownIndex); }
+  double PageRatio() const { return Bar_.PageRatio; }
+  const TLumigridBarSetup& BarSetup() const { return Bar_; }
+  TThumbsScrollbar* ScrollBar() const { return ScrollBar_; }
+  const QImage& BackBuffer() const { return BackBuffer_; }
+  // How many items the last full draw of the buffer drew (the bench and tests read it).
+  int LastDrawnCount() const { return LastDrawnCount_; }
+
+  // ================= Input (lumigrid_input.cpp) =================
+  bool ShiftDown = false;
+  bool CtrlDown = false;
+  bool DoubleClicked = false;
+  bool MouseIsDown = false;
+  QPoint MouseDownPoint;
+  bool MovingThumbs = false;
+  int RangeStart = -1;
+  int RangeEnd = -1;
+
+  void ClickAt(Qt::MouseButton Button, int X, int Y, Qt::KeyboardModifiers Shift);
+  void SelectByClick(int I);
+  void MoveSelectedItems(Qt::KeyboardModifiers Shift, QPoint DropPoint);
+  int DropIndexAt(int X, int Y) const;
+  void EndThumbMove();
+
+  // Files of the selected items as a drag to other programs: file URLs, copy action only.
+  QMimeData* MakeFileDragMimeData() const;
+  // Starts that drag and returns when it ends (the main window's drag request calls it).
+  Qt::DropAction ExecFileDrag();
+  // Runs a prepared drag offering Supported with Default first (QDrag::exec); replaceable so
+  // that tests can see the drag without a drag loop.
+  std::function<Qt::DropAction(QDrag& Drag, Qt::DropActions Supported, Qt::DropAction Default)>
+      DragExecutor;
+
+  // A movement of more than this many pixels in either direction from the press starts a drag.
+  static constexpr int kDragThreshold = 5;
+  // Angle delta of one wheel step; smaller deltas (touchpads) are added up to it.
+  static constexpr int kWheelStep = 120;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void keyReleaseEvent(QKeyEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+
+ private:
+  struct ThumbColors {
+    QColor Back{255, 255, 255};
+    QColor BackSelected{255, 255, 255};
+    QColor CaptionFont;
+    QColor CaptionFontSelected;
+    QColor Frame{0, 128, 255};
+    QColor FrameSelected{255, 127, 0};
+  };
+
+  // Applies a change of the item appearance to the template and every item, then relayouts.
+  void ForEachItem(const std::function<void(TThumbEx&)>& Fn);
+  void ApplyColorsTo(TThumbEx& Item) const;
+  std::uint8_t DisplayFlags() const;
+  void SetDisplayFlag(bool& Field, bool Value, TThumbShowFlag Flag);
+  void RelayCustomDraw(int Which, int VisibleIndex, QPainter& Canvas, QRect R);
+  void OnScrollBarValueChanged(int Value);
+  void PressAt(Qt::MouseButton Button, QPoint P, Qt::KeyboardModifiers Mods);
+  void SetMovingCursor(Qt::KeyboardModifiers Mods);
+  void RestoreMovingCursor();
+
+  // Settings
+  bool Loading_ = false;
+  bool Destroying_ = false;
+  TLG_Browser_Orientation Orientation_ = lgo_vert;
+  QString DBLocation_;
+  QString DBTableName_ = QStringLiteral("LGthumbs");
+  bool DBActive_ = false;
+  QColor BackgroundColor_{255, 255, 255};
+  bool MultiSelect_ = false;
+  int ThumbSize_ = 100;
+  int Buffer_ThumbSize_ = 100;
+  ThumbColors Colors_;
+  int ThumbsFrameSize_ = 10;
+  int ThumbsSpacing_ = 6;
+  tw::ResampleFilter ResampleMethod_ = tw::ResampleFilter::Lanczos3;
+  tw::ResampleFilter DisplayMethod_ = tw::ResampleFilter::Lanczos3;
+  QString Filter_ = QStringLiteral("*.*");
+  bool ShowCaptions_ = false;
+  TLG_Thumb_CaptionsSettings CaptionSettings_ = kDefaultThumbCaptionSettings;
+  bool ShowCheckBoxes_ = false;
+  bool ShowRotateButtons_ = false;
+  bool ShowInfoButton_ = false;
+  TLG_Browser_SortType SortType_ = stNameA;
+  bool CustomFormatsEnabled_ = false;
+  std::vector<TLG_Browser_FileFormat> CustomFormats_;
+  bool Sorted_ = false;
+  bool InfoShowing_ = false;
+  TThumbButtonBitmaps Bitmaps_;
+
+  // Items
+  TLumigridItemLists Lists_;
+  TThumbEx Template_;
+  TLumigridShellProcessor ShellProcessor_{this};
+  TThumbEx* ClickedItem_ = nullptr;
+  std::unique_ptr<TLumigridLoaderControl> Loader_;
+
+  // Layout
+  TThumbsScrollbar* ScrollBar_ = nullptr;
+  TLumigridLayout Layout_;
+  TLumigridBarSetup Bar_;
+  QImage BackBuffer_;
+  // "The scroll bar's change handler is attached": off while a relayout runs, so that moving
+  // the bar from inside a relayout does not start another one (see ScrollTo).
+  bool ChangeAttached_ = true;
+  int LastDrawnCount_ = 0;
+
+  // Input
+  int WheelAccumulator_ = 0;
+  bool CursorOverridden_ = false;
+};

@@ -1,0 +1,166 @@
+// Browsed folders, folder-tree walks and explicit file lists, on generated folder trees.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "thumbs/core/folder_walk.h"
+
+namespace {
+
+class FolderWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  QString P(const QString& rel) const { return dir_.path() + u'/' + rel; }
+  void Mkdir(const QString& rel) const { ASSERT_TRUE(QDir().mkpath(P(rel))) << rel.toStdString(); }
+  void Touch(const QString& rel) const {
+    QFile f(P(rel));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << rel.toStdString();
+    f.write("x");
+  }
+  void Link(const QString& target, const QString& rel) const {
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(P(rel)).constData()), 0)
+        << rel.toStdString();
+  }
+  QStringList Ps(std::initializer_list<const char*> rels) const {
+    QStringList out;
+    for (const char* r : rels) out.append(P(QString::fromUtf8(r)));
+    return out;
+  }
+  static QStringList WithSlash(QStringList list) {
+    for (QString& s : list) s += u'/';
+    return list;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(FolderWalkTest, BrowsedFolderEntriesCompareExactly) {
+  QStringList folders;
+  EXPECT_TRUE(AddBrowsedFolder(folders, QStringLiteral("/x/Photos")));
+  EXPECT_FALSE(AddBrowsedFolder(folders, QStringLiteral("/x/Photos/")));
+  EXPECT_FALSE(AddBrowsedFolder(folders, QStringLiteral("/x//./Photos")));
+  EXPECT_TRUE(AddBrowsedFolder(folders, QStringLiteral("/x/photos")));  // another folder on Linux
+  EXPECT_TRUE(AddBrowsedFolder(folders, QStringLiteral("/x/a/../Photos")));  // ".." is not resolved by text
+  EXPECT_FALSE(AddBrowsedFolder(folders, QString()));
+  EXPECT_TRUE(AddBrowsedFolder(folders, QStringLiteral("/")));
+  EXPECT_EQ(folders, QStringList({"/x/Photos/", "/x/photos/", "/x/a/../Photos/", "/"}));
+
+  EXPECT_EQ(IndexOfBrowsedFolder(folders, QStringLiteral("/x/photos")), 1);  // exact wins
+  EXPECT_EQ(IndexOfBrowsedFolder(folders, QStringLiteral("/X/PHOTOS/")), 0);  // else any case
+  EXPECT_EQ(IndexOfBrowsedFolder(folders, QStringLiteral("/y")), -1);
+}
+
+TEST_F(FolderWalkTest, TreeIsWalkedDepthFirstThenTheFolderItself) {
+  Mkdir("B");
+  Mkdir("A/A1");
+  Mkdir("a2");
+  Mkdir(".hidden/inner");
+  Touch("A/file.jpg");  // files are not folders
+  QStringList browsed{QStringLiteral("/elsewhere/")};
+  const QStringList tree = CollectFolderTree(dir_.path(), browsed);
+  EXPECT_EQ(tree, Ps({".hidden", ".hidden/inner", "A", "A/A1", "a2", "B"}) << dir_.path());
+  EXPECT_EQ(browsed, QStringList{"/elsewhere/"} + WithSlash(tree));
+
+  // A second browse of the same tree adds nothing to the browsed folders.
+  const QStringList again = CollectFolderTree(dir_.path() + u'/', browsed);
+  EXPECT_EQ(again.size(), tree.size());
+  EXPECT_EQ(again.back(), dir_.path() + u'/');  // spelled as the caller passed it
+  EXPECT_EQ(browsed.size(), tree.size() + 1);
+}
+
+TEST_F(FolderWalkTest, LinksNeverLoopNorRepeatAFolder) {
+  Mkdir("A/A1");
+  Mkdir("B");
+  Link(dir_.path(), "A/A1/up");  // back to the root: a loop
+  Link(QStringLiteral("../A"), "B/toA");  // a folder walked already
+  Link(QStringLiteral("A1"), "A/same");   // a sibling seen under another name
+  Mkdir("C");
+  Link(P("C"), "B/zz_toC");  // first reached through the link: walked there, not again as C
+  Link(QStringLiteral("missing"), "B/dangling");
+  QStringList browsed;
+  const QStringList tree = CollectFolderTree(dir_.path(), browsed);
+  EXPECT_EQ(tree, Ps({"A", "A/A1", "B", "B/zz_toC"}) << dir_.path());
+  EXPECT_EQ(browsed, WithSlash(tree));
+}
+
+TEST_F(FolderWalkTest, MissingOrUnreadableFolders) {
+  QStringList browsed;
+  EXPECT_EQ(CollectFolderTree(P("nothing"), browsed), QStringList{P("nothing")});
+  EXPECT_EQ(browsed, QStringList{P("nothing/")});
+  EXPECT_TRUE(CollectFolderTree(QString(), browsed).isEmpty());
+
+  Mkdir("locked/inner");
+  ASSERT_EQ(::chmod(QFile::encodeName(P("locked")).constData(), 0), 0);
+  browsed.clear();
+  const QStringList tree = CollectFolderTree(dir_.path(), browsed);
+  ::chmod(QFile::encodeName(P("locked")).constData(), 0755);
+  // Listed either way; its subfolder only when it could be read (as root it can).
+  ASSERT_FALSE(tree.isEmpty());
+  EXPECT_EQ(tree.front(), P("locked"));
+  EXPECT_EQ(tree.back(), dir_.path());
+}
+
+TEST_F(FolderWalkTest, ExplicitListTakesFilesAndThePicturesOfFolders) {
+  Touch("a.jpg");
+  Touch("notes.txt");
+  Mkdir("dropped/sub");
+  Touch("dropped/b.JPG");
+  Touch("dropped/c.txt");
+  Touch("dropped/.d.nef");
+  Touch("dropped/sub/deep.jpg");
+  Mkdir("dropped/folder.jpg");  // a folder named like a picture is no file
+  ASSERT_EQ(::mkfifo(QFile::encodeName(P("dropped/pipe.jpg")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(P("fifo.jpg")).constData(), 0600), 0);
+
+  const QStringList work = BuildBrowseFileList(
+      {P("a.jpg"), P("notes.txt"), P("missing.jpg"), QString(), P("fifo.jpg"), P("dropped"),
+       P("a.jpg"), P("dropped/b.JPG")});
+  ASSERT_EQ(work.size(), 4);
+  EXPECT_EQ(work.mid(0, 2), Ps({"a.jpg", "notes.txt"}));  // files as they are, in order
+  QStringList fromFolder = work.mid(2);
+  std::sort(fromFolder.begin(), fromFolder.end());
+  EXPECT_EQ(fromFolder, Ps({"dropped/.d.nef", "dropped/b.JPG"}));  // dot-files included
+  EXPECT_TRUE(BuildBrowseFileList({}).isEmpty());
+
+  // Spellings of one file give one absolute, tidy entry.
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  const QString here = QDir::currentPath();
+  EXPECT_EQ(BuildBrowseFileList({QStringLiteral("a.jpg"), here + QStringLiteral("//./a.jpg"),
+                                 QStringLiteral("./dropped/b.JPG")}),
+            QStringList({here + QStringLiteral("/a.jpg"), here + QStringLiteral("/dropped/b.JPG")}));
+  QDir::setCurrent(saved);
+}
+
+TEST_F(FolderWalkTest, FoldersOfFilesAndArguments) {
+  EXPECT_EQ(FoldersOfFileList({"/a/x.jpg", "/b/y.jpg", "/a/z.jpg", "/A/w.jpg", "nofolder.jpg"}),
+            QStringList({"/a/", "/b/", "/A/"}));
+
+  Mkdir("src/sub");
+  Touch("src/pic.jpg");
+  struct Case { QString argument, folder; };
+  const Case cases[] = {
+      {P("src"), P("src")},
+      {P("src/"), P("src")},
+      {P("src/pic.jpg"), P("src")},
+      {P("src/gone.jpg"), P("src")},      // names nothing: its folder part
+      {P("nowhere/gone.jpg"), P("nowhere")},
+      {QString(), QString()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BrowseFolderOfArgument(c.argument), c.folder) << c.argument.toStdString();
+
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(P("src")));
+  EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("sub")), P("src/sub"));
+  EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("pic.jpg")), P("src"));
+  QDir::setCurrent(saved);
+}
+
+}  // namespace
