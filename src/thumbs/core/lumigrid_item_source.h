@@ -8,6 +8,10 @@
 
 #include "thumbs/core/thumb.h"
 
+namespace tw {
+class CameraDevice;
+}
+
 class TLumigridItemSource {
  public:
   virtual ~TLumigridItemSource() = default;
@@ -26,4 +30,15 @@ class TLumigridItemSource {
   // The visible item whose full name equals FileName: the exact name first, a case-insensitive
   // match only when there is no exact one (Linux names are case-sensitive). Null when none.
   virtual TThumbEx* FindVisibleItem(const QString& FileName) const = 0;
+
+  // ---- Used by the file operations; the defaults suit a source without these abilities.
+  // The item at Index of the list of all items; null when Index is out of range.
+  virtual TThumbEx* AllItemAt(qsizetype Index) const { return nullptr; }
+  // The grid's update lock around bulk changes of its items (a flag, not a counter).
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
+  // Adds the file as a new item (a picture the program wrote beside the shown ones).
+  virtual void AddFile(const QString& FileName) {}
+  // The camera the device items come from; null when none is open.
+  virtual tw::CameraDevice* Device() const { return nullptr; }
 };

@@ -11,9 +11,11 @@
 #include <functional>
 
 #include "platform/datetime.h"
+#include "platform/file_job_report.h"
 #include "thumbs/core/destination_tree.h"
 #include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/shell_rename_formats.h"
+#include "thumbs/core/shell_save_parameters.h"
 
 class TLumigridShellProcessor {
  public:
@@ -69,4 +71,38 @@ class TLumigridShellProcessor {
 
   // The current local date at midnight.
   static TDateTime Today();
+
+  // ---- File operations (lumigrid_file_ops.cpp), rotation and conversion
+  // (lumigrid_rotation.cpp). Each chooses its files with CollectFiles, goes on past a failed
+  // file and returns what happened to every file; none ever replaces an existing file.
+  TLG_Shell_SaveParameters DefaultSaveParameters = ImagingDefaultSaveParameters();
+  TLG_Shell_SaveParameters SaveParameters = DefaultSaveParameters;  // conversions start here
+
+  // Moves (copies) the chosen pictures into Folder under their new names; Folder must be an
+  // absolute path (an empty or relative one is refused and nothing happens).
+  tw::FileJobReport MoveFiles(bool UseCurrent, bool AddFileTypeFolder,
+                              const TLG_Shell_FileRenameFormat& FileFormat,
+                              const TLG_Shell_FolderRenameFormat& FolderFormat,
+                              const QString& Folder, std::uint8_t ListType, std::uint8_t Pick);
+  tw::FileJobReport CopyFiles(bool UseCurrent, bool AddFileTypeFolder,
+                              const TLG_Shell_FileRenameFormat& FileFormat,
+                              const TLG_Shell_FolderRenameFormat& FolderFormat,
+                              const QString& Folder, std::uint8_t ListType, std::uint8_t Pick);
+  tw::FileJobReport RecycleFiles(std::uint8_t ListType, std::uint8_t Pick);
+  tw::FileJobReport ShellCopyFiles(const QString& Folder, std::uint8_t ListType,
+                                   std::uint8_t Pick);
+  // A running move, copy, rotation or conversion stops before its next file.
+  void Abort();
+
+  tw::FileJobReport ApplyRotations(std::uint8_t ListType, std::uint8_t Pick);
+  tw::FileJobReport ConvertFiles(const QString& Folder, const QString& Ext,
+                                 std::uint8_t ListType, std::uint8_t Pick);
+  // 0 turned, 1 error (the file unchanged; *Detail says why). Angle 90 turns clockwise, any
+  // other counter-clockwise.
+  std::uint8_t RotateJpegLossless(const QString& FileName, int Angle,
+                                  QString* Detail = nullptr);
+  // Angle counts counter-clockwise. 0 turned in place; 1 error (the file unchanged; *Detail
+  // says why); 2 a turned BMP copy was written beside it and added to the grid (*Detail is
+  // its path), the file itself unchanged.
+  std::uint8_t RotateByDecoding(const QString& FileName, int Angle, QString* Detail = nullptr);
 };

@@ -1,0 +1,214 @@
+// Turning marked pictures and writing converted copies.
+//
+// A file is never half rewritten: a lossless JPEG turn, the EXIF thumbnail and the upright
+// orientation are written in one atomic replacement by the imaging layer, a re-encoded
+// picture replaces its file only once complete, and new files (BMP copies, conversions) are
+// written under a private name and then renamed to a free name without replacing anything.
+// A mark is cleared only when the picture was really turned.
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include "platform/file_system.h"
+#include "thumbs/core/extension_tables.h"
+#include "thumbs/core/lumigrid_shell.h"
+#include "thumbs/core/lumigrid_shell_processor.h"
+#include "thumbs/core/name_building.h"
+#include "thumbs/core/picture_io.h"
+#include "thumbs/core/shell_job_frame.h"
+
+namespace {
+
+constexpr int kNameRetries = 1000;
+
+// Saves Image as a new file: the first free name among Candidate(0), Candidate(1), ...
+// The picture is written under a private hidden name beside it (with the target's extension,
+// which chooses the encoder) and renamed into place without replacing, so a name taken in
+// the meantime is skipped, never overwritten, and no partial file ever bears a real name.
+QString SaveAsNewFile(const QImage& Image, const std::function<QString(int)>& Candidate,
+                      const tw::SaveParameters& Params) {
+  const QString first = Candidate(0);
+  const QString folder = SourceFolder(first);
+  QString temp;
+  do {
+    temp = folder + QStringLiteral(".tarnwick-new-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
+                                                           QLatin1Char('0')) +
+           SourceExtension(first);
+  } while (QFileInfo::exists(temp));
+  SavePictureFile(Image, temp, Params);  // throws tw::ImageError; leaves nothing on failure
+  for (int n = 0; n < kNameRetries; ++n) {
+    const QString target = Candidate(n);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
+    const tw::fs::Result renamed = tw::fs::RenameNoReplace(temp, target);
+    if (renamed) return target;
+    if (renamed.error != EEXIST) {
+      tw::fs::DiscardTemp(temp);
+      throw tw::ImageError(renamed.message.toStdString());
+    }
+  }
+  tw::fs::DiscardTemp(temp);
+  throw tw::ImageError(QStringLiteral("No free name for \"%1\"").arg(first).toStdString());
+}
+
+// Whether the re-encoded picture could replace its file without losing anything the file
+// holds: one frame only, no more than 8 bits per sample, and alpha only where the format
+// keeps it. Anything else gets a turned BMP copy and the file stays as it is.
+bool CanRewriteInPlace(const QString& FileName, const QImage& Picture) {
+  const QString ext = SourceExtension(FileName);
+  if (!IsExtensionInTable(ext, WritableExtensions, int(WritableExtensions.size()) - 1) ||
+      !tw::CanEncode(ext))
+    return false;
+  const bool gif = IsGifExtension(ext);
+  const bool tiff = IsTiffExtension(ext);
+  QImageReader reader(FileName, gif ? "gif" : tiff ? "tiff" : QByteArray());
+  if (gif || tiff) {
+    // An unknown count is treated like several frames: the copy keeps the file safe.
+    if (reader.imageCount() != 1) return false;
+  }
+  switch (reader.imageFormat()) {
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_Grayscale16:
+      return false;  // deeper than what the encoders write back
+    default:
+      break;
+  }
+  if (Picture.hasAlphaChannel()) {
+    const bool keepsAlpha = ext.compare(u".png", Qt::CaseInsensitive) == 0 || tiff;
+    if (!keepsAlpha) return false;
+  }
+  return true;
+}
+
+tw::SaveParameters OwnSaveParameters(const QString& FileName) {
+  return WriteSaveParameters(ReadSaveParameters(FileName));
+}
+
+}  // namespace
+
+std::uint8_t TLumigridShellProcessor::RotateJpegLossless(const QString& FileName, int Angle,
+                                                         QString* Detail) {
+  try {
+    // The turned data, the turned EXIF thumbnail and orientation 1 replace the file together.
+    tw::LosslessJpegTransform(FileName,
+                              Angle == 90 ? tw::JpegTransform::Rotate90Clockwise
+                                          : tw::JpegTransform::Rotate90CounterClockwise,
+                              true);
+    return 0;
+  } catch (const std::exception& e) {
+    if (Detail) *Detail = QString::fromStdString(e.what());
+    return 1;
+  }
+}
+
+std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, int Angle,
+                                                       QString* Detail) {
+  try {
+    tw::LoadOptions options;
+    QImage picture = LoadWithRawParameters(options, FileName);
+    if (picture.isNull()) {
+      if (Detail) *Detail = QStringLiteral("\"%1\" holds no picture").arg(FileName);
+      return 1;  // nothing was turned, so the mark must stay
+    }
+    const bool inPlace = CanRewriteInPlace(FileName, picture);
+    const QImage turned = tw::Rotate(picture, Angle);
+    if (inPlace) {
+      SavePictureFile(turned, FileName, OwnSaveParameters(FileName));  // atomic replacement
+      return 0;
+    }
+    tw::SaveParameters params = OwnSaveParameters(FileName);
+    const QString base = SourceFolder(FileName) + SourceBaseName(FileName);
+    const QString copy = SaveAsNewFile(
+        turned,
+        [&](int n) {
+          return n == 0 ? base + QStringLiteral(".bmp") : base + QStringLiteral("_%1.bmp").arg(n);
+        },
+        params);
+    if (Browser) Browser->AddFile(copy);
+    if (Detail) *Detail = copy;
+    return 2;
+  } catch (const std::exception& e) {
+    if (Detail) *Detail = QString::fromStdString(e.what());
+    return 1;
+  }
+}
+
+tw::FileJobReport TLumigridShellProcessor::ApplyRotations(std::uint8_t ListType,
+                                                          std::uint8_t Pick) {
+  tw::FileJobReport report;
+  TShellJobFrame frame(*this, true);
+  if (frame.Refused(report)) return report;
+  QStringList entries;
+  CollectFiles(entries, ListType, Pick);
+  frame.Run(entries, report, [&](int, const QString& entry) {
+    TThumbEx* item = ExactVisibleItem(*this, entry);
+    if (!item || item->IsDeviceItem || IsVideoExtension(SourceExtension(entry)) ||
+        item->Rotation == rotNone) {
+      report.Add(entry, {}, tw::FileOutcome::Skipped, QStringLiteral("Not turned"));
+      return true;
+    }
+    const bool jpeg = IsJpegExtension(SourceExtension(entry));
+    const bool clockwise = item->Rotation == rotClockwise;
+    QString detail;
+    std::uint8_t result = 1;
+    if (item->Rotation == rotClockwise || item->Rotation == rotCounterClockwise) {
+      result = jpeg ? RotateJpegLossless(entry, clockwise ? 90 : 270, &detail)
+                    : RotateByDecoding(entry, clockwise ? 270 : 90, &detail);
+    } else {
+      detail = QStringLiteral("Unknown rotation mark of \"%1\"").arg(entry);
+    }
+    if (result == 1) {
+      report.AddFailed(entry, {}, detail);  // the file is unchanged: the mark stays
+      return true;
+    }
+    item->SetRotation(rotNone);
+    report.AddDone(entry, result == 2 ? detail : entry);
+    return true;
+  });
+  return report;
+}
+
+tw::FileJobReport TLumigridShellProcessor::ConvertFiles(const QString& Folder, const QString& Ext,
+                                                        std::uint8_t ListType, std::uint8_t Pick) {
+  tw::FileJobReport report;
+  TShellJobFrame frame(*this, false);
+  if (frame.Refused(report)) return report;
+  const QString ext = Ext.startsWith(u'.') ? Ext : u'.' + Ext;
+  if (ext.size() < 2 || ext.contains(u'/') || !tw::CanEncode(ext)) {
+    report.AddFailed(Ext, {}, QStringLiteral("Cannot write pictures as \"%1\"").arg(Ext));
+    return report;
+  }
+  const QFileInfo folderInfo(Folder);
+  const bool useFolder = !Folder.isEmpty() && folderInfo.isAbsolute() && folderInfo.isDir();
+  QStringList entries;
+  CollectFiles(entries, ListType, Pick);
+  frame.Run(entries, report, [&](int, const QString& entry) {
+    if (!ExactVisibleItem(*this, entry)) {
+      report.Add(entry, {}, tw::FileOutcome::Skipped, QStringLiteral("No picture file"));
+      return true;
+    }
+    const QString base =
+        (useFolder ? AddTrailingBackslash(Folder) : SourceFolder(entry)) + SourceBaseName(entry);
+    try {
+      tw::LoadOptions options;
+      const QImage picture = LoadWithRawParameters(options, entry);
+      // Each picture starts from the same parameters; those left at their defaults take the
+      // picture's own values (its resolution).
+      TLG_Shell_SaveParameters params = SaveParameters;
+      MergeSaveParameters(ReadSaveParameters(entry), DefaultSaveParameters, params);
+      const QString target = SaveAsNewFile(
+          picture, [&](int n) { return n == 0 ? base + ext : base + QString::number(n) + ext; },
+          WriteSaveParameters(params));
+      report.AddDone(entry, target);
+      return true;
+    } catch (const std::exception& e) {
+      // The first error ends the conversion; the copies written before it stay.
+      report.AddFailed(entry, {}, QString::fromStdString(e.what()));
+      return false;
+    }
+  });
+  return report;
+}

@@ -1,0 +1,75 @@
+#include "thumbs/core/shell_job_frame.h"
+
+#include <QSet>
+
+#include "thumbs/core/lumigrid_utils.h"
+
+namespace {
+const QString kDeviceToken = QStringLiteral("***WIA***");
+
+// The processors with a job running. Main thread only, like the processors themselves.
+QSet<const TLumigridShellProcessor*>& Running() {
+  static QSet<const TLumigridShellProcessor*> running;
+  return running;
+}
+}  // namespace
+
+TShellJobFrame::TShellJobFrame(TLumigridShellProcessor& Processor, bool LockGrid)
+    : processor_(Processor), refused_(Running().contains(&Processor)) {
+  if (refused_) return;
+  Running().insert(&processor_);
+  locked_ = LockGrid && processor_.Browser;
+  processor_.Aborted = false;
+  if (locked_) processor_.Browser->BeginUpdate();
+}
+
+TShellJobFrame::~TShellJobFrame() {
+  if (refused_) return;
+  if (locked_) processor_.Browser->EndUpdate();
+  processor_.Aborted = true;
+  Running().remove(&processor_);
+}
+
+bool TShellJobFrame::Refused(tw::FileJobReport& Report) const {
+  if (refused_)
+    Report.AddFailed({}, {}, QStringLiteral("Another file operation is still running"));
+  return refused_;
+}
+
+void TShellJobFrame::Progress(int Percent) {
+  if (processor_.OnProgress) processor_.OnProgress(&processor_, Percent);
+}
+
+void TShellJobFrame::Run(const QStringList& Entries, tw::FileJobReport& Report,
+                         const std::function<bool(int, const QString&)>& Process) {
+  if (refused_) return;
+  const int count = int(Entries.size());
+  for (int i = 0; i < count; ++i) {
+    if (processor_.Aborted) {
+      for (int j = i; j < count; ++j)
+        Report.Add(Entries[j], {}, tw::FileOutcome::Skipped,
+                   QStringLiteral("Stopped before \"%1\"").arg(Entries[j]));
+      Progress(100);
+      return;
+    }
+    const bool goOn = Process(i, Entries[i]);
+    Progress(ProgressPercent(i + 1, 1, count));
+    if (!goOn) return;
+  }
+}
+
+bool IsDeviceEntry(const QString& Entry) {
+  return Entry.size() >= kDeviceToken.size() && Entry.startsWith(kDeviceToken);
+}
+
+qsizetype DeviceEntryIndex(const QString& Entry) {
+  bool ok = false;
+  const qlonglong index = Entry.mid(kDeviceToken.size()).toLongLong(&ok);
+  return ok && index >= 0 ? qsizetype(index) : -1;
+}
+
+TThumbEx* ExactVisibleItem(const TLumigridShellProcessor& Processor, const QString& Name) {
+  if (!Processor.Browser) return nullptr;
+  TThumbEx* item = Processor.Browser->FindVisibleItem(Name);
+  return item && item->FileName_Full == Name ? item : nullptr;
+}

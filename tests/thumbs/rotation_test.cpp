@@ -1,0 +1,285 @@
+// Turning marked pictures and converting them: turns checked pixel by pixel on a four-colour
+// picture, marks cleared only for pictures really turned, failed turns that leave the file
+// byte for byte as it was, BMP copies where a rewrite would lose data, and conversion names,
+// formats and resolutions.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "common/fake_item_grid.h"
+#include "common/file_tree_hashes.h"
+#include "common/image_fixtures.h"
+#include "platform/camera/fake_camera.h"
+#include "platform/imaging/imaging.h"
+#include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/test_media.h"
+#include "thumbs/core/lumigrid_shell_processor.h"
+
+namespace {
+
+using fixtures::kBottomLeft;
+using fixtures::kBottomRight;
+using fixtures::kTopLeft;
+using fixtures::kTopRight;
+using tw::FileOutcome;
+
+QImage Load(const QString& path) { return tw::LoadImage(path, tw::LoadOptions{}); }
+
+class RotationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
+
+  QString Path(const QString& name) const { return tmp.path() + "/" + name; }
+
+  // A 32 x 16 quadrant JPEG with an 16 x 8 EXIF thumbnail, stored as turned (orientation 6).
+  QString QuadrantJpeg(const QString& name) {
+    fixtures::JpegSpec jpeg = fixtures::Sized(32, 16);
+    jpeg.thumbnail = fixtures::QuadrantPicture(16, 8);
+    jpeg.orientation = 6;
+    return fixtures::WriteJpeg(Path(name), jpeg);
+  }
+  QString QuadrantPng(const QString& name) {
+    return fixtures::WritePicture(Path(name), fixtures::QuadrantPicture(32, 16));
+  }
+
+  QTemporaryDir tmp;
+  FakeItemGrid grid;
+  TLumigridShellProcessor processor{&grid};
+};
+
+// ---- Turns, pixel by pixel
+
+enum class Turn { Clockwise, CounterClockwise, Half };
+
+struct TurnCase {
+  const char* name;
+  bool jpeg;
+  Turn turn;
+};
+
+class TurnTest : public RotationTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnTest, QuadrantsLandWhereTheyShould) {
+  const TurnCase& c = GetParam();
+  const QString file = c.jpeg ? QuadrantJpeg("p.jpg") : QuadrantPng("p.png");
+  // The lossless routine takes 90 as clockwise; the decoding one counts counter-clockwise.
+  auto turn = [&](bool clockwise) {
+    const std::uint8_t result =
+        c.jpeg ? processor.RotateJpegLossless(file, clockwise ? 90 : 270)
+               : processor.RotateByDecoding(file, clockwise ? 270 : 90);
+    ASSERT_EQ(result, 0);
+  };
+  switch (c.turn) {
+    case Turn::Clockwise: turn(true); break;
+    case Turn::CounterClockwise: turn(false); break;
+    case Turn::Half: turn(true); turn(true); break;
+  }
+
+  const QImage picture = Load(file);
+  const bool quarter = c.turn != Turn::Half;
+  EXPECT_EQ(picture.size(), quarter ? QSize(16, 32) : QSize(32, 16));
+  switch (c.turn) {
+    case Turn::Clockwise:
+      EXPECT_TRUE(fixtures::HasQuadrants(picture, kBottomLeft, kTopLeft, kBottomRight, kTopRight));
+      break;
+    case Turn::CounterClockwise:
+      EXPECT_TRUE(fixtures::HasQuadrants(picture, kTopRight, kBottomRight, kTopLeft, kBottomLeft));
+      break;
+    case Turn::Half:
+      EXPECT_TRUE(fixtures::HasQuadrants(picture, kBottomRight, kBottomLeft, kTopRight, kTopLeft));
+      break;
+  }
+  if (c.jpeg) {
+    const tw::ImageInfo info = tw::ReadImageInfo(file);
+    EXPECT_EQ(info.orientation, 1);  // upright after the turn
+    EXPECT_EQ(info.exifThumbnail.size(), quarter ? QSize(8, 16) : QSize(16, 8));
+  }
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, TurnTest,
+    ::testing::Values(TurnCase{"JpegClockwise", true, Turn::Clockwise},
+                      TurnCase{"JpegCounterClockwise", true, Turn::CounterClockwise},
+                      TurnCase{"JpegHalf", true, Turn::Half},
+                      TurnCase{"PngClockwise", false, Turn::Clockwise},
+                      TurnCase{"PngCounterClockwise", false, Turn::CounterClockwise},
+                      TurnCase{"PngHalf", false, Turn::Half}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Marks
+
+TEST_F(RotationTest, MarksAreClearedOnlyForPicturesReallyTurned) {
+  TThumbEx* jpeg = grid.AddFileItem(QuadrantJpeg("good.jpg"));
+  TThumbEx* png = grid.AddFileItem(QuadrantPng("picture.png"));
+  fixtures::WriteBytes(Path("broken.jpg"), QByteArray("not a picture at all", 20));
+  TThumbEx* broken = grid.AddFileItem(Path("broken.jpg"));
+  fixtures::WriteBytes(Path("clip.mov"), QByteArray(64, 'v'));
+  TThumbEx* video = grid.AddFileItem(Path("clip.mov"));
+  TThumbEx* hidden = grid.AddFileItem(QuadrantJpeg("hidden.jpg"));
+  tw::FakeCamera camera;
+  grid.camera = &camera;
+  TThumbEx* device = grid.AddDeviceItem(camera.AddItem("/DCIM/IMG_1.JPG", "bytes").ref);
+  grid.Mark(jpeg, rotClockwise);
+  grid.Mark(png, rotCounterClockwise);
+  grid.Mark(broken, rotClockwise);
+  grid.Mark(video, rotCounterClockwise);
+  grid.Mark(hidden, rotClockwise);
+  grid.Mark(device, rotClockwise);
+  grid.Hide(hidden);
+  const QByteArray brokenBytes = fixtures::ReadBytes(Path("broken.jpg"));
+  const QByteArray hiddenBytes = fixtures::ReadBytes(Path("hidden.jpg"));
+
+  const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+
+  EXPECT_EQ(report.DoneCount(), 2);
+  EXPECT_EQ(report.Count(FileOutcome::Failed), 1);
+  EXPECT_EQ(report.Count(FileOutcome::Skipped), 3);  // video, hidden item, camera picture
+  EXPECT_EQ(jpeg->Rotation, rotNone);
+  EXPECT_EQ(png->Rotation, rotNone);
+  EXPECT_TRUE(fixtures::HasQuadrants(Load(Path("good.jpg")), kBottomLeft, kTopLeft, kBottomRight,
+                                     kTopRight));
+  EXPECT_TRUE(fixtures::HasQuadrants(Load(Path("picture.png")), kTopRight, kBottomRight, kTopLeft,
+                                     kBottomLeft));
+  EXPECT_EQ(broken->Rotation, rotClockwise);
+  EXPECT_EQ(fixtures::ReadBytes(Path("broken.jpg")), brokenBytes);
+  EXPECT_EQ(video->Rotation, rotCounterClockwise);
+  EXPECT_EQ(hidden->Rotation, rotClockwise);
+  EXPECT_EQ(fixtures::ReadBytes(Path("hidden.jpg")), hiddenBytes);
+  EXPECT_EQ(device->Rotation, rotClockwise);
+  EXPECT_EQ(grid.RotationMarkedItems().size(), 4);
+  EXPECT_EQ(grid.beginUpdates, 1);
+  EXPECT_EQ(grid.endUpdates, 1);
+  EXPECT_TRUE(processor.Aborted);
+}
+
+TEST_F(RotationTest, FailedWriteKeepsTheMarkAndEveryByte) {
+  TThumbEx* jpeg = grid.AddFileItem(QuadrantJpeg("good.jpg"));
+  TThumbEx* png = grid.AddFileItem(QuadrantPng("picture.png"));
+  grid.Mark(jpeg, rotClockwise);
+  grid.Mark(png, rotCounterClockwise);
+  const QByteArray jpegBytes = fixtures::ReadBytes(Path("good.jpg"));
+  const QByteArray pngBytes = fixtures::ReadBytes(Path("picture.png"));
+  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };  // disk refuses
+
+  const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+
+  EXPECT_EQ(report.Count(FileOutcome::Failed), 2);
+  EXPECT_EQ(jpeg->Rotation, rotClockwise);
+  EXPECT_EQ(png->Rotation, rotCounterClockwise);
+  EXPECT_EQ(fixtures::ReadBytes(Path("good.jpg")), jpegBytes);
+  EXPECT_EQ(fixtures::ReadBytes(Path("picture.png")), pngBytes);
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
+TEST_F(RotationTest, DeepPictureGetsATurnedBmpCopyAndStaysAsItWas) {
+  QImage deep = fixtures::QuadrantPicture(32, 16).convertToFormat(QImage::Format_RGBA64);
+  ASSERT_TRUE(deep.save(Path("deep.png"), "png"));  // 16 bits per sample
+  const QByteArray original = fixtures::ReadBytes(Path("deep.png"));
+  TThumbEx* item = grid.AddFileItem(Path("deep.png"));
+
+  for (const char* copy : {"deep.bmp", "deep_1.bmp"}) {
+    grid.Mark(item, rotClockwise);
+    const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+    EXPECT_EQ(report.DoneCount(), 1);
+    EXPECT_EQ(item->Rotation, rotNone);
+    const QImage turned = Load(Path(copy));
+    EXPECT_EQ(turned.size(), QSize(16, 32)) << copy;
+    EXPECT_TRUE(fixtures::HasQuadrants(turned, kBottomLeft, kTopLeft, kBottomRight, kTopRight));
+  }
+  EXPECT_EQ(fixtures::ReadBytes(Path("deep.png")), original);
+  EXPECT_EQ(grid.addedFiles, QStringList({Path("deep.bmp"), Path("deep_1.bmp")}));
+}
+
+TEST_F(RotationTest, RawPictureGetsATurnedBmpCopy) {
+  tw::WriteTestDng(Path("raw.dng"), 64, 32);
+  const QByteArray original = fixtures::ReadBytes(Path("raw.dng"));
+  QString copy;
+  EXPECT_EQ(processor.RotateByDecoding(Path("raw.dng"), 270, &copy), 2);
+  EXPECT_EQ(copy, Path("raw.bmp"));
+  const QImage turned = Load(copy);
+  EXPECT_GT(turned.height(), turned.width());  // the landscape mosaic stands upright
+  EXPECT_EQ(fixtures::ReadBytes(Path("raw.dng")), original);
+}
+
+TEST_F(RotationTest, TransparentPngIsTurnedInPlaceKeepingAlphaAndMode) {
+  fixtures::WritePicture(Path("alpha.png"), fixtures::AlphaPicture(40, 20));
+  QFile::setPermissions(Path("alpha.png"), QFile::ReadOwner | QFile::ReadGroup);  // read-only
+  const QFile::Permissions mode = QFileInfo(Path("alpha.png")).permissions();
+
+  ASSERT_EQ(processor.RotateByDecoding(Path("alpha.png"), 90), 0);
+
+  const QImage turned = Load(Path("alpha.png"));
+  EXPECT_EQ(turned.size(), QSize(20, 40));
+  EXPECT_TRUE(turned.hasAlphaChannel());
+  EXPECT_EQ(qAlpha(turned.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(turned.pixel(10, 20)), 255);
+  EXPECT_EQ(QFileInfo(Path("alpha.png")).permissions(), mode);  // still read-only
+  EXPECT_TRUE(grid.addedFiles.isEmpty());
+}
+
+// ---- Conversion
+
+TEST_F(RotationTest, ConversionNumbersNamesWithoutSeparatorAndKeepsEachResolution) {
+  tw::SaveParameters at300;
+  at300.dpiX = at300.dpiY = 300;
+  tw::SaveParameters at72;
+  at72.dpiX = at72.dpiY = 72;
+  tw::SaveImage(fixtures::QuadrantPicture(32, 16), Path("photo.jpg"), at300);
+  tw::SaveImage(fixtures::QuadrantPicture(32, 16), Path("other.jpg"), at72);
+  fixtures::WriteBytes(Path("photo.png"), "taken");
+  fixtures::WriteBytes(Path("photo1.png"), "taken too");
+  grid.Select(grid.AddFileItem(Path("photo.jpg")));
+  grid.Select(grid.AddFileItem(Path("other.jpg")));
+
+  const tw::FileJobReport report = processor.ConvertFiles(QString(), "png", 1, 2);
+
+  EXPECT_EQ(report.DoneCount(), 2);
+  EXPECT_EQ(fixtures::ReadBytes(Path("photo.png")), QByteArray("taken"));
+  EXPECT_EQ(fixtures::ReadBytes(Path("photo1.png")), QByteArray("taken too"));
+  EXPECT_TRUE(fixtures::ReadBytes(Path("photo2.png")).startsWith("\x89PNG"));
+  EXPECT_TRUE(fixtures::ReadBytes(Path("other.png")).startsWith("\x89PNG"));
+  EXPECT_EQ(tw::ReadImageInfo(Path("photo2.png")).dpiX, 300);
+  EXPECT_EQ(tw::ReadImageInfo(Path("other.png")).dpiX, 72);
+  EXPECT_TRUE(fixtures::HasQuadrants(Load(Path("photo2.png")), kTopLeft, kTopRight, kBottomLeft,
+                                     kBottomRight));
+  EXPECT_EQ(processor.SaveParameters, processor.DefaultSaveParameters);  // untouched
+}
+
+TEST_F(RotationTest, ConversionGoesIntoAnExistingFolderElseBesideTheSource) {
+  fixtures::WritePicture(Path("photo.jpg"), fixtures::QuadrantPicture(32, 16));
+  grid.Select(grid.AddFileItem(Path("photo.jpg")));
+  QDir().mkpath(Path("converted"));
+
+  EXPECT_EQ(processor.ConvertFiles(Path("converted"), ".tiff", 1, 2).DoneCount(), 1);
+  EXPECT_TRUE(QFileInfo::exists(Path("converted/photo.tiff")));
+  EXPECT_EQ(processor.ConvertFiles(Path("missing"), ".bmp", 1, 2).DoneCount(), 1);
+  EXPECT_TRUE(fixtures::ReadBytes(Path("photo.bmp")).startsWith("BM"));
+  EXPECT_EQ(processor.ConvertFiles(QString(), ".nosuchformat", 1, 2).ProblemCount(), 1);
+}
+
+TEST_F(RotationTest, ConversionStopsAtTheFirstErrorAndKeepsEarlierCopies) {
+  fixtures::WritePicture(Path("a.jpg"), fixtures::QuadrantPicture(32, 16));
+  fixtures::WriteBytes(Path("b.jpg"), "broken");
+  fixtures::WritePicture(Path("c.jpg"), fixtures::QuadrantPicture(32, 16));
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) grid.Select(grid.AddFileItem(Path(name)));
+  std::vector<int> percents;
+  processor.OnProgress = [&](TLumigridShellProcessor*, int p) { percents.push_back(p); };
+
+  const tw::FileJobReport report = processor.ConvertFiles(QString(), ".png", 1, 2);
+
+  EXPECT_EQ(report.DoneCount(), 1);
+  EXPECT_EQ(report.Count(FileOutcome::Failed), 1);
+  EXPECT_TRUE(QFileInfo::exists(Path("a.png")));
+  EXPECT_FALSE(QFileInfo::exists(Path("b.png")));
+  EXPECT_FALSE(QFileInfo::exists(Path("c.png")));
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+  EXPECT_EQ(percents, (std::vector<int>{33, 67}));
+  EXPECT_EQ(grid.beginUpdates, 0);  // conversions leave the grid unlocked
+  EXPECT_TRUE(processor.Aborted);
+}
+
+}  // namespace
