@@ -36,7 +36,7 @@ class RotationTest : public ::testing::Test {
 
   // A 32 x 16 quadrant JPEG with an 16 x 8 EXIF thumbnail, stored as turned (orientation 6).
   QString QuadrantJpeg(const QString& name) {
-    fixtures::JpegSpec jpeg = fixtures::Sized(32, 16);
+    fixtures::JpegRecipe jpeg = fixtures::Sized(32, 16);
     jpeg.thumbnail = fixtures::QuadrantPicture(16, 8);
     jpeg.orientation = 6;
     return fixtures::WriteJpeg(Path(name), jpeg);
