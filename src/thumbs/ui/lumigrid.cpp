@@ -17,6 +17,7 @@
 #include "thumbs/core/lumigrid_sort.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/ui/lumigrid_button_art.h"
+#include "thumbs/ui/lumigrid_loader_host.h"
 #include "thumbs/ui/lumigrid_print_processor.h"
 
 namespace {
@@ -63,6 +64,8 @@ TLumigrid::TLumigrid(QWidget* Parent) : QWidget(Parent) {
   Layout_.CellWidth = Layout_.CellHeight = ThumbSize_ + 12;
 
   PrintProcessor_ = std::make_unique<TLumigridPrintProcessor>(this, &ShellProcessor_);
+  LoaderHost_ = MakeLumigridLoaderHost(*this);
+  NewLoader();  // made, not started: there is always a loader
   // Not read from a form: the cache objects exist from the start (a location may come later).
   Cache_.CreateCacheObjects();
 
@@ -79,8 +82,7 @@ TLumigrid::~TLumigrid() {
   OnfinishedLoading = nullptr;
   OnInitialized = nullptr;
   OnStartedLoading = nullptr;
-  if (Loader_ && Loader_->IsRunning()) Loader_->Stop();
-  Loader_.reset();
+  DestroyLoader();
   RestoreMovingCursor();
   Lists_.OnItemRemoving = nullptr;
   Lists_.OnCustomDraw = nullptr;
@@ -94,24 +96,6 @@ void TLumigrid::BeginInit() {
 void TLumigrid::EndInit() {
   Loading_ = false;
   Cache_.Loaded();  // makes the cache objects and applies DBActive
-}
-
-void TLumigrid::SetLoader(std::unique_ptr<TLumigridLoaderControl> Loader) {
-  if (Loader_ && Loader_->IsRunning()) Loader_->Stop();
-  Loader_ = std::move(Loader);
-}
-
-void TLumigrid::StopLoading() {
-  WiaStopRequested = true;
-  if (CameraControl_) CameraControl_->RequestStop();
-  if (Loader_ && Loader_->IsRunning()) Loader_->Stop();
-}
-
-void TLumigrid::StartLoading() {
-  if (Loading_) return;
-  StopLoading();
-  ReloadAllFolders = true;
-  if (Loader_) Loader_->Start();
 }
 
 // ================================ Properties ===================================================
@@ -385,7 +369,7 @@ TThumbEx* TLumigrid::AddItem(bool Visible, bool Checked) {
   return Lists_.AddItem(Template_, Visible, Checked);
 }
 
-TThumbEx* TLumigrid::AddFile(const QString& FileName) {
+TThumbEx* TLumigrid::AddLoadedFile(const QString& FileName) {
   TThumbEx* item = AddItem(true, true);
   item->LoadDone = true;  // the loader must not load it again
   item->SetFileName(FileName);
@@ -531,7 +515,10 @@ void TLumigrid::InfoFormReleased() {
 // ================================ Sorting and filtering ========================================
 
 void TLumigrid::Sort() {
-  // A running loader is stopped first: the list must not change under it.
+  if (LoaderRunning()) {
+    Loader_->ResortRequested = true;  // LoaderFinished sorts and loads on
+    return;
+  }
   StopLoading();
   SortItems(SortType_);
   ApplyWildcardFilter(Filter_);

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,13 +33,14 @@
 #include "thumbs/core/lumigrid_item_lists.h"
 #include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/lumigrid_layout_math.h"
-#include "thumbs/core/lumigrid_loader_control.h"
+#include "thumbs/core/thumbs_loader.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/core/lumigrid_types.h"
 #include "thumbs/core/thumb.h"
 
 class QDrag;
 class TCameraBrowseControl;
+class TLumigridLoaderHost;
 class QMimeData;
 class TLumigridPrintProcessor;
 class TLumigrid_InfoForm;
@@ -222,13 +224,34 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   void InfoFileRenamed(const QString& OldName, const QString& NewName);
   void InfoFormReleased();
 
-  // The background loader (null until one is installed). StopLoading returns with nothing
-  // loading.
-  void SetLoader(std::unique_ptr<TLumigridLoaderControl> Loader);
-  TLumigridLoaderControl* Loader() const { return Loader_.get(); }
-  bool LoaderRunning() const { return Loader_ && Loader_->IsRunning(); }
+  // ---- Browsing with the background loader (lumigrid_loader.cpp). Each browse stops what is
+  // loading and replaces the loader; the loader lists its source into the items and then loads
+  // every thumbnail, the items on screen first, through the cache while DBActive is set.
+  // One folder (not its subfolders); empty: every browsed folder, each by its own loader.
+  // A folder that does not exist: nothing.
+  void BrowseFolder(const QString& Folder);
+  // A folder and all its subfolders (see CollectFolderTree); empty: every browsed folder.
+  void BrowseFolderTree(const QString& Folder);
+  // Explicit files and folders (a folder gives its picture files); missing paths are skipped.
+  void BrowseFiles(const QStringList& List);
+  // Lists every browsed folder again (unchanged items kept, changed ones refreshed, new ones
+  // added, vanished ones dropped with their cache records) and loads what is not loaded.
+  // Nothing between BeginInit and EndInit.
+  void StartLoading();
+  // Returns with nothing loading (a re-sort asked for during the load is done, but loading does
+  // not start again) and ends a running camera browse before its next item.
   void StopLoading();
-  void StartLoading();  // restarts loading of every browsed folder; without a loader nothing
+  // Replaces the loader by a new one (configured, not started); OnStartedLoading fires.
+  void NewLoader();
+  // The end of a loader's run (and of a camera browse): a re-sort asked for during the run sorts
+  // and starts loading again; otherwise OnfinishedLoading fires.
+  void LoaderFinished(TThumbsLoader& Loader);
+  TThumbsLoader* Loader() const { return Loader_.get(); }
+  bool LoaderRunning() const { return Loader_ && Loader_->Running; }
+  // Seams for the loader's file loads (null: the item's own full load and facts read), handed
+  // to every new loader; called in the loader thread on its work item.
+  std::function<void(TThumbEx& Item, TLG_Browser_DrawThumbnailFunc Drawer)> LoaderDecodeFile;
+  std::function<void(TThumbEx& Item)> LoaderReadInfo;
 
   // The folders the grid browses ("/"-terminated, exact entries: see folder_walk.h) and the
   // working list of the last folder-tree browse.
@@ -296,7 +319,12 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   TThumbEx* AddItem(bool Visible, bool Checked);
   // A new visible, checked item loaded at once from FileName (no background loader needed).
   // A picture that cannot be decoded keeps a placeholder thumbnail.
-  TThumbEx* AddFile(const QString& FileName);
+  TThumbEx* AddLoadedFile(const QString& FileName);
+  void AddFile(const QString& FileName) override { AddLoadedFile(FileName); }
+  TThumbEx* AllItemAt(qsizetype Index) const override {
+    return Index < 0 || Index > INT_MAX ? nullptr : GetItem(int(Index));
+  }
+  tw::CameraDevice* Device() const override { return WiaIO(); }
   void RemoveItem(TThumbEx* Item) { Lists_.RemoveItem(Item); }
   void RemoveItemAt(int Index) { Lists_.RemoveItemAt(Index); }
   void ClearItems(bool ClearFolders);
@@ -306,12 +334,14 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   void RemoveItemsOutsideBrowsedFolders();
   bool IsInBrowsedFolder(const QString& FileName) const;
 
-  void BeginUpdate() { Lists_.BeginUpdate(); }
-  void EndUpdate() { Lists_.EndUpdate(); }
+  void BeginUpdate() override { Lists_.BeginUpdate(); }
+  void EndUpdate() override { Lists_.EndUpdate(); }
   bool UpdateLocked() const { return Lists_.UpdateLocked; }
   void UpdateDisplay() { Relayout(true); }
 
   // ---- Sorting and filtering of the list (stable; the key table of the sort orders)
+  // SortItems(SortType), the mask again, relayout. While a loader runs the sort is only asked
+  // for: the load ends after the item in hand, then LoaderFinished sorts and loads on.
   void Sort();
   void SortItems(TLG_Browser_SortType Type);
   void ApplyWildcardFilter(const QString& Mask);
@@ -407,6 +437,13 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
     QColor FrameSelected{255, 127, 0};
   };
 
+  // Stops the loader (serving its synchronised calls while waiting) and frees it.
+  void DestroyLoader();
+  // The loader's events.
+  void LoaderItemLoaded(TThumbsLoader* Sender);
+  void LoaderListBuilt(TThumbsLoader* Sender);
+  // BrowseFolder of one folder, and the outermost BrowseFolderTree step.
+  void BrowseOneFolder(const QString& Folder);
   // Applies a change of the item appearance to the template and every item, then relayouts.
   void ForEachItem(const std::function<void(TThumbEx&)>& Fn);
   void ApplyColorsTo(TThumbEx& Item) const;
@@ -451,7 +488,9 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   TLumigridShellProcessor ShellProcessor_{this};
   std::unique_ptr<TLumigridPrintProcessor> PrintProcessor_;
   TThumbEx* ClickedItem_ = nullptr;
-  std::unique_ptr<TLumigridLoaderControl> Loader_;
+  friend class TLumigridLoaderHost;
+  std::unique_ptr<TLumigridLoaderHost> LoaderHost_;
+  std::unique_ptr<TThumbsLoader> Loader_;
   std::shared_ptr<tw::CameraDevice> WiaIO_;
   std::shared_ptr<TCameraBrowseControl> CameraControl_;  // of the running device browse
 

@@ -1,0 +1,197 @@
+// The grid's browsing with the background loader: the browse operations, the loader's life
+// cycle (new, start, stop, end of run, re-sort during a load) and the grid's side of the
+// loader's interface.
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "thumbs/core/camera_browse.h"
+#include "thumbs/core/folder_walk.h"
+#include "thumbs/core/lumigrid_cache.h"
+#include "thumbs/ui/lumigrid.h"
+#include "thumbs/ui/lumigrid_loader_host.h"
+
+// ================================ Loader life cycle ============================================
+
+void TLumigrid::NewLoader() {
+  // The old loader ends (its end steps are served while waiting) and is freed; from inside its
+  // own end step (a re-sort restarting the load) it frees itself once its thread has ended.
+  if (Loader_) TThumbsLoader::DisposeLoader(std::move(Loader_));
+  if (OnStartedLoading) OnStartedLoading(this);
+  // A cache damaged during the last run is rebuilt before the next one uses it.
+  Cache_.RepairIfDamaged();
+  auto loader = std::make_unique<TThumbsLoader>();
+  loader->SetBrowser(LoaderHost_.get());
+  loader->OnItemLoaded = [this](TThumbsLoader* Sender) { LoaderItemLoaded(Sender); };
+  loader->OnLoadingDone = [this](TThumbsLoader*) { Relayout(false); };
+  loader->OnBeforeItem = [](TThumbsLoader*) {};
+  loader->OnListBuilt = [this](TThumbsLoader* Sender) { LoaderListBuilt(Sender); };
+  loader->DecodeFile = LoaderDecodeFile;
+  loader->ReadInfoFromFile = LoaderReadInfo;
+  Loader_ = std::move(loader);
+}
+
+void TLumigrid::DestroyLoader() {
+  if (!Loader_) return;
+  if (Loader_->InsideOwnCall()) {
+    // The grid is being freed from inside one of the loader's calls: the loader's thread waits
+    // for that call, so it can only be told to end, and must never reach this grid again.
+    Loader_->Browser = nullptr;
+  }
+  TThumbsLoader::DisposeLoader(std::move(Loader_));
+}
+
+void TLumigrid::StopLoading() {
+  WiaStopRequested = true;
+  if (CameraControl_) CameraControl_->RequestStop();
+  // Stop waits even for a loader still building its list, serving its calls; its end step then
+  // sees StopRequested and does not start a new load.
+  if (Loader_) Loader_->Stop();
+}
+
+void TLumigrid::StartLoading() {
+  if (Loading_) return;
+  StopLoading();
+  NewLoader();
+  ReloadAllFolders = true;
+  Loader_->Folder.clear();
+  Loader_->SetFileList(nullptr);
+  Loader_->Resume();
+}
+
+void TLumigrid::LoaderFinished(TThumbsLoader& Loader) {
+  if (Loader.ResortRequested) {
+    if (Loader.StopRequested() || &Loader != Loader_.get()) {
+      // A stop is under way (or this loader was already replaced): the sort is done, but
+      // nothing starts loading again.
+      SortItems(SortType_);
+      ApplyWildcardFilter(Filter_);
+      Relayout(true);
+    } else {
+      Sort();
+      StartLoading();
+      return;
+    }
+  }
+  if (OnfinishedLoading) OnfinishedLoading(this);
+}
+
+void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
+  if (!Loader_ || Sender != Loader_.get()) return;
+  const int index = Lists_.AllToVisibleIndex(Sender->LoadedIndex);
+  if (index >= 0) RedrawItem(index, true);
+}
+
+void TLumigrid::LoaderListBuilt(TThumbsLoader*) {
+  Relayout(false);
+  if (OnInitialized) OnInitialized(this, bmFileList);
+}
+
+// ================================ Browsing =====================================================
+
+void TLumigrid::BrowseOneFolder(const QString& Folder) {
+  if (!QFileInfo(Folder).isDir()) return;
+  StopLoading();
+  NewLoader();
+  ReloadAllFolders = false;
+  Loader_->Folder = Folder;
+  Loader_->SetFileList(nullptr);
+  Loader_->Resume();
+}
+
+void TLumigrid::BrowseFolder(const QString& Folder) {
+  if (Folder.isEmpty()) {
+    // Each browsed folder by its own loader; each but the last is stopped right after building
+    // its list, the last loads the thumbnails of every item.
+    const QStringList folders = BrowsedFolders;
+    for (const QString& f : folders) BrowseOneFolder(f);
+    return;
+  }
+  BrowseOneFolder(Folder);
+}
+
+void TLumigrid::BrowseFolderTree(const QString& Folder) {
+  if (Folder.isEmpty()) {
+    const QStringList folders = BrowsedFolders;
+    for (const QString& f : folders) BrowseFolderTree(f);
+    return;
+  }
+  FolderTree = CollectFolderTree(Folder, BrowsedFolders);
+  BrowseFiles(FolderTree);
+}
+
+void TLumigrid::BrowseFiles(const QStringList& List) {
+  StopLoading();
+  NewLoader();
+  const QStringList work = BuildBrowseFileList(List);
+  ReloadAllFolders = false;
+  Loader_->Folder.clear();
+  Loader_->SetFileList(&work);
+  Loader_->Resume();
+}
+
+// ================================ The loader's view of the grid ================================
+
+int TLumigridLoaderHost::LoaderSwitchInterval() const { return G.LoaderSwitchInterval; }
+bool TLumigridLoaderHost::LoaderQueueEnabled() const { return G.LoaderQueueEnabled; }
+bool TLumigridLoaderHost::ReloadAllFolders() const { return G.ReloadAllFolders; }
+QStringList& TLumigridLoaderHost::BrowsedFolders() { return G.BrowsedFolders; }
+QString TLumigridLoaderHost::Filter() const { return G.Filter(); }
+bool TLumigridLoaderHost::IsListedExtension(const QString& Ext) const {
+  return G.IsListedExtension(Ext);
+}
+TLG_Browser_DrawThumbnailFunc TLumigridLoaderHost::CustomDrawerFor(const QString& Ext) const {
+  return G.CustomDrawerFor(Ext);
+}
+const QList<TThumbEx*>& TLumigridLoaderHost::AllItems() const { return G.Lists().AllItems(); }
+const QList<TThumbEx*>& TLumigridLoaderHost::VisibleItems() const {
+  return G.Lists().VisibleItems();
+}
+int TLumigridLoaderHost::IndexOfItem(const TThumbEx* Item) const {
+  return G.Lists().IndexOfItem(Item);
+}
+int TLumigridLoaderHost::IndexOfVisibleItem(const TThumbEx* Item) const {
+  return G.Lists().IndexOfVisibleItem(Item);
+}
+int TLumigridLoaderHost::FirstShownIndex() const { return std::max(0, G.FirstShownIndex()); }
+int TLumigridLoaderHost::ShownItemCount() const {
+  return std::max(0, G.LastShownIndex() - G.FirstShownIndex() + 1);
+}
+void TLumigridLoaderHost::PrepareTemplate() { G.PrepareTemplate(); }
+
+TThumbEx* TLumigridLoaderHost::NewListItem(int Position) {
+  auto* item = new TThumbEx;
+  item->Assign(*G.TemplateItem());
+  // The lists learn of the check mark through the setter once the item is theirs.
+  const bool checked = item->Checked;
+  item->Checked = false;
+  item->Selected = false;
+  G.Lists().InsertItem(Position, item);
+  if (checked) item->SetChecked(true);
+  G.Sorted_ = false;
+  return item;
+}
+
+void TLumigridLoaderHost::RemoveListItemAt(int Index) { G.RemoveItemAt(Index); }
+
+void TLumigridLoaderHost::LoaderSortAndFilter() {
+  G.SortItems(G.SortType());
+  G.ApplyWildcardFilter(G.Filter());
+  G.Relayout(true);
+}
+
+void TLumigridLoaderHost::OnAddToQue_SetConditions(TThumbEx* Item, bool& Defer) {
+  if (G.OnAddToQue_SetConditions) G.OnAddToQue_SetConditions(Item, Defer);
+}
+
+bool TLumigridLoaderHost::DBActive() const { return G.Cache_.IsOpen(); }
+
+std::unique_ptr<LumigridCacheSession> TLumigridLoaderHost::NewLoaderCacheSession() {
+  return G.Cache_.NewLoaderSession();
+}
+
+void TLumigridLoaderHost::DeleteCacheRecords(const QStringList& IDStrings) {
+  G.Cache_.DeleteCacheRecords(IDStrings);
+}
+
+void TLumigridLoaderHost::LoaderFinished(TThumbsLoader& Loader) { G.LoaderFinished(Loader); }
