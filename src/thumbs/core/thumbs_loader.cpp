@@ -256,6 +256,7 @@ void TThumbsLoader::BuildList() {
   BuildLoaderItemList(*Browser, source);
   if (source.ReloadAllFolders) Folder.clear();
   if (OnListBuilt) OnListBuilt(this);
+  if (!Browser) return;  // the grid was freed by a handler of the list's end
   if (Browser->DBActive()) cacheSession_ = Browser->NewLoaderCacheSession();
   count_ = int(Browser->AllItems().size());
   Running = true;

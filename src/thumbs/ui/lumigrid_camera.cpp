@@ -30,7 +30,9 @@ class GridCameraHost final : public TCameraBrowseHost {
   void SortItems() override { G.SortItems(G.SortType()); }
   void Pause(int Milliseconds) override {
     if (G.CameraPause) {
-      G.CameraPause(Milliseconds);
+      // A copy: the pause may free the grid (and its function) while it runs.
+      const auto pause = G.CameraPause;
+      pause(Milliseconds);
     } else {
       TCameraBrowseHost::Pause(Milliseconds);
     }

@@ -1,0 +1,368 @@
+// The grid browsing real folders of generated pictures with the real background loader and the
+// real thumbnail cache: facts and thumbnails of every item, a second browse served entirely by
+// the cache, changed and deleted files, a damaged cache file, cameras, and stopping, re-sorting
+// and freeing the grid while a load runs.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+#include "common/image_fixtures.h"
+#include "platform/camera/fake_camera.h"
+#include "platform/datetime.h"
+#include "platform/main_thread_invoker.h"
+#include "platform/thumb_cache_db.h"
+#include "thumbs/ui/lumigrid.h"
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kTable = QStringLiteral("E2Ethumbs");
+
+// Waits (serving the loader's synchronised calls) until Done, then returns whether it came.
+bool WaitFor(const std::function<bool()>& Done) {
+  return tw::MainThreadInvoker::Instance().WaitServingUntil(Done, kWaitMs);
+}
+
+class BrowseE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = tw::Formats();
+    tw::SetFormats(tw::FixedFormats());
+    ASSERT_TRUE(root_.isValid());
+    pics_ = root_.filePath(QStringLiteral("pics"));
+    cache_ = root_.filePath(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir().mkpath(pics_) && QDir().mkpath(cache_));
+  }
+  void TearDown() override { tw::SetFormats(saved_); }
+
+  // Count pictures: the even ones JPEGs with an EXIF date and an EXIF thumbnail, the odd ones
+  // plain JPEGs, one PNG; sizes differ per file.
+  void WritePictures(int Count) {
+    for (int i = 0; i < Count; ++i) {
+      fixtures::JpegRecipe r = fixtures::Sized(160 + 8 * i, 120 + 6 * i);
+      if (i % 2 == 0) {
+        r.dateTimeOriginal = QStringLiteral("2021:03:%1 05:06:07").arg(i + 1, 2, 10, QLatin1Char('0'));
+        r.thumbnail = fixtures::QuadrantPicture(40 + 2 * i, 30 + i + i / 2);
+      }
+      fixtures::WriteJpeg(Pic(QStringLiteral("img%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), r);
+    }
+    fixtures::WritePicture(Pic(QStringLiteral("zz.png")), fixtures::QuadrantPicture(90, 60));
+    fixtures::WriteBytes(Pic(QStringLiteral("notes.txt")), "not a picture");
+  }
+  QString Pic(const QString& Name) const { return pics_ + QLatin1Char('/') + Name; }
+
+  // A grid with the cache in cache_ and a counting decoder.
+  std::unique_ptr<TLumigrid> MakeGrid(int DecodeDelayMs = 0) {
+    auto grid = std::make_unique<TLumigrid>();
+    grid->resize(600, 400);
+    grid->SetDBLocation(cache_);
+    grid->SetDBTableName(kTable);
+    grid->SetDBActive(true);
+    grid->LoaderDecodeFile = [this, DecodeDelayMs](TThumbEx& Item,
+                                                   TLG_Browser_DrawThumbnailFunc Drawer) {
+      ++decodes_;
+      if (DecodeDelayMs > 0) QThread::msleep(DecodeDelayMs);
+      Item.LoadFromFileWithDrawer(Item.FileName_Full, Drawer);
+    };
+    grid->OnfinishedLoading = [this](TLumigrid*) { ++finished_; };
+    return grid;
+  }
+
+  // Browses pics_ and waits for the end of the load.
+  void BrowseAndWait(TLumigrid& Grid) {
+    const int before = finished_;
+    Grid.BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return finished_ > before; })) << "the load never finished";
+    Grid.StopLoading();
+    ASSERT_FALSE(Grid.LoaderRunning());
+  }
+
+  // Every item has the facts of its file and a thumbnail showing its picture.
+  void ExpectItemsMatchFiles(const TLumigrid& Grid, bool FromCache) {
+    for (const TThumbEx* item : Grid.Lists().AllItems()) {
+      SCOPED_TRACE(item->FileName.toStdString());
+      const QFileInfo info(item->FileName_Full);
+      ASSERT_TRUE(info.exists());
+      EXPECT_EQ(item->FileSize, info.size());
+      EXPECT_DOUBLE_EQ(item->FileDate, tw::FileDate(item->FileName_Full));
+      EXPECT_TRUE(item->LoadDone);
+      EXPECT_TRUE(item->ThumbOk);
+      EXPECT_FALSE(item->IDString.isEmpty());
+      const int n = item->FileName.mid(3, 2).toInt();
+      if (item->Extension == QStringLiteral(".jpg")) {
+        EXPECT_EQ(item->Picture_Width, 160 + 8 * n);
+        EXPECT_EQ(item->Picture_Height, 120 + 6 * n);
+        if (n % 2 == 0) {
+          EXPECT_NEAR(item->ExifFileDate, tw::EncodeDateTime(2021, 3, n + 1, 5, 6, 7), 1e-6);
+        } else {
+          EXPECT_LE(item->ExifFileDate, 0.0) << "no EXIF date";
+        }
+      }
+      ASSERT_FALSE(item->Bitmap.isNull());
+      EXPECT_LE(std::max(item->Bitmap.width(), item->Bitmap.height()), item->Buffer_ThumbSize);
+      EXPECT_TRUE(fixtures::HasQuadrants(item->Bitmap, fixtures::kTopLeft, fixtures::kTopRight,
+                                         fixtures::kBottomLeft, fixtures::kBottomRight, 40))
+          << (FromCache ? "cached thumbnail" : "decoded thumbnail");
+    }
+  }
+
+  // Whether the cache holds a record for the key (a lookup through a session of its own).
+  bool CacheHas(TLumigrid& Grid, const QString& IDString) {
+    auto session = Grid.Cache().NewLoaderSession();
+    return session->LookupCache(IDString, Grid.Buffer_ThumbSize()).Status != tw::kCacheNoRecord;
+  }
+
+  tw::FormatSettings saved_;
+  QTemporaryDir root_;
+  QString pics_, cache_;
+  std::atomic<int> decodes_{0};
+  int finished_ = 0;
+};
+
+TEST_F(BrowseE2E, FirstBrowseDecodesSecondComesFromTheCacheChangesAreFollowed) {
+  WritePictures(12);
+  {
+    auto grid = MakeGrid();
+    ASSERT_TRUE(grid->Cache().IsOpen()) << grid->Cache().LastError().toStdString();
+    int initialized = 0;
+    grid->OnInitialized = [&](QObject*, TLG_Browser_CurrentBrowsingMode Mode) {
+      if (Mode == bmFileList) ++initialized;
+    };
+    BrowseAndWait(*grid);
+    EXPECT_EQ(grid->ItemCount(), 13) << "twelve JPEGs and the PNG; not the text file";
+    EXPECT_EQ(grid->VisibleCount(), 13);
+    EXPECT_EQ(decodes_.load(), 13);
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(grid->BrowsedFolders, QStringList{pics_ + QLatin1Char('/')});
+    EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+    ExpectItemsMatchFiles(*grid, false);
+  }
+
+  // A new grid over the same cache decodes nothing.
+  decodes_ = 0;
+  auto grid = MakeGrid();
+  BrowseAndWait(*grid);
+  EXPECT_EQ(grid->ItemCount(), 13);
+  EXPECT_EQ(decodes_.load(), 0) << "every item from the cache";
+  ExpectItemsMatchFiles(*grid, true);
+
+  // One file changed, one deleted: only the changed one is decoded; the deleted one's item and
+  // record go.
+  const QString changed = Pic(QStringLiteral("img03.jpg"));
+  const QString deleted = Pic(QStringLiteral("img04.jpg"));
+  const QString oldChangedId = grid->GetItem(3)->IDString;
+  const QString deletedId = grid->GetItem(4)->IDString;
+  ASSERT_EQ(grid->GetItem(4)->FileName_Full, deleted);
+  ASSERT_TRUE(CacheHas(*grid, deletedId));
+  fixtures::JpegRecipe bigger = fixtures::Sized(160 + 8 * 3, 120 + 6 * 3);
+  bigger.quality = 60;  // another size, same picture size
+  fixtures::WriteJpeg(changed, bigger);
+  QFile f(changed);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                            QFileDevice::FileModificationTime));
+  f.close();
+  ASSERT_TRUE(QFile::remove(deleted));
+  decodes_ = 0;
+  const int before = finished_;
+  grid->StartLoading();
+  ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+  grid->StopLoading();
+  EXPECT_EQ(decodes_.load(), 1);
+  EXPECT_EQ(grid->ItemCount(), 12);
+  EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+  EXPECT_FALSE(CacheHas(*grid, deletedId)) << "the deleted file's record is gone";
+  EXPECT_FALSE(CacheHas(*grid, oldChangedId)) << "the changed file's old record is gone";
+  EXPECT_TRUE(CacheHas(*grid, grid->GetItem(3)->IDString));
+  ExpectItemsMatchFiles(*grid, false);
+}
+
+TEST_F(BrowseE2E, GarbageCacheFileIsRebuilt) {
+  WritePictures(4);
+  fixtures::WriteBytes(tw::CacheFilePath(cache_, kTable), QByteArray(4096, '\x5a'));
+  {
+    auto grid = MakeGrid();
+    BrowseAndWait(*grid);
+    EXPECT_EQ(grid->ItemCount(), 5);
+    EXPECT_EQ(decodes_.load(), 5);
+    ExpectItemsMatchFiles(*grid, false);
+  }
+  decodes_ = 0;
+  auto grid = MakeGrid();
+  EXPECT_TRUE(grid->Cache().IsOpen());
+  BrowseAndWait(*grid);
+  EXPECT_EQ(decodes_.load(), 0) << "the rebuilt cache serves the second browse";
+}
+
+TEST_F(BrowseE2E, FolderTreeAndFileListBrowses) {
+  WritePictures(2);
+  const QString sub = Pic(QStringLiteral("sub"));
+  ASSERT_TRUE(QDir().mkpath(sub));
+  fixtures::WriteJpeg(sub + QStringLiteral("/img05.jpg"), fixtures::Sized(200, 150));
+  auto grid = MakeGrid();
+  const int before = finished_;
+  grid->BrowseFolderTree(pics_);
+  ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+  grid->StopLoading();
+  EXPECT_EQ(grid->FolderTree, (QStringList{sub, pics_}));
+  EXPECT_EQ(grid->ItemCount(), 4);
+  ExpectItemsMatchFiles(*grid, false);
+
+  auto other = MakeGrid();
+  const int before2 = finished_;
+  other->BrowseFiles({Pic(QStringLiteral("img01.jpg")), sub, Pic(QStringLiteral("missing.jpg"))});
+  ASSERT_TRUE(WaitFor([&] { return finished_ > before2; }));
+  other->StopLoading();
+  EXPECT_EQ(other->ItemCount(), 2);
+  EXPECT_TRUE(other->BrowsedFolders.contains(sub + QLatin1Char('/')));
+}
+
+TEST_F(BrowseE2E, StopResortAndFreeingTheGridDuringALoad) {
+  WritePictures(24);
+  // Stop: returns with nothing loading, some items not loaded yet.
+  {
+    auto grid = MakeGrid(15);
+    grid->BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return decodes_ >= 2; }));
+    grid->StopLoading();
+    EXPECT_FALSE(grid->LoaderRunning());
+    ASSERT_TRUE(grid->Loader());
+    EXPECT_TRUE(grid->Loader()->Finished());
+    EXPECT_LT(decodes_.load(), 25);
+    EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+  }
+  // A re-sort during the load: done when the load ends, which then loads on; nothing is
+  // decoded twice and every item ends loaded, in the new order.
+  {
+    QDir(cache_).removeRecursively();
+    QDir().mkpath(cache_);
+    decodes_ = 0;
+    auto grid = MakeGrid(10);
+    int started = 0;
+    grid->OnStartedLoading = [&](TLumigrid*) { ++started; };
+    const int before = finished_;
+    grid->BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return decodes_ >= 3; }));
+    grid->SetSortType(stNameD);
+    EXPECT_EQ(grid->GetItem(0)->FileName, QStringLiteral("img00.jpg")) << "not sorted yet";
+    ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+    grid->StopLoading();
+    EXPECT_EQ(started, 2) << "the load started again after the sort";
+    EXPECT_EQ(grid->GetItem(0)->FileName, QStringLiteral("zz.png"));
+    EXPECT_EQ(grid->GetVisibleItem(0)->FileName, QStringLiteral("zz.png"));
+    EXPECT_EQ(decodes_.load(), 25) << "no item loaded twice";
+    for (const TThumbEx* item : grid->Lists().AllItems()) EXPECT_TRUE(item->LoadDone);
+  }
+  // A re-sort asked for, then a stop: sorted, and nothing loading afterwards.
+  {
+    auto grid = MakeGrid(15);
+    grid->SetDBActive(false);
+    decodes_ = 0;
+    grid->BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return decodes_ >= 2; }));
+    grid->SetSortType(stNameD);
+    grid->StopLoading();
+    EXPECT_FALSE(grid->LoaderRunning());
+    EXPECT_TRUE(grid->Loader()->Finished());
+    EXPECT_EQ(grid->GetItem(0)->FileName, QStringLiteral("zz.png"));
+  }
+  // Freeing the grid while it loads.
+  {
+    auto grid = MakeGrid(15);
+    grid->BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return decodes_ >= 1; }));
+    grid.reset();
+  }
+  // Freeing the grid from inside one of the loader's calls (an event handler).
+  {
+    auto grid = MakeGrid(5);
+    bool freed = false;
+    grid->OnInitialized = [&](QObject*, TLG_Browser_CurrentBrowsingMode) {
+      grid.reset();
+      freed = true;
+    };
+    grid->BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return freed; }));
+    QThread::msleep(50);
+    tw::MainThreadInvoker::Instance().DrainPending();
+  }
+}
+
+TEST_F(BrowseE2E, CameraBrowseOfAFakeCamera) {
+  auto camera = std::make_shared<tw::FakeCamera>();
+  QImage thumb = fixtures::QuadrantPicture(80, 60);
+  camera->AddItem(QStringLiteral("/DCIM/100TEST/IMG_0001.JPG"), QByteArray(1000, 'a'),
+                  tw::EncodeDateTime(2024, 5, 6, 7, 8, 9)).thumbnail = thumb;
+  camera->AddItem(QStringLiteral("/DCIM/100TEST/IMG_0002.JPG"), QByteArray(2000, 'b'),
+                  tw::EncodeDateTime(2024, 5, 6, 7, 8, 10)).thumbnail = thumb;
+  auto grid = MakeGrid();
+  grid->CameraPause = [](int) {};
+  // A file item stays; the device items come after it.
+  fixtures::WriteJpeg(Pic(QStringLiteral("img00.jpg")), fixtures::Sized(160, 120));
+  BrowseAndWait(*grid);
+  int initialized = 0;
+  std::vector<int> progress;
+  grid->OnInitialized = [&](QObject*, TLG_Browser_CurrentBrowsingMode Mode) {
+    if (Mode == bmWiaDevice) ++initialized;
+  };
+  grid->OnLoadProgress = [&](QObject*, int Position, int, int) { progress.push_back(Position); };
+  const int before = finished_;
+  grid->BrowseDevice(camera, 0);
+  EXPECT_EQ(finished_, before + 1);
+  EXPECT_EQ(initialized, 1);
+  EXPECT_EQ(progress, (std::vector<int>{0, 1, 0, 1}));
+  EXPECT_EQ(grid->WiaItems.size(), 2u);
+  EXPECT_EQ(grid->WiaIO(), camera.get());
+  ASSERT_EQ(grid->ItemCount(), 3);
+  int devices = 0;
+  for (const TThumbEx* item : grid->Lists().AllItems()) {
+    if (!item->IsDeviceItem) continue;
+    ++devices;
+    EXPECT_TRUE(item->LoadDone && item->Visible && item->Checked);
+    EXPECT_TRUE(fixtures::HasQuadrants(item->Bitmap, fixtures::kTopLeft, fixtures::kTopRight,
+                                       fixtures::kBottomLeft, fixtures::kBottomRight, 40));
+  }
+  EXPECT_EQ(devices, 2);
+
+  // A second browse replaces the device items; a stop from inside it keeps those made so far.
+  grid->CameraPause = [&](int) {
+    if (grid->ItemCount() == 2) grid->StopLoading();
+  };
+  grid->BrowseDevice(camera, 0);
+  EXPECT_EQ(grid->ItemCount(), 2) << "the file item and the first device item";
+  EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+
+  // Freeing the grid from inside the browse's event-loop turn ends it without touching it.
+  grid->CameraPause = [&](int) { grid.reset(); };
+  TLumigrid* raw = grid.get();
+  raw->BrowseDevice(camera, 0);
+  EXPECT_FALSE(grid);
+}
+
+TEST_F(BrowseE2E, CameraBrowseOfAFolderBackedGphoto2Camera) {
+  ASSERT_TRUE(QDir().mkpath(pics_ + QStringLiteral("/DCIM/100TEST")));
+  fixtures::WriteJpeg(pics_ + QStringLiteral("/DCIM/100TEST/IMG_0001.JPG"), fixtures::Sized(64, 48));
+  fixtures::WriteJpeg(pics_ + QStringLiteral("/DCIM/100TEST/IMG_0002.JPG"), fixtures::Sized(64, 48));
+  QString error;
+  std::shared_ptr<tw::CameraDevice> device(tw::OpenCamera(
+      QStringLiteral("Directory Browse"), QStringLiteral("disk:") + pics_, &error));
+  if (!device) GTEST_SKIP() << "libgphoto2's folder driver is not available: " << error.toStdString();
+  auto grid = MakeGrid();
+  grid->CameraPause = [](int) {};
+  grid->BrowseDevice(device, 0);
+  ASSERT_EQ(grid->ItemCount(), 2);
+  for (const TThumbEx* item : grid->Lists().AllItems()) {
+    EXPECT_TRUE(item->IsDeviceItem && item->LoadDone);
+    EXPECT_EQ(item->FileSize, QFileInfo(pics_ + QStringLiteral("/DCIM/100TEST/") + item->FileName).size());
+    EXPECT_FALSE(item->Bitmap.isNull());
+  }
+}
+
+}  // namespace
