@@ -241,3 +241,21 @@ TEST(LumigridLayoutWidget, CustomDrawEventsGetTheVisibleIndexOfEachDrawnItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relayout without drawing (the loader's end of run) that has to make a new buffer, here
+// because the scroll bar is tried and hidden again, draws it: the items stay on screen.
+TEST(LumigridLayoutWidget, RelayoutWithoutDrawingNeverLeavesABlankBuffer) {
+  auto grid = gridtest::MakeGrid(3);
+  const QPoint centre = gridtest::Centre(*grid, 1);
+  const QColor background = grid->BackgroundColor();
+  ASSERT_NE(grid->BackBuffer().pixelColor(centre), background);
+  grid->Relayout(false);
+  EXPECT_NE(grid->BackBuffer().pixelColor(centre), background);
+  grid->resize(grid->width() + 40, grid->height());
+  grid->Relayout(false);
+  EXPECT_NE(grid->BackBuffer().pixelColor(gridtest::Centre(*grid, 1)), background);
+}
+
+}  // namespace

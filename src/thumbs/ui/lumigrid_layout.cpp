@@ -100,6 +100,9 @@ void TLumigrid::Relayout(bool Draw) {
     BlitBuffer();
     return;
   }
+  // A layout that had to make a new buffer (its size changed, if only while the scroll bar was
+  // tried) left it blank: it is drawn again even when no drawing was asked for.
+  const qint64 bufferBefore = BackBuffer_.cacheKey();
   {
     ChangeAttached_ = false;
     RestoreFlag restore{ChangeAttached_, true};
@@ -121,6 +124,7 @@ void TLumigrid::Relayout(bool Draw) {
     }
   }
   update();
+  if (BackBuffer_.cacheKey() != bufferBefore) Draw = true;
   if (Draw) {
     BackBuffer_.fill(BackgroundColor_);
     QPainter p(&BackBuffer_);
