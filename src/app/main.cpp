@@ -1,12 +1,86 @@
+// Tarnwick: for now a window with the thumbnail grid, browsing the folder given on the command
+// line (or the user's Pictures folder) with the background loader and the thumbnail cache.
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include "platform/imaging/imaging.h"
+#include "platform/main_thread_invoker.h"
+#include "platform/thumb_cache_db.h"
+#include "thumbs/core/folder_walk.h"
+#include "thumbs/core/load_pic_thread.h"
+#include "thumbs/ui/lumigrid.h"
+
+namespace {
+
+// The grid as the main window's form sets it up; the cache in the per-user cache folder.
+void SetUpGrid(TLumigrid& Grid) {
+  Grid.BeginInit();
+  Grid.Enable_MoveThumbs = true;
+  Grid.SetBrowsingOrientation(lgo_vert);
+  Grid.SetBackgroundColor(QColor(242, 242, 242));
+  Grid.SetMultiSelect(true);
+  Grid.SetThumbSize(110);
+  Grid.SetBuffer_ThumbSize(160);
+  Grid.SetThumbColors(Qt::white, Qt::white, Grid.palette().color(QPalette::WindowText),
+                      Grid.palette().color(QPalette::WindowText), QColor(196, 200, 204),
+                      QColor(88, 181, 201));
+  Grid.SetThumbsFrameSize(2);
+  Grid.SetThumbsSpacing(4);
+  Grid.SetResampleMethod(tw::ResampleFilter::Bilinear);
+  Grid.SetDisplayMethod(tw::ResampleFilter::Nearest);
+  Grid.SetShowCaptions(true);
+  Grid.SetShowCheckBoxes(true);
+  Grid.SetShowRotateButtons(true);
+  Grid.SetShowInfoButton(true);
+  Grid.SetSortType(stDateA);
+  const QString table = QStringLiteral("LGthumbs2");
+  Grid.SetDBLocation(tw::DefaultCacheFolder(table));
+  Grid.SetDBTableName(table);
+  Grid.SetDBActive(true);
+  Grid.EndInit();  // opens the cache
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-  QLabel window(QStringLiteral("Tarnwick"));
-  window.setWindowTitle(QStringLiteral("Tarnwick"));
-  window.resize(640, 400);
+  // Before any worker thread starts.
+  tw::InitImagingLibraries();
+  tw::MainThreadInvoker::Instance();
+
+  QMainWindow window;
+  auto* grid = new TLumigrid(&window);
+  SetUpGrid(*grid);
+  window.setCentralWidget(grid);
+  auto* status = new QLabel(&window);
+  window.statusBar()->addWidget(status);
+
+  grid->OnThumbInfoClicked = [grid](TThumbEx* Thumb, int) { grid->ShowItemInfo(Thumb); };
+  grid->OnThumbClicked = [grid](TThumbEx* Thumb, int) {
+    if (grid->InfoShowing()) grid->ShowItemInfo(Thumb);  // the window follows the click
+  };
+  grid->OnStartedLoading = [status](TLumigrid*) { status->setText(QStringLiteral("Loading...")); };
+  grid->OnfinishedLoading = [status, grid](TLumigrid*) {
+    status->setText(QStringLiteral("%1 pictures").arg(grid->VisibleCount()));
+  };
+
+  const QStringList args = QApplication::arguments();
+  QString folder = args.size() > 1
+                       ? BrowseFolderOfArgument(args.at(1))
+                       : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  window.setWindowTitle(folder.isEmpty() ? QStringLiteral("Tarnwick")
+                                         : QStringLiteral("Tarnwick - ") + folder);
+  window.resize(1100, 720);
   window.show();
-  return app.exec();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) grid->BrowseFolder(folder);
+
+  const int result = app.exec();
+  grid->StopLoading();
+  TLumigrid_LoadPicThread::CancelAndWaitAll();
+  return result;
 }
