@@ -260,6 +260,24 @@ TEST_F(BrowseE2E, StopResortAndFreeingTheGridDuringALoad) {
     EXPECT_EQ(decodes_.load(), 25) << "no item loaded twice";
     for (const TThumbEx* item : grid->Lists().AllItems()) EXPECT_TRUE(item->LoadDone);
   }
+  // A sort asked for by a handler while the list is being built: the new list is sorted at
+  // once and the load goes on with every item.
+  {
+    QDir(cache_).removeRecursively();
+    QDir().mkpath(cache_);
+    decodes_ = 0;
+    auto grid = MakeGrid();
+    grid->OnInitialized = [&](QObject*, TLG_Browser_CurrentBrowsingMode) {
+      grid->SetSortType(stNameD);
+    };
+    const int before = finished_;
+    grid->BrowseFolder(pics_);
+    ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+    grid->StopLoading();
+    EXPECT_EQ(grid->GetItem(0)->FileName, QStringLiteral("zz.png"));
+    EXPECT_EQ(decodes_.load(), 25);
+    for (const TThumbEx* item : grid->Lists().AllItems()) EXPECT_TRUE(item->LoadDone);
+  }
   // A re-sort asked for, then a stop: sorted, and nothing loading afterwards.
   {
     auto grid = MakeGrid(15);

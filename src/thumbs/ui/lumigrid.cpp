@@ -519,7 +519,9 @@ void TLumigrid::Sort() {
     Loader_->ResortRequested = true;  // LoaderFinished sorts and loads on
     return;
   }
-  StopLoading();
+  // A handler of the loader's list building (OnInitialized) sorts the new list at once: the
+  // loader takes no step before that call returns, so it goes on loading afterwards.
+  if (!ListBuilding_) StopLoading();
   SortItems(SortType_);
   ApplyWildcardFilter(Filter_);
   if (SelectedCount() > 0) {

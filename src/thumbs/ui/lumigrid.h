@@ -491,6 +491,9 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   friend class TLumigridLoaderHost;
   std::unique_ptr<TLumigridLoaderHost> LoaderHost_;
   std::unique_ptr<TThumbsLoader> Loader_;
+  // The loader is building its list (inside its synchronised call, before Running is set): a
+  // sort asked for by a handler then sorts the new list without stopping the loader.
+  bool ListBuilding_ = false;
   std::shared_ptr<tw::CameraDevice> WiaIO_;
   std::shared_ptr<TCameraBrowseControl> CameraControl_;  // of the running device browse
 

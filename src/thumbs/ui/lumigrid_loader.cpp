@@ -17,6 +17,7 @@ void TLumigrid::NewLoader() {
   // The old loader ends (its end steps are served while waiting) and is freed; from inside its
   // own end step (a re-sort restarting the load) it frees itself once its thread has ended.
   if (Loader_) TThumbsLoader::DisposeLoader(std::move(Loader_));
+  ListBuilding_ = false;
   if (OnStartedLoading) OnStartedLoading(this);
   // A cache damaged during the last run is rebuilt before the next one uses it.
   Cache_.RepairIfDamaged();
@@ -60,6 +61,7 @@ void TLumigrid::StartLoading() {
 }
 
 void TLumigrid::LoaderFinished(TThumbsLoader& Loader) {
+  ListBuilding_ = false;
   if (Loader.ResortRequested) {
     if (Loader.StopRequested() || &Loader != Loader_.get()) {
       // A stop is under way (or this loader was already replaced): the sort is done, but
@@ -82,9 +84,10 @@ void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
   if (index >= 0) RedrawItem(index, true);
 }
 
-void TLumigrid::LoaderListBuilt(TThumbsLoader*) {
+void TLumigrid::LoaderListBuilt(TThumbsLoader* Sender) {
   Relayout(false);
   if (OnInitialized) OnInitialized(this, bmFileList);
+  if (Sender == Loader_.get()) ListBuilding_ = false;
 }
 
 // ================================ Browsing =====================================================
@@ -157,7 +160,11 @@ int TLumigridLoaderHost::FirstShownIndex() const { return std::max(0, G.FirstSho
 int TLumigridLoaderHost::ShownItemCount() const {
   return std::max(0, G.LastShownIndex() - G.FirstShownIndex() + 1);
 }
-void TLumigridLoaderHost::PrepareTemplate() { G.PrepareTemplate(); }
+void TLumigridLoaderHost::PrepareTemplate() {
+  // The first thing a loader does with the grid: its list building starts.
+  G.ListBuilding_ = true;
+  G.PrepareTemplate();
+}
 
 TThumbEx* TLumigridLoaderHost::NewListItem(int Position) {
   auto* item = new TThumbEx;
