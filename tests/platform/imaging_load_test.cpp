@@ -447,7 +447,8 @@ TEST_P(ImagingMutations, FlippedBytesNeverCrash) {
   else fixtures::WritePicture(valid, fixtures::GradientPicture(48, 32));
   const QByteArray original = fixtures::ReadBytes(valid);
   const int count = qEnvironmentVariableIsSet("TW_IMAGING_MUTATIONS")
-                        ? qEnvironmentVariableIntValue("TW_IMAGING_MUTATIONS") : 24;
+                        ? qEnvironmentVariableIntValue("TW_IMAGING_MUTATIONS")
+                        : ext == QLatin1String("dng") ? 8 : 24;  // RAW development is slow
   unsigned state = 12345;
   for (int i = 0; i < count; ++i) {
     QByteArray bytes = original;
