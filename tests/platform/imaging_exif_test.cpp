@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -103,6 +104,17 @@ TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
   EXPECT_EQ(ReadBytes(junk), QByteArray(500, 'j'));
   EXPECT_TRUE(Leftovers().isEmpty());
   EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, QStringLiteral("before"));
+}
+
+TEST_F(ImagingExif, ALinkedFileIsRewrittenAndTheLinkKept) {
+  const QString target = WriteJpeg(Path("target.jpg"), Sized(32, 32));
+  const QString link = Path("link.jpg");
+  ASSERT_TRUE(QFile::link(target, link));
+  tw::ExifEdit edit;
+  edit.xpTitle = QStringLiteral("linked");
+  tw::WriteExif(link, edit);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(tw::ReadImageInfo(target).xpTitle, QStringLiteral("linked"));
 }
 
 TEST_F(ImagingExif, LosslessTurnMovesTheQuadrantsAndUprightsTheExif) {

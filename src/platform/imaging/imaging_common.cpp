@@ -202,7 +202,10 @@ void SyncFolder(const QString& folder) {
 
 }  // namespace
 
-void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
+void ReplaceFileAtomically(const QString& givenPath, const std::function<void(const QString&)>& write) {
+  // A symbolic link keeps pointing at the rewritten file: the file it names is replaced.
+  const QFileInfo link(givenPath);
+  const QString path = link.isSymLink() && link.exists() ? link.canonicalFilePath() : givenPath;
   const QByteArray target = QFile::encodeName(path);
   struct stat original {};
   const bool existed = ::stat(target.constData(), &original) == 0;
