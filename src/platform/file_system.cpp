@@ -1,0 +1,610 @@
+#include "platform/file_system.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace tw::fs {
+
+namespace {
+
+// ---- fault seam ----------------------------------------------------------------------------
+
+std::atomic<const FaultHook*> g_hook{nullptr};
+
+int Injected(Operation operation, const QString& path) {
+  const FaultHook* hook = g_hook.load(std::memory_order_acquire);
+  return hook ? (*hook)(operation, path) : 0;
+}
+
+// ---- small helpers -------------------------------------------------------------------------
+
+constexpr size_t kChunk = 1 << 20;  // bytes per copy step: progress, abort and fault granularity
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) return QStringLiteral(".");
+  if (slash == 0) return QStringLiteral("/");
+  return path.left(slash);
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+  return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// A hidden name that no user file is likely to carry; the O_EXCL / no-replace steps that use it
+// make a clash harmless anyway.
+QString TempNameIn(const QString& folder) {
+  const quint64 token = QRandomGenerator::global()->generate64();
+  return JoinPath(folder, QStringLiteral(".tarnwick-%1.tmp").arg(token, 16, 16, QLatin1Char('0')));
+}
+
+Result Fail(int error, const QString& what) {
+  return Result::Failure(error, what + QStringLiteral(": ") + qt_error_string(error));
+}
+
+QString Quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
+
+// An open descriptor that is closed on every way out, exceptions from callbacks included.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  // A close error can be the first sign of a failed write (NFS, quotas): it counts.
+  int Close() {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Creates a new, empty temporary file in `folder` (private by default; `mode` is filtered by
+// the umask as for any new file). Returns the open descriptor or -errno.
+int CreateTempIn(const QString& folder, QString& tempPath, mode_t mode = 0600) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = TempNameIn(folder);
+    const int fd =
+        ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
+
+// Syncs a folder so that a name just placed in it survives a crash. File systems that cannot
+// sync a folder (EINVAL) and folders we may write but not open count as synced.
+int SyncFolder(const QString& folder) {
+  if (const int injected = Injected(Operation::FsyncFolder, folder)) return injected;
+  const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? 0 : errno;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error == EINVAL ? 0 : error;
+}
+
+// Removes a temporary file on every path out of a scope unless it was handed on.
+class TempGuard {
+ public:
+  explicit TempGuard(QString path) : path_(std::move(path)) {}
+  ~TempGuard() {
+    if (!path_.isEmpty()) ::unlink(Native(path_).constData());
+  }
+  void Release() { path_.clear(); }
+  TempGuard(const TempGuard&) = delete;
+  TempGuard& operator=(const TempGuard&) = delete;
+
+ private:
+  QString path_;
+};
+
+// ---- renaming ------------------------------------------------------------------------------
+
+bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Renames without replacing; returns 0 or the errno. `hookPath` names the step for the fault
+// seam. Where the file system has no RENAME_NOREPLACE, a hard link (which fails atomically on
+// an existing name) plus unlink does the same; where it has no hard links either (some FUSE
+// drivers, and folders anywhere), an existence check right before a plain rename is the best
+// the kernel offers.
+int RenameNoReplaceRaw(const QString& from, const QString& to, const QString& hookPath) {
+  const QByteArray source = Native(from);
+  const QByteArray target = Native(to);
+  int error = Injected(Operation::Renameat2, hookPath);
+  if (error == 0) {
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                  RENAME_NOREPLACE) == 0)
+      return 0;
+    error = errno;
+  }
+  if (!IsUnsupported(error)) return error;
+
+  error = Injected(Operation::Link, hookPath);
+  if (error == 0) {
+    if (::link(source.constData(), target.constData()) == 0) {
+      if (::unlink(source.constData()) == 0) return 0;
+      const int unlinkError = errno;
+      ::unlink(target.constData());  // the name we just added: back to one name
+      return unlinkError;
+    }
+    error = errno;
+  }
+  if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS) return error;
+
+  struct stat existing;
+  if (::lstat(target.constData(), &existing) == 0) return EEXIST;
+  if (errno != ENOENT) return errno;
+  return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// `from` and `to` are two spellings of one file (a case-insensitive mount): the rename goes
+// through a temporary name, each step without replacing, and steps back on failure.
+Result RenameCaseOnly(const QString& from, const QString& to) {
+  const QString what = QStringLiteral("Cannot rename %1 to %2").arg(Quoted(from), Quoted(to));
+  QString temp;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    temp = TempNameIn(FolderOf(from));
+    error = RenameNoReplaceRaw(from, temp, temp);
+  }
+  if (error != 0) return Fail(error, what);
+  error = RenameNoReplaceRaw(temp, to, to);
+  if (error == 0) return Result::Success();
+  if (RenameNoReplaceRaw(temp, from, from) != 0)
+    return Fail(error, what + QStringLiteral(" (the file is kept as %1)").arg(Quoted(temp)));
+  return Fail(error, what);
+}
+
+// ---- copying -------------------------------------------------------------------------------
+
+enum class CopyMethod { CopyFileRange, SendFile, ReadWrite };
+
+bool CopyFileRangeUnsupported(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF || error == ETXTBSY || error == EPERM;
+}
+
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += written;
+    size -= size_t(written);
+  }
+  return 0;
+}
+
+// Copies up to `length` bytes at the current offsets; returns the count (0 at the end of the
+// source) or -errno. Falls back from in-kernel copying to plain reads and writes where the
+// kernel or the file systems refuse it; the file offsets stay consistent across methods.
+ssize_t CopyChunk(int in, int out, size_t length, CopyMethod& method, std::vector<char>& buffer) {
+  for (;;) {
+    ssize_t n = -1;
+    switch (method) {
+      case CopyMethod::CopyFileRange:
+        n = ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+        if (n < 0 && CopyFileRangeUnsupported(errno)) {
+          method = CopyMethod::SendFile;
+          continue;
+        }
+        break;
+      case CopyMethod::SendFile:
+        n = ::sendfile(out, in, nullptr, length);
+        if (n < 0 && IsUnsupported(errno)) {
+          method = CopyMethod::ReadWrite;
+          continue;
+        }
+        break;
+      case CopyMethod::ReadWrite: {
+        buffer.resize(kChunk);
+        n = ::read(in, buffer.data(), std::min(length, buffer.size()));
+        if (n > 0) {
+          if (const int error = WriteAll(out, buffer.data(), size_t(n))) return -error;
+        }
+        break;
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -errno : n;
+  }
+}
+
+// Copies the whole source into `out`; returns 0 or the errno. The result must be exactly
+// `total` bytes: a source that changed size while being read gives EIO.
+int CopyData(int in, int out, qint64 total, const QString& target, const CopyOptions& options) {
+  CopyMethod method = CopyMethod::CopyFileRange;
+  std::vector<char> buffer;
+  qint64 copied = 0;
+  for (;;) {
+    if (options.abort && options.abort->load(std::memory_order_relaxed)) return ECANCELED;
+    if (const int injected = Injected(Operation::Write, target)) return injected;
+    ssize_t n = CopyChunk(in, out, kChunk, method, buffer);
+    if (n == 0 && copied < total && method != CopyMethod::ReadWrite) {
+      // Some file systems report an early end to in-kernel copies: make sure with read().
+      method = CopyMethod::ReadWrite;
+      n = CopyChunk(in, out, kChunk, method, buffer);
+    }
+    if (n < 0) return int(-n);
+    if (n == 0) break;
+    copied += n;
+    if (options.progress) options.progress(copied, total);
+  }
+  return copied == total ? 0 : EIO;
+}
+
+struct TempCopy {
+  QString path;
+  struct stat source {};
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Copies the regular file `from` into a new temporary in `folder`: written, given the source's
+// permission bits (when `keepMode`) and times (when asked), synced and closed. Returns 0 or
+// the errno; on failure no temporary is left. `target` names the steps for the fault seam.
+int CopyToNewTemp(const QString& from, const QString& folder, const QString& target,
+                  const CopyOptions& options, bool keepMode, TempCopy& copy) {
+  if (const int injected = Injected(Operation::OpenSource, from)) return injected;
+  // O_NONBLOCK: a FIFO or device in the way must not hang the job; it is refused below.
+  const UniqueFd source(::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (source.get() < 0) return errno;
+  const int in = source.get();
+  if (::fstat(in, &copy.source) != 0) return errno;
+  if (S_ISDIR(copy.source.st_mode)) return EISDIR;
+  if (!S_ISREG(copy.source.st_mode)) return EINVAL;
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+
+  if (const int injected = Injected(Operation::OpenTarget, target)) return injected;
+  UniqueFd temp(CreateTempIn(folder, copy.path));
+  if (temp.get() < 0) return -temp.get();
+  const int out = temp.get();
+  TempGuard guard(copy.path);
+
+  auto steps = [&]() -> int {
+    if (const int error = CopyData(in, out, copy.source.st_size, target, options)) return error;
+    if (keepMode) {
+      int error = Injected(Operation::SetMode, target);
+      // Permission bits only: a set-id bit is no part of a picture and no copy gets one.
+      if (error == 0 && ::fchmod(out, copy.source.st_mode & 0777) != 0) error = errno;
+      if (error) return error;
+    }
+    if (options.keepTimes) {
+      const struct timespec times[2] = {copy.source.st_atim, copy.source.st_mtim};
+      int error = Injected(Operation::SetTimes, target);
+      if (error == 0 && ::futimens(out, times) != 0) error = errno;
+      if (error) return error;
+    }
+    int error = Injected(Operation::Fsync, target);
+    if (error == 0 && ::fsync(out) != 0) error = errno;
+    if (error) return error;
+    struct stat written;
+    if (::fstat(out, &written) != 0) return errno;
+    if (written.st_size != copy.source.st_size) return EIO;
+    copy.device = written.st_dev;
+    copy.inode = written.st_ino;
+    return 0;
+  };
+  int error = steps();
+  const int closeError = temp.Close();
+  if (error == 0) error = closeError;
+  if (error == 0) guard.Release();
+  return error;
+}
+
+// A symbolic link is rewritten through: the file it points to gets the new content.
+int ResolveLink(const QString& path, QString& resolved) {
+  struct stat st;
+  if (::lstat(Native(path).constData(), &st) != 0) return errno;
+  if (!S_ISLNK(st.st_mode)) {
+    resolved = path;
+    return 0;
+  }
+  resolved = QFileInfo(path).canonicalFilePath();
+  return resolved.isEmpty() ? ENOENT : 0;
+}
+
+}  // namespace
+
+// ---- public functions ----------------------------------------------------------------------
+
+void SetFaultHook(FaultHook hook) {
+  const FaultHook* fresh = hook ? new FaultHook(std::move(hook)) : nullptr;
+  delete g_hook.exchange(fresh, std::memory_order_acq_rel);
+}
+
+bool IsSameFile(const QString& a, const QString& b) {
+  struct stat sa, sb;
+  return ::lstat(Native(a).constData(), &sa) == 0 && ::lstat(Native(b).constData(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Result RenameNoReplace(const QString& from, const QString& to) {
+  const QString what = QStringLiteral("Cannot rename %1 to %2").arg(Quoted(from), Quoted(to));
+  if (const int injected = Injected(Operation::Rename, to)) return Fail(injected, what);
+  if (from == to) {
+    struct stat st;
+    return ::lstat(Native(from).constData(), &st) == 0 ? Result::Success() : Fail(errno, what);
+  }
+  const int error = RenameNoReplaceRaw(from, to, to);
+  if (error == 0) return Result::Success();
+  // On a case-insensitive mount "a.jpg" -> "A.jpg" finds its own file in the way. Only when
+  // both spellings really are one file may the rename go on; a different "A.jpg" stays.
+  if (error == EEXIST && from.compare(to, Qt::CaseInsensitive) == 0 && IsSameFile(from, to))
+    return RenameCaseOnly(from, to);
+  return Fail(error, what);
+}
+
+Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options) {
+  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
+  // Refuse an occupied name before copying gigabytes for nothing; the no-replace rename at the
+  // end still decides, so a name taken meanwhile is not overwritten either.
+  struct stat existing;
+  if (::lstat(Native(to).constData(), &existing) == 0) return Fail(EEXIST, what);
+
+  const QString folder = FolderOf(to);
+  TempCopy copy;
+  if (const int error = CopyToNewTemp(from, folder, to, options, true, copy))
+    return Fail(error, what);
+  TempGuard guard(copy.path);
+  const Result placed = RenameNoReplace(copy.path, to);
+  if (!placed) return Fail(placed.error, what);
+  guard.Release();
+
+  if (const int error = SyncFolder(folder)) {
+    // A copy whose name may not survive a crash does not count: take it back (only if the
+    // name still holds our file) so that a failed copy leaves nothing behind.
+    struct stat now;
+    if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == copy.device &&
+        now.st_ino == copy.inode)
+      ::unlink(Native(to).constData());
+    return Fail(error, what);
+  }
+  return Result::Success();
+}
+
+MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
+  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  auto failed = [&](int error, const QString& message) {
+    return MoveResult{MoveOutcome::Failed, error, message};
+  };
+
+  int error = Injected(Operation::MoveRename, from);
+  if (error == 0) {
+    const Result renamed = RenameNoReplace(from, to);
+    if (renamed) return MoveResult{MoveOutcome::Moved, 0, {}};
+    error = renamed.error;
+  }
+  // The kernel renames only within one file system and only where the source's folder may
+  // change. Other devices and read-only sources (a locked card) get a copy instead; any other
+  // refusal (an occupied target above all) ends here.
+  if (error != EXDEV && error != EROFS && error != EACCES && error != EPERM)
+    return failed(error, Fail(error, what).message);
+
+  const Result copied = CopyNoReplace(from, to, options);
+  if (!copied) return failed(copied.error, copied.message);
+
+  // The copy must match the source as it is now before the source may go.
+  struct stat source, target;
+  error = Injected(Operation::SizeCheck, to);
+  if (error == 0) {
+    if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
+      error = errno;
+    else if (::lstat(Native(to).constData(), &target) != 0)
+      error = errno;
+    else if (source.st_size != target.st_size)
+      error = EIO;
+  }
+  if (error != 0) {
+    ::unlink(Native(to).constData());  // our own copy, just made and not trusted
+    return failed(error, Fail(error, what + QStringLiteral(" (the copy did not match)")).message);
+  }
+
+  error = Injected(Operation::Unlink, from);
+  if (error == 0 && ::unlink(Native(from).constData()) != 0) error = errno;
+  if (error != 0) {
+    return MoveResult{
+        MoveOutcome::CopiedOnly, error,
+        Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
+                        .arg(Quoted(from), Quoted(to)))
+            .message};
+  }
+  SyncFolder(FolderOf(from));  // best effort: the file is safe at its new place either way
+  return MoveResult{MoveOutcome::Moved, 0, {}};
+}
+
+Result CreateTempBeside(const QString& path, QString& tempPath) {
+  const QString what = QStringLiteral("Cannot create a temporary file beside %1").arg(Quoted(path));
+  QString resolved;
+  if (const int error = ResolveLink(path, resolved); error != 0 && error != ENOENT)
+    return Fail(error, what);
+  if (resolved.isEmpty()) resolved = path;  // a new file: its folder is all that matters
+  if (const int injected = Injected(Operation::OpenTarget, path)) return Fail(injected, what);
+  // The mode of an ordinary new file: a replacement gets the original's mode at the commit.
+  UniqueFd file(CreateTempIn(FolderOf(resolved), tempPath, 0666));
+  if (file.get() < 0) return Fail(-file.get(), what);
+  if (const int error = file.Close()) {
+    DiscardTemp(tempPath);
+    return Fail(error, what);
+  }
+  return Result::Success();
+}
+
+Result CopyToTempBeside(const QString& path, QString& tempPath) {
+  const QString what = QStringLiteral("Cannot copy %1 for editing").arg(Quoted(path));
+  QString resolved;
+  if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
+  // The temporary stays private and writable (0600) for the editor; the commit gives it the
+  // original's mode.
+  CopyOptions options;
+  options.keepTimes = true;
+  TempCopy copy;
+  if (const int error = CopyToNewTemp(resolved, FolderOf(resolved), path, options, false, copy))
+    return Fail(error, what);
+  tempPath = copy.path;
+  return Result::Success();
+}
+
+Result CommitReplacement(const QString& tempPath, const QString& path,
+                         const ReplaceOptions& options) {
+  const QString what = QStringLiteral("Cannot rewrite %1").arg(Quoted(path));
+  TempGuard guard(tempPath);
+  QString resolved;
+  if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
+  struct stat original;
+  if (::stat(Native(resolved).constData(), &original) != 0) return Fail(errno, what);
+  if (!S_ISREG(original.st_mode)) return Fail(EINVAL, what);
+
+  UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Fail(errno, what);
+  const int fd = file.get();
+  auto steps = [&]() -> int {
+    // Owner first: changing it clears set-id bits, which the mode below puts back.
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0 && errno != EPERM) return errno;
+    int error = Injected(Operation::SetMode, path);
+    if (error == 0 && ::fchmod(fd, original.st_mode & 07777) != 0) error = errno;
+    if (error) return error;
+    if (options.keepModificationTime) {
+      const struct timespec times[2] = {original.st_atim, original.st_mtim};
+      error = Injected(Operation::SetTimes, path);
+      if (error == 0 && ::futimens(fd, times) != 0) error = errno;
+      if (error) return error;
+    }
+    error = Injected(Operation::Fsync, path);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    return error;
+  };
+  int error = steps();
+  const int closeError = file.Close();
+  if (error == 0) error = closeError;
+  if (error != 0) return Fail(error, what);
+
+  // Replacing is the point here, so a plain rename: atomic, the old content stays whole until
+  // the new one is complete under its name.
+  error = Injected(Operation::Rename, path);
+  if (error == 0 && ::rename(Native(tempPath).constData(), Native(resolved).constData()) != 0)
+    error = errno;
+  if (error != 0) return Fail(error, what);
+  guard.Release();
+  // The new content is in place whatever this says; a folder that cannot be synced leaves
+  // only the rename's durability to the file system's journal.
+  SyncFolder(FolderOf(resolved));
+  return Result::Success();
+}
+
+Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize) {
+  const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  TempGuard guard(tempPath);
+  UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return Fail(errno, what);
+  const int fd = file.get();
+  struct stat written {};
+  auto steps = [&]() -> int {
+    if (::fstat(fd, &written) != 0) return errno;
+    int error = Injected(Operation::SizeCheck, to);
+    if (error == 0 && expectedSize >= 0 && written.st_size != expectedSize) error = EIO;
+    if (error) return error;
+    error = Injected(Operation::Fsync, to);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    return error;
+  };
+  int error = steps();
+  const int closeError = file.Close();
+  if (error == 0) error = closeError;
+  if (error != 0) return Fail(error, what);
+
+  const Result placed = RenameNoReplace(tempPath, to);
+  if (!placed) return Fail(placed.error, what);
+  guard.Release();
+  if (const int syncError = SyncFolder(FolderOf(to))) {
+    struct stat now;
+    if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == written.st_dev &&
+        now.st_ino == written.st_ino)
+      ::unlink(Native(to).constData());
+    return Fail(syncError, what);
+  }
+  return Result::Success();
+}
+
+Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
+                    qint64 expectedSize) {
+  const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  struct stat existing;
+  if (::lstat(Native(to).constData(), &existing) == 0) return Fail(EEXIST, what);
+  QString tempPath;
+  if (const Result created = CreateTempBeside(to, tempPath); !created) return created;
+  TempGuard guard(tempPath);
+  QFile temp(tempPath);
+  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
+  const bool written = writer(temp);  // an exception leaves through the guard
+  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
+  temp.close();
+  if (!written) return Fail(ECANCELED, what);
+  if (!flushed) return Fail(EIO, what);
+  guard.Release();  // CommitNewFile owns the temporary from here
+  return CommitNewFile(tempPath, to, expectedSize);
+}
+
+void DiscardTemp(const QString& tempPath) {
+  if (!tempPath.isEmpty()) ::unlink(Native(tempPath).constData());
+}
+
+Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
+                      const ReplaceOptions& options) {
+  const QString what = QStringLiteral("Cannot rewrite %1").arg(Quoted(path));
+  QString resolved;
+  if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
+  QString tempPath;
+  if (const Result created = CreateTempBeside(path, tempPath); !created) return created;
+  TempGuard guard(tempPath);
+
+  QFile temp(tempPath);
+  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
+  const bool written = writer(temp);  // an exception leaves through the guard
+  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
+  temp.close();
+  if (!written) return Fail(ECANCELED, what);
+  if (!flushed) return Fail(EIO, what);
+  guard.Release();  // CommitReplacement owns the temporary from here
+  return CommitReplacement(tempPath, path, options);
+}
+
+Result MoveToTrash(const QString& path, QString* pathInTrash) {
+  const QString what = QStringLiteral("Cannot move %1 to the trash").arg(Quoted(path));
+  struct stat st;
+  if (::lstat(Native(path).constData(), &st) != 0) return Fail(errno, what);
+  if (const int injected = Injected(Operation::Trash, path)) return Fail(injected, what);
+  QFile file(path);
+  if (!file.moveToTrash()) {
+    // Qt reports no errno; the file is still where it was (there is no deletion fallback).
+    return Result::Failure(EIO, what + QStringLiteral(": ") + file.errorString());
+  }
+  if (pathInTrash) *pathInTrash = file.fileName();
+  return Result::Success();
+}
+
+}  // namespace tw::fs

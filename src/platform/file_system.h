@@ -1,0 +1,154 @@
+#pragma once
+// The one door through which the program moves, copies, renames, rewrites and recycles files.
+//
+// Users give us their only copy of their photos, so every operation here keeps one promise:
+// when it fails, the files are as they were. Nothing is ever replaced by a rename, a copy
+// appears under its final name only when it is complete and on disk, a rewrite never leaves a
+// half-written original, and the trash never turns into a deletion.
+//
+// Paths are absolute, "/"-separated QStrings; they are handed to the kernel in the local
+// 8-bit encoding (QFile::encodeName). Every function is thread-safe and blocking.
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QFile;
+
+namespace tw::fs {
+
+// The outcome of one step: 0 and an empty message on success, otherwise the errno that
+// stopped it and a sentence for the user ("Cannot copy "a" to "b": No space left on device").
+struct Result {
+  int error = 0;
+  QString message;
+
+  bool ok() const { return error == 0; }
+  explicit operator bool() const { return ok(); }
+  static Result Success() { return {}; }
+  static Result Failure(int error, const QString& message) { return {error, message}; }
+};
+
+// Renames `from` to `to` without ever replacing an existing `to` (EEXIST then). Works on file
+// systems without RENAME_NOREPLACE (hard link + unlink, or a checked rename where even links
+// are missing), and handles a change of letter case on a case-insensitive mount, where the
+// old and the new spelling name the same file, by going through a temporary name. Renaming a
+// path to itself succeeds and changes nothing.
+Result RenameNoReplace(const QString& from, const QString& to);
+
+struct CopyOptions {
+  // Give the copy the source's access and modification times (nanoseconds kept).
+  bool keepTimes = true;
+  // Called after every chunk with the bytes copied so far and the source's size.
+  std::function<void(qint64 copied, qint64 total)> progress;
+  // Checked before every chunk; when set, the copy stops with ECANCELED and leaves nothing.
+  const std::atomic<bool>* abort = nullptr;
+};
+
+// Copies the regular file `from` to the new name `to` (which must not exist; EEXIST then).
+// The data goes into a hidden temporary file in `to`'s folder, is synced, gets the source's
+// permission bits (and times), and only then is renamed into place without replacing; the
+// folder is synced last. On any failure the temporary (or the just-placed copy) is removed,
+// so there is never a partial `to`. The source is only read.
+Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options = {});
+
+enum class MoveOutcome {
+  Moved,       // the file is at `to` and no longer at `from`
+  CopiedOnly,  // the file is at `to`, but `from` could not be removed: both exist
+  Failed,      // nothing changed: the file is still only at `from`
+};
+
+struct MoveResult {
+  MoveOutcome outcome = MoveOutcome::Failed;
+  int error = 0;  // why it failed, or why the source stayed (CopiedOnly)
+  QString message;
+
+  bool moved() const { return outcome == MoveOutcome::Moved; }
+};
+
+// Moves `from` to `to` without replacing anything. A rename where one is possible; where the
+// kernel refuses the rename because the two lie on different devices, or because the source's
+// folder may not be changed (read-only card, no write permission), the file is copied with
+// CopyNoReplace, the copy's size is checked against the source, and only then is the source
+// unlinked. If that unlink fails the result is CopiedOnly and both files stay.
+MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
+
+struct ReplaceOptions {
+  // Give the new content the original's modification (and access) time. Off by default: a
+  // rewrite is a change of the file.
+  bool keepModificationTime = false;
+};
+
+// Rewrites `path` atomically: `writer` fills a fresh temporary file in the same folder (opened
+// read-write, empty; the writer must not close it); the temporary is synced, gets the original's permission bits and owner,
+// and is renamed over the original. When the writer returns false or any step fails the
+// original is untouched and the temporary removed. A symbolic link is followed: the file it
+// points to is rewritten and the link stays.
+Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
+                      const ReplaceOptions& options = {});
+
+// For libraries that write files by name (EXIF writers, JPEG transformers): CopyToTempBeside
+// gives a hidden private (0600) copy of `path` in its folder to edit, CreateTempBeside an
+// empty one to write (mode 0666 less the umask, as any new file). CommitReplacement then puts
+// the finished temporary in place of `path` as ReplaceInPlace does, and removes it when that
+// fails. DiscardTemp removes a temporary that is not wanted.
+Result CreateTempBeside(const QString& path, QString& tempPath);
+Result CopyToTempBeside(const QString& path, QString& tempPath);
+Result CommitReplacement(const QString& tempPath, const QString& path,
+                         const ReplaceOptions& options = {});
+void DiscardTemp(const QString& tempPath);
+
+// For new files written by the program or fetched from a device: WriteNewFile lets `writer`
+// fill a fresh temporary beside `to`; CommitNewFile takes one the caller filled itself
+// (CreateTempBeside). Either checks the size when `expectedSize` is not negative, syncs the
+// data, renames it to `to` without replacing (EEXIST when taken) and syncs the folder, so `to`
+// appears complete and on disk or not at all; the temporary is removed on any failure. Only a
+// success here makes it safe to delete the file's origin (a picture on a camera).
+Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize = -1);
+Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
+                    qint64 expectedSize = -1);
+
+// Sends `path` to the freedesktop trash of its user (or of its mount). A file the trash
+// refuses stays where it is and the failure is reported: never a deletion instead.
+// `pathInTrash`, when given, receives where the file went.
+Result MoveToTrash(const QString& path, QString* pathInTrash = nullptr);
+
+// True when `a` and `b` name the same file (device and inode), e.g. two spellings of one
+// name on a case-insensitive mount, or two hard links.
+bool IsSameFile(const QString& a, const QString& b);
+
+// ---- Test-only fault injection -------------------------------------------------------------
+// CI runs as root, where permissions cannot make an operation fail, so tests ask the layer
+// itself to fail. Each step below consults the hook (when one is set) before it acts; a
+// nonzero return value is taken as the errno of that step. With no hook set a step costs one
+// atomic load. Set the hook only while no file operation runs; production code never sets it.
+enum class Operation {
+  OpenSource,   // path = source: opening the file to read
+  OpenTarget,   // path = final target: creating the temporary file beside it
+  Write,        // path = final target: before each chunk of the copy (1 MiB each)
+  SetMode,      // path = final target: giving the temporary its permission bits
+  SetTimes,     // path = final target: giving the temporary its times
+  Fsync,        // path = final target (or rewritten file): syncing the temporary
+  Rename,       // path = rename target: RenameNoReplace, before anything is renamed
+  Renameat2,    // path = rename target: the renameat2 call (EINVAL forces the fallbacks)
+  Link,         // path = rename target: the link() of the fallback (EPERM forces the last one)
+  FsyncFolder,  // path = folder: syncing the folder after a file was placed
+  MoveRename,   // path = source: MoveFile's rename (EXDEV simulates another device)
+  SizeCheck,    // path = target: size check of a moved copy or a new file (nonzero = mismatch)
+  Unlink,       // path = source: MoveFile's removal of the source after a copy
+  Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
+};
+
+using FaultHook = std::function<int(Operation operation, const QString& path)>;
+void SetFaultHook(FaultHook hook);  // an empty function removes the hook
+
+// Installs a hook for the lifetime of a test scope and removes it again.
+class ScopedFaultHook {
+ public:
+  explicit ScopedFaultHook(FaultHook hook) { SetFaultHook(std::move(hook)); }
+  ~ScopedFaultHook() { SetFaultHook({}); }
+  ScopedFaultHook(const ScopedFaultHook&) = delete;
+  ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
+};
+
+}  // namespace tw::fs

@@ -1,0 +1,125 @@
+#include "thumbs/core/lumigrid_shell_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "common/sandbox_home.h"
+#include "platform/file_system.h"
+#include "thumbs/core/lumigrid_shell.h"
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(data), data.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Listing(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ShellOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QDir().mkpath(Path("pics"));
+    QDir().mkpath(Path("out"));
+  }
+  void TearDown() override { tw::fs::SetFaultHook({}); }
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ShellOpsTest, CopyNeverOverwritesAndKeepsBothUnderTheNextFreeName) {
+  WriteFile(Path("pics/a.jpg"), "new a");
+  WriteFile(Path("pics/b"), "b without extension");
+  WriteFile(Path("pics/c.jpg"), "c");
+  WriteFile(Path("out/a.jpg"), "old a");
+  WriteFile(Path("out/a_1.jpg"), "old a_1");
+  QDir().mkpath(Path("out/c.jpg"));  // a folder holding the name counts as taken
+  const struct timespec times[2] = {{1262304000, 0}, {1262390405, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path("pics/a.jpg")).constData(), times, 0), 0);
+
+  tw::FileJobReport report;
+  EXPECT_EQ(
+      ShellCopy({Path("pics/a.jpg"), Path("pics/b"), Path("pics/c.jpg")}, Path("out"), report), 0);
+
+  EXPECT_EQ(Listing(Path("out")),
+            (QStringList{"a.jpg", "a_1.jpg", "a_2.jpg", "b", "c.jpg", "c_1.jpg"}));
+  EXPECT_EQ(ReadFile(Path("out/a.jpg")), "old a");
+  EXPECT_EQ(ReadFile(Path("out/a_1.jpg")), "old a_1");
+  EXPECT_EQ(ReadFile(Path("out/a_2.jpg")), "new a");
+  EXPECT_EQ(ReadFile(Path("out/b")), "b without extension");
+  EXPECT_EQ(ReadFile(Path("out/c_1.jpg")), "c");
+  EXPECT_EQ(QFileInfo(Path("out/a_2.jpg")).lastModified().toSecsSinceEpoch(), 1262390405);
+  ASSERT_EQ(report.Entries().size(), 3);
+  EXPECT_EQ(report.Entries()[0].target, Path("out/a_2.jpg"));
+  EXPECT_EQ(report.DoneCount(), 3);
+  EXPECT_EQ(Listing(Path("pics")), (QStringList{"a.jpg", "b", "c.jpg"}));
+}
+
+TEST_F(ShellOpsTest, CopyIntoTheFilesOwnFolderMakesASecondFile) {
+  WriteFile(Path("pics/a.jpg"), "photo");
+  EXPECT_EQ(ShellCopy({Path("pics/a.jpg")}, Path("pics/")), 0);
+  EXPECT_EQ(Listing(Path("pics")), (QStringList{"a.jpg", "a_1.jpg"}));
+  EXPECT_EQ(ReadFile(Path("pics/a_1.jpg")), "photo");
+}
+
+TEST_F(ShellOpsTest, CopyCountsAndReportsEveryFailure) {
+  WriteFile(Path("pics/a.jpg"), "photo");
+  WriteFile(Path("pics/b.jpg"), "photo b");
+  tw::FileJobReport report;
+  {
+    tw::fs::ScopedFaultHook hook([&](tw::fs::Operation op, const QString& path) {
+      return op == tw::fs::Operation::Fsync && path.endsWith(QLatin1String("b.jpg")) ? EIO : 0;
+    });
+    EXPECT_EQ(ShellCopy({Path("pics/a.jpg"), Path("pics/missing.jpg"), Path("pics/b.jpg")},
+                        Path("out"), report),
+              2);
+  }
+  EXPECT_EQ(Listing(Path("out")), QStringList{"a.jpg"});
+  EXPECT_EQ(report.ProblemCount(), 2);
+  EXPECT_TRUE(report.Summary().startsWith(QLatin1String("2 of 3 files")));
+  EXPECT_EQ(ShellCopy({Path("pics/a.jpg")}, Path("no such folder")), 1);
+}
+
+TEST_F(ShellOpsTest, RecycleSendsFilesToTheTrashAndKeepsRefusedOnes) {
+  SandboxHome home(dir_.path());
+  WriteFile(Path("pics/a.jpg"), "a");
+  WriteFile(Path("pics/b.jpg"), "b");
+  WriteFile(Path("pics/c.jpg"), "c");
+  tw::FileJobReport report;
+  {
+    tw::fs::ScopedFaultHook hook([&](tw::fs::Operation op, const QString& path) {
+      return op == tw::fs::Operation::Trash && path == Path("pics/b.jpg") ? EXDEV : 0;
+    });
+    EXPECT_EQ(ShellRecycle(BuildShellFileList({Path("pics/a.jpg"), Path("pics/b.jpg"),
+                                               Path("pics/gone.jpg"), Path("pics/c.jpg")}),
+                           report),
+              1);
+  }
+  EXPECT_EQ(Listing(Path("pics")), QStringList{"b.jpg"});
+  EXPECT_EQ(ReadFile(home.TrashedFile("a.jpg")), "a");
+  EXPECT_EQ(ReadFile(home.TrashedFile("c.jpg")), "c");
+  ASSERT_EQ(report.ProblemMessages().size(), 1);
+  EXPECT_TRUE(report.ProblemMessages()[0].contains(Path("pics/b.jpg")));
+  EXPECT_EQ(ShellRecycle({}), 0);
+}
+
+}  // namespace
