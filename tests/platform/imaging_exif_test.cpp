@@ -2,13 +2,15 @@
 // byte-for-byte as it was, and pixel-exact quadrant moves.
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/imaging_internal.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -17,10 +19,10 @@ using namespace fixtures;
 class ImagingExif : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { tw::InitImagingLibraries(); }
-  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QStringList Leftovers() const {
-    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*tw-*")}, QDir::Files | QDir::Hidden);
+    // The file-system layer's temporaries are hidden files beside the target.
+    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
   }
   QTemporaryDir dir;
 };
@@ -78,10 +80,13 @@ TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
   edit.xpTitle = QStringLiteral("after");
 
   // The rename over the original fails.
-  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };
-  EXPECT_THROW(tw::WriteExif(path, edit), tw::ImageError);
-  tw::imaging_detail::g_beforeReplaceHook = nullptr;
-  EXPECT_EQ(ReadBytes(path), before);
+  for (const auto step : {tw::fs::Operation::OpenTarget, tw::fs::Operation::Fsync, tw::fs::Operation::Rename}) {
+    const tw::fs::ScopedFaultHook fail(
+        [step](tw::fs::Operation op, const QString&) { return op == step ? EIO : 0; });
+    EXPECT_THROW(tw::WriteExif(path, edit), tw::ImageError);
+    EXPECT_THROW(tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate180), tw::ImageError);
+    EXPECT_EQ(ReadBytes(path), before);
+  }
 
   // Exiv2 refuses: a thumbnail too large for the 64 KiB EXIF segment.
   tw::ExifEdit huge;

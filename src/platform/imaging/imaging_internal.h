@@ -95,13 +95,10 @@ QImage ToCanonical(QImage image);
 // Alpha composited onto `background`, RGB32 result.
 QImage Flatten(const QImage& image, QColor background);
 
-// Replaces `path` atomically: `write` fills a temporary file in the same folder (given its
-// path); then it is fsync'ed, given the original's mode, and renamed over `path`. On any
-// failure the temporary is removed and `path` is untouched.
+// Replaces (or creates) `path` atomically through the file-system layer: `write` fills a
+// temporary file in the same folder (given its path); then it is synced, given the original's
+// mode and renamed over `path`. On any failure the temporary is removed and `path` is
+// untouched. Tests make the steps fail with tw::fs::ScopedFaultHook.
 void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
-
-// Test seam: when set, called with the temporary's path just before the rename; returning
-// false makes the replacement fail as a rename failure would.
-extern std::function<bool(const QString& tempPath)> g_beforeReplaceHook;
 
 }  // namespace tw::imaging_detail
