@@ -109,6 +109,17 @@ TEST_F(ImagingLoad, ProgressIsReportedAndCanStopTheDecode) {
   EXPECT_GT(calls, 0);
   o.progress = [](int) { return false; };
   EXPECT_THROW(tw::LoadImage(path, o), tw::ImageAborted);
+
+  const QString png = WritePicture(Path("p.png"), QuadrantPicture(8, 8));
+  std::vector<int> seen;
+  o.progress = [&](int percent) {
+    seen.push_back(percent);
+    return true;
+  };
+  EXPECT_FALSE(tw::LoadImage(png, o).isNull());
+  EXPECT_EQ(seen, (std::vector<int>{0, 100}));
+  o.progress = [](int) { return false; };
+  EXPECT_THROW(tw::LoadImage(png, o), tw::ImageAborted);
 }
 
 TEST_F(ImagingLoad, ByContentReadsAPictureWhoseExtensionLies) {
