@@ -111,6 +111,21 @@ TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
   EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, QStringLiteral("before"));
 }
 
+TEST_F(ImagingExif, AThumbnailClaimingAHugeSizeCountsAsNone) {
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.thumbnail = QuadrantPicture(16, 12);
+  QByteArray bytes = ReadBytes(WriteJpeg(Path("t.jpg"), recipe));
+  const int thumbSof = bytes.indexOf(QByteArray("\xFF\xC0", 2));  // the thumbnail's comes first
+  ASSERT_LT(thumbSof, bytes.lastIndexOf(QByteArray("\xFF\xC0", 2)));
+  bytes[thumbSof + 5] = bytes[thumbSof + 7] = char(0x20);  // 8192 x 8192
+  bytes[thumbSof + 6] = bytes[thumbSof + 8] = char(0x00);
+  WriteBytes(Path("huge_thumb.jpg"), bytes);
+  const tw::ImageInfo info = tw::ReadImageInfo(Path("huge_thumb.jpg"));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_TRUE(info.hasExif);
+  EXPECT_TRUE(info.exifThumbnail.isNull());
+}
+
 TEST_F(ImagingExif, ALinkedFileIsRewrittenAndTheLinkKept) {
   const QString target = WriteJpeg(Path("target.jpg"), Sized(32, 32));
   const QString link = Path("link.jpg");

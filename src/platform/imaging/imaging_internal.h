@@ -44,7 +44,10 @@ struct HeaderFacts {
 // Codec entry points. Each throws ImageError on any failure.
 HeaderFacts JpegHeader(const QString& path);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
-QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors);
+QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
+                       std::int64_t maxPixels = kMaxPixels);
+// EXIF thumbnails live in a 64 KiB segment; a header claiming more than this is damaged.
+inline constexpr std::int64_t kMaxThumbnailPixels = 4'000'000;
 QByteArray EncodeJpegBytes(const QImage& image, const SaveParameters& params);
 void EncodeJpegFile(const QImage& image, const QString& path, const SaveParameters& params);
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
