@@ -91,7 +91,7 @@ TEST_P(ImagingDiskFullFormats, SavingOverAPictureFailsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Encoders, ImagingDiskFullFormats,
                          ::testing::Values("jpg", "png", "tif", "bmp", "ico", "ppm", "pgm", "pbm",
-                                           "jp2", "gif", "tga", "pcx", "pdf"),
+                                           "jp2", "j2k", "gif", "tga", "pcx", "pdf"),
                          [](const auto& i) { return std::string(i.param); });
 
 }  // namespace
