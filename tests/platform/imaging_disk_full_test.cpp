@@ -94,4 +94,17 @@ INSTANTIATE_TEST_SUITE_P(Encoders, ImagingDiskFullFormats,
                                            "jp2", "j2k", "gif", "tga", "pcx", "pdf"),
                          [](const auto& i) { return std::string(i.param); });
 
+TEST_F(ImagingDiskFull, ExifWriteAndLosslessTurnFailWhole) {
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.thumbnail = QuadrantPicture(16, 12);
+  recipe.orientation = 6;
+  const QString path = WriteJpeg(Path("photo.jpg"), recipe);
+  tw::ExifEdit edit;
+  edit.xpTitle = QString(300, u'T');
+  ExpectFailsWhole(path, Path("probe1.jpg"), [&](const QString& p) { tw::WriteExif(p, edit); });
+  ExpectFailsWhole(path, Path("probe2.jpg"), [&](const QString& p) {
+    tw::LosslessJpegTransform(p, tw::JpegTransform::Rotate90Clockwise, true);
+  });
+}
+
 }  // namespace

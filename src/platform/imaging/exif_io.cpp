@@ -123,7 +123,11 @@ QByteArray ReadExifThumbnailBytes(const QString& path) {
 
 void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
   try {
-    auto image = Exiv2::ImageFactory::open(LocalPath(path));
+    // Exiv2 edits a copy in memory: its file stream ignores a failing close, so writing by
+    // name could leave a short file after a full disk that looks written.
+    const QByteArray original = ReadWholeFile(path);
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
+                                           long(original.size()));
     image->readMetadata();
     Exiv2::ExifData ed = image->exifData();
     if (edit.orientation) ed["Exif.Image.Orientation"] = uint16_t(*edit.orientation);
@@ -155,6 +159,13 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     }
     image->setExifData(ed);
     image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    if (io.open() != 0) Fail(path, QStringLiteral("cannot read the edited EXIF data back"));
+    const Exiv2::DataBuf edited = io.read(long(io.size()));
+    io.close();
+    if (edited.size_ <= 0 || edited.size_ != long(io.size()))
+      Fail(path, QStringLiteral("cannot read the edited EXIF data back"));
+    WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(edited.pData_), qsizetype(edited.size_)));
     // Exiv2 silently drops what does not fit in the 64 KiB EXIF segment of a JPEG: check
     // that a new thumbnail really arrived, so the caller never hears "done" for a loss.
     if (edit.thumbnail && !edit.thumbnail->isNull() && ReadExifThumbnailBytes(path).isEmpty())
