@@ -138,6 +138,15 @@ QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes) {
   return bytes;
 }
 
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+      !f.flush())
+    Fail(path, f.errorString());
+  f.close();
+  if (f.error() != QFileDevice::NoError) Fail(path, f.errorString());
+}
+
 void ApplyIccProfile(QImage& image, const QByteArray& icc) {
   if (icc.isEmpty()) return;
   const QColorSpace cs = QColorSpace::fromIccProfile(icc);

@@ -98,6 +98,12 @@ QImage ToCanonical(QImage image);
 // Alpha composited onto `background`, RGB32 result.
 QImage Flatten(const QImage& image, QColor background);
 
+// Writes `bytes` as the whole content of `path`, checking every write and the final flush
+// (throws ImageError). Encoders whose libraries ignore a failing flush or close (Qt's image
+// and PDF writers, OpenJPEG's and Exiv2's file streams) encode into memory and write through
+// this, so a full disk fails the save instead of leaving a short file to be committed.
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
+
 // Replaces (or creates) `path` atomically through the file-system layer: `write` fills a
 // temporary file in the same folder (given its path); then it is synced, given the original's
 // mode and renamed over `path`. On any failure the temporary is removed and `path` is
