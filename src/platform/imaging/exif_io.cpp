@@ -3,7 +3,9 @@
 #include "platform/imaging/imaging_internal.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <exiv2/exiv2.hpp>
 
@@ -85,8 +87,18 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
     if (buf.size_ > 0) {
       const QByteArray bytes(reinterpret_cast<const char*>(buf.pData_), int(buf.size_));
       try {
-        if (std::string(thumb.mimeType()) == "image/jpeg") info.exifThumbnail = DecodeJpegBytes(bytes, path);
-        else info.exifThumbnail = ToCanonical(QImage::fromData(bytes));
+        if (std::string(thumb.mimeType()) == "image/jpeg") {
+          info.exifThumbnail = DecodeJpegBytes(bytes, path, kMaxThumbnailPixels);
+        } else {
+          // TIFF-style (uncompressed) thumbnails: size checked before decoding.
+          QBuffer buffer;
+          buffer.setData(bytes);
+          buffer.open(QIODevice::ReadOnly);
+          QImageReader reader(&buffer);
+          const QSize size = reader.size();
+          if (size.isValid() && std::int64_t(size.width()) * size.height() <= kMaxThumbnailPixels)
+            info.exifThumbnail = ToCanonical(reader.read());
+        }
       } catch (const ImageError&) {
         info.exifThumbnail = QImage();  // a damaged thumbnail counts as none
       }
