@@ -1,0 +1,690 @@
+// The background loader against a fake grid and generated picture files: list building (new,
+// unchanged, changed and vanished files), loading through the cache, deferral, visible-first
+// order, and the thread's safety: stopping, destruction, items removed while queued or loading,
+// and the user's clicks made while an item loads.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "common/image_fixtures.h"
+#include "platform/datetime.h"
+#include "platform/main_thread_invoker.h"
+#include "thumbs/core/extension_tables.h"
+#include "thumbs/core/lumigrid_cache.h"
+#include "thumbs/core/lumigrid_utils.h"
+#include "thumbs/core/thumb.h"
+#include "thumbs/core/thumbs_loader.h"
+#include "thumbs/core/thumbs_loader_control.h"
+#include "thumbs/core/thumbs_loader_host.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+tw::MainThreadInvoker& Invoker() { return tw::MainThreadInvoker::Instance(); }
+
+// A grid as the loader sees it: owns its items, keeps its visible, checked and selected lists
+// through the items' setters, and tells the loader before it frees an item.
+class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
+ public:
+  FakeGrid() { Template.ShowFlags = sfCaptions | sfCheckBox; }
+  ~FakeGrid() override { qDeleteAll(all); }
+
+  // ---- TThumbsLoaderHost
+  int LoaderSwitchInterval() const override { return switchInterval; }
+  bool LoaderQueueEnabled() const override { return queueEnabled; }
+  bool ReloadAllFolders() const override { return reloadAll; }
+  QStringList& BrowsedFolders() override { return browsed; }
+  QString Filter() const override { return filter; }
+  bool IsListedExtension(const QString& Ext) const override {
+    return Ext == customExtension ||
+           IsExtensionInTable(Ext, ReadableExtensions, int(ReadableExtensions.size()) - 1);
+  }
+  TLG_Browser_DrawThumbnailFunc CustomDrawerFor(const QString& Ext) const override {
+    return Ext == customExtension ? customDrawer : nullptr;
+  }
+  const QList<TThumbEx*>& AllItems() const override { return all; }
+  const QList<TThumbEx*>& VisibleItems() const override { return visible; }
+  int IndexOfItem(const TThumbEx* Item) const override {
+    return int(all.indexOf(const_cast<TThumbEx*>(Item)));
+  }
+  int IndexOfVisibleItem(const TThumbEx* Item) const override {
+    return int(visible.indexOf(const_cast<TThumbEx*>(Item)));
+  }
+  int FirstShownIndex() const override { return firstShown; }
+  int ShownItemCount() const override { return shownCount; }
+  void PrepareTemplate() override { ++prepared; }
+  TThumbEx* NewListItem(int Position) override {
+    auto* item = new TThumbEx;
+    item->Assign(Template);
+    item->Owner = this;
+    if (Position < 0 || Position > all.size()) Position = int(all.size());
+    all.insert(Position, item);
+    if (item->Checked) checked.insert(item);
+    return item;
+  }
+  void RemoveListItemAt(int Index) override { Remove(all.at(Index)); }
+  void LoaderSortAndFilter() override {
+    if (sortOnBuild) std::stable_sort(all.begin(), all.end(), [](TThumbEx* a, TThumbEx* b) {
+      return a->FileName.compare(b->FileName, Qt::CaseInsensitive) < 0;
+    });
+    visible.clear();
+    for (TThumbEx* item : all) {
+      if (MatchesFilter(item->FileName_Full, filter) && !(hide && hide(item))) visible.append(item);
+      item->Visible = visible.contains(item);
+    }
+  }
+  void OnAddToQue_SetConditions(TThumbEx* Item, bool& Defer) override {
+    ++deferAsked;
+    if (defer) Defer = defer(Item);
+  }
+  bool DBActive() const override { return cache != nullptr && cache->DBActive(); }
+  std::unique_ptr<LumigridCacheSession> NewLoaderCacheSession() override {
+    return cache ? cache->NewLoaderSession() : nullptr;
+  }
+  void DeleteCacheRecords(const QStringList& IDStrings) override {
+    if (cache) cache->DeleteCacheRecords(IDStrings);
+  }
+  void LoaderFinished(TThumbsLoader& Loader) override {
+    ++finished;
+    finishedWhileRunning = Loader.Running;
+    finishedAfterStop = Loader.StopRequested();
+    if (onFinished) onFinished(Loader);
+  }
+
+  // ---- TThumbOwner
+  void OnVisibleChanged(TThumbEx*) override {}
+  void OnSelectedChanged(TThumbEx* Item) override {
+    Item->Selected ? (void)selected.insert(Item) : (void)selected.remove(Item);
+  }
+  void OnCheckedChanged(TThumbEx* Item) override {
+    Item->Checked ? (void)checked.insert(Item) : (void)checked.remove(Item);
+  }
+  void OnRotationChanged(TThumbEx*) override { ++rotationCalls; }
+
+  void Remove(TThumbEx* Item) {
+    if (tellLoader && loader) loader->ForgetItem(Item);
+    all.removeOne(Item);
+    visible.removeOne(Item);
+    checked.remove(Item);
+    selected.remove(Item);
+    delete Item;
+  }
+  TThumbEx* Find(const QString& Name) const {
+    for (TThumbEx* item : all) {
+      if (item->FileName == Name) return item;
+    }
+    return nullptr;
+  }
+  QStringList Names() const {
+    QStringList names;
+    for (TThumbEx* item : all) names << item->FileName;
+    return names;
+  }
+
+  QList<TThumbEx*> all, visible;
+  QSet<TThumbEx*> checked, selected;
+  QStringList browsed;
+  TThumbEx Template;
+  bool reloadAll = false;
+  bool queueEnabled = true;
+  bool tellLoader = true;
+  bool sortOnBuild = true;
+  QString filter = QStringLiteral("*.*");
+  int switchInterval = 5000;
+  int firstShown = 0;
+  int shownCount = 1000;
+  std::function<bool(TThumbEx*)> defer;
+  QString customExtension;  // one custom format
+  TLG_Browser_DrawThumbnailFunc customDrawer = nullptr;
+  std::function<bool(TThumbEx*)> hide;  // a filter of the application's own (a predicate)
+  LumigridCache* cache = nullptr;
+  TThumbsLoader* loader = nullptr;
+  std::function<void(TThumbsLoader&)> onFinished;
+  int prepared = 0, deferAsked = 0, finished = 0, rotationCalls = 0;
+  bool finishedWhileRunning = true, finishedAfterStop = false;
+};
+
+// Counts the loads the loader makes (in its thread) and can hold one until the test lets go.
+class DecodeProbe {
+ public:
+  // Installs the seam on Loader; the real load runs after the count (and the hold).
+  void Install(TThumbsLoader& Loader) {
+    Loader.DecodeFile = [this, &Loader](TThumbEx& Item, TLG_Browser_DrawThumbnailFunc Drawer) {
+      {
+        std::unique_lock lock(mutex_);
+        order_ << Item.FileName;
+        ++decodes_;
+        if (holdName_ == Item.FileName) {
+          held_ = true;
+          changed_.notify_all();
+          // The stop request is a flag of the loader, not a notification: poll it.
+          while (!released_ && !(releaseOnStop_ && Loader.StopRequested())) {
+            changed_.wait_for(lock, std::chrono::milliseconds(2));
+          }
+        }
+      }
+      if (throwFor_ == Item.FileName) throw tw::ImageError("damaged");
+      Item.LoadFromFileWithDrawer(Item.FileName_Full, Drawer);
+    };
+    Loader.ReadInfoFromFile = [this](TThumbEx& Item) {
+      {
+        std::lock_guard lock(mutex_);
+        ++infoReads_;
+      }
+      Item.ReadInfoFromFile(Item.FileName_Full);
+    };
+  }
+  // The load of the file named Name waits until Release() (or, with OnStop, until the loader
+  // is asked to stop: a load in hand finishes, the next does not start).
+  void HoldAt(const QString& Name, bool OnStop = false) {
+    holdName_ = Name;
+    releaseOnStop_ = OnStop;
+  }
+  void ThrowFor(const QString& Name) { throwFor_ = Name; }
+  // Main thread: serves the loader's calls until the held load has started.
+  bool WaitHeld() {
+    return Invoker().WaitServingUntil(
+        [&] {
+          std::lock_guard lock(mutex_);
+          return held_;
+        },
+        20000);
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int Decodes() {
+    std::lock_guard lock(mutex_);
+    return decodes_;
+  }
+  int InfoReads() {
+    std::lock_guard lock(mutex_);
+    return infoReads_;
+  }
+  QStringList Order() {
+    std::lock_guard lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  QString holdName_, throwFor_;
+  bool releaseOnStop_ = false, held_ = false, released_ = false;
+  int decodes_ = 0, infoReads_ = 0;
+  QStringList order_;
+};
+
+class ThumbsLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tw::SetFormats(tw::FixedFormats());
+    ASSERT_TRUE(dir_.isValid());
+    folder_ = dir_.filePath("pics");
+    ASSERT_TRUE(QDir().mkpath(folder_));
+  }
+
+  QString Pic(const QString& name, int w = 64, int h = 48) {
+    const QString path = folder_ + "/" + name;
+    fixtures::WriteJpeg(path, fixtures::Sized(w, h));
+    return path;
+  }
+
+  // A loader for grid that lists folder_, not yet started.
+  std::unique_ptr<TThumbsLoader> NewLoader(FakeGrid& grid, DecodeProbe& probe) {
+    auto loader = std::make_unique<TThumbsLoader>();
+    loader->SetBrowser(&grid);
+    loader->Folder = folder_;
+    loader->OnListBuilt = [this](TThumbsLoader*) { ++listBuilt_; };
+    loader->OnItemLoaded = [this](TThumbsLoader* l) { loadedIndices_ << l->LoadedIndex; };
+    loader->OnLoadingDone = [this](TThumbsLoader*) { ++loadingDone_; };
+    probe.Install(*loader);
+    grid.loader = loader.get();
+    return loader;
+  }
+
+  // Runs a whole load and waits for it, serving its calls.
+  void RunToEnd(FakeGrid& grid, DecodeProbe& probe) {
+    auto loader = NewLoader(grid, probe);
+    loader->Resume();
+    ASSERT_TRUE(loader->WaitFor(30000));
+    grid.loader = nullptr;
+  }
+
+  static bool StepLockFree() {
+    std::unique_lock lock(TThumbsLoader::StepLock(), std::try_to_lock);
+    return lock.owns_lock();
+  }
+
+  std::unique_ptr<LumigridCache> OpenCache() {
+    auto cache = std::make_unique<LumigridCache>();
+    cache->SetLoading(true);
+    cache->SetDBLocation(dir_.path());
+    cache->SetDBTableName("LGthumbs2");
+    cache->SetDBActive(true);
+    cache->Loaded();
+    EXPECT_TRUE(cache->IsOpen()) << cache->LastError().toStdString();
+    return cache;
+  }
+
+  QTemporaryDir dir_;
+  QString folder_;
+  int listBuilt_ = 0, loadingDone_ = 0;
+  QList<int> loadedIndices_;
+};
+
+TEST_F(ThumbsLoaderTest, LoadsEveryPictureOfAFolderWithItsFacts) {
+  Pic("b.jpg", 80, 60);
+  Pic("a.jpg", 64, 48);
+  Pic(".hidden.jpg", 40, 30);
+  fixtures::WritePicture(folder_ + "/c.png", fixtures::GradientPicture(50, 20));
+  fixtures::WriteBytes(folder_ + "/notes.txt", "text");
+  ASSERT_TRUE(QDir().mkpath(folder_ + "/folder.jpg"));  // a folder is never a picture
+
+  FakeGrid grid;
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+
+  EXPECT_EQ(grid.Names(), QStringList({".hidden.jpg", "a.jpg", "b.jpg", "c.png"}));
+  EXPECT_EQ(probe.Decodes(), 4);
+  for (TThumbEx* item : grid.all) {
+    SCOPED_TRACE(item->FileName.toStdString());
+    EXPECT_TRUE(item->LoadDone);
+    EXPECT_TRUE(item->Processed);
+    EXPECT_FALSE(item->Queued);
+    EXPECT_FALSE(item->Bitmap.isNull());
+    EXPECT_EQ(item->Owner, &grid);  // the copy back never hands over the work item's owner
+    EXPECT_EQ(item->FileSize, QFileInfo(item->FileName_Full).size());
+    EXPECT_DOUBLE_EQ(item->FileDate, tw::FileDate(item->FileName_Full));  // dot-files too
+    EXPECT_EQ(item->IDString, MakeIDString(item->FileName_Full, item->FileSize, item->FileDate));
+    EXPECT_EQ(item->Captions.value(0), item->FileName);
+  }
+  EXPECT_EQ(grid.Find("b.jpg")->Picture_Width, 80);
+  EXPECT_EQ(grid.Find("c.png")->Picture_Height, 20);
+  EXPECT_EQ(grid.checked.size(), 4);  // new items are checked, as the template is
+  EXPECT_EQ(grid.browsed, QStringList({folder_ + "/"}));
+  EXPECT_EQ(listBuilt_, 1);
+  EXPECT_EQ(loadedIndices_.size(), 4);
+  EXPECT_EQ(loadingDone_, 1);
+  EXPECT_EQ(grid.finished, 1);
+  EXPECT_FALSE(grid.finishedWhileRunning);
+  EXPECT_FALSE(grid.finishedAfterStop);
+  EXPECT_TRUE(StepLockFree());
+}
+
+TEST_F(ThumbsLoaderTest, EmptyFolderEndsAtOnceAndReportsTheEnd) {
+  FakeGrid grid;
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  EXPECT_TRUE(grid.all.isEmpty());
+  EXPECT_EQ(grid.finished, 1);
+  EXPECT_EQ(loadingDone_, 1);
+  EXPECT_FALSE(grid.finishedWhileRunning);
+}
+
+TEST_F(ThumbsLoaderTest, AReloadOfALoadedFolderDecodesNothing) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe first, second;
+  RunToEnd(grid, first);
+  ASSERT_EQ(first.Decodes(), 3);
+  const QList<TThumbEx*> before = grid.all;
+
+  grid.reloadAll = true;  // every browsed folder again
+  RunToEnd(grid, second);
+  EXPECT_EQ(second.Decodes(), 0);
+  EXPECT_EQ(grid.all, before);  // the same items, untouched
+  for (TThumbEx* item : grid.all) EXPECT_TRUE(item->Processed);
+  EXPECT_EQ(grid.finished, 2);
+}
+
+TEST_F(ThumbsLoaderTest, ASecondLoadWithTheCacheReadsTheCache) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n, 120, 90);
+  auto cache = OpenCache();
+  {
+    FakeGrid grid;
+    grid.cache = cache.get();
+    DecodeProbe probe;
+    RunToEnd(grid, probe);
+    EXPECT_EQ(probe.Decodes(), 3);
+    EXPECT_EQ(cache->Database()->RecordCount(), 3);
+  }
+  FakeGrid grid;  // a new grid: its items start unloaded
+  grid.cache = cache.get();
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  EXPECT_EQ(probe.Decodes(), 0);
+  EXPECT_EQ(probe.InfoReads(), 0);
+  ASSERT_EQ(grid.all.size(), 3);
+  for (TThumbEx* item : grid.all) {
+    EXPECT_TRUE(item->LoadDone);
+    EXPECT_FALSE(item->Bitmap.isNull());
+    EXPECT_EQ(item->Picture_Width, 120);
+    EXPECT_EQ(item->Picture_Height, 90);
+  }
+}
+
+void SetMTime(const QString& path, time_t seconds) {
+  struct utimbuf times {seconds, seconds};
+  ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+TEST_F(ThumbsLoaderTest, ChangedFilesReloadNewOnesAreInsertedVanishedOnesGo) {
+  const QString a = Pic("a.jpg", 64, 48);
+  const QString b = Pic("b.jpg");
+  const QString d = Pic("d.jpg");
+  SetMTime(a, 1700000000);
+  auto cache = OpenCache();
+  FakeGrid grid;
+  grid.cache = cache.get();
+  DecodeProbe first;
+  RunToEnd(grid, first);
+  ASSERT_EQ(grid.Names(), QStringList({"a.jpg", "b.jpg", "d.jpg"}));
+  TThumbEx* itemA = grid.Find("a.jpg");
+  TThumbEx* itemD = grid.Find("d.jpg");
+  const QString oldKeyA = itemA->IDString;
+  const QString oldKeyB = grid.Find("b.jpg")->IDString;
+
+  // a.jpg: another size but the same time stamp; b.jpg deleted; c.jpg new.
+  Pic("a.jpg", 160, 120);
+  SetMTime(a, 1700000000);
+  ASSERT_TRUE(QFile::remove(b));
+  Pic("c.jpg");
+
+  // The grid's order differs from the scan's (name) order and is kept, so the place of the new
+  // item shows: it goes where it stands among the accepted entries of the scan (a, c, d -> 1).
+  std::reverse(grid.all.begin(), grid.all.end());  // d, b, a
+  grid.sortOnBuild = false;
+  DecodeProbe second;
+  RunToEnd(grid, second);
+  EXPECT_EQ(grid.Names(), QStringList({"d.jpg", "c.jpg", "a.jpg"}));
+  EXPECT_EQ(grid.Find("b.jpg"), nullptr);
+  EXPECT_EQ(grid.Find("a.jpg"), itemA);  // refreshed in place, not added twice
+  EXPECT_EQ(grid.Find("d.jpg"), itemD);
+  EXPECT_EQ(itemA->Picture_Width, 160);
+  EXPECT_NE(itemA->IDString, oldKeyA);
+  EXPECT_EQ(second.Order(), QStringList({"c.jpg", "a.jpg"}));  // the visible order
+  EXPECT_EQ(cache->Database()->Lookup(oldKeyA, 100).Status, tw::kCacheNoRecord);
+  EXPECT_EQ(cache->Database()->Lookup(oldKeyB, 100).Status, tw::kCacheNoRecord);
+  EXPECT_EQ(cache->Database()->Lookup(itemA->IDString, 100).Status, tw::kCacheComplete);
+  EXPECT_EQ(cache->Database()->RecordCount(), 3);  // a (new version), c, d
+}
+
+// A custom format's drawer makes the thumbnail; one it marks not Ok is not cached.
+bool DrawRedPlaceholder(bool& ThumbOk, QImage& Bitmap, const QString&, int) {
+  Bitmap.fill(QColor(200, 0, 0));
+  ThumbOk = false;
+  return true;
+}
+
+TEST_F(ThumbsLoaderTest, ACustomFormatIsDrawnByItsDrawerAndNotCachedWhenNotOk) {
+  fixtures::WriteBytes(folder_ + "/plan.xyz", "not a picture");
+  Pic("a.jpg");
+  auto cache = OpenCache();
+  FakeGrid grid;
+  grid.cache = cache.get();
+  grid.customExtension = ".xyz";
+  grid.customDrawer = &DrawRedPlaceholder;
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  TThumbEx* plan = grid.Find("plan.xyz");
+  ASSERT_NE(plan, nullptr);
+  EXPECT_TRUE(plan->LoadDone);
+  EXPECT_FALSE(plan->ThumbOk);
+  ASSERT_FALSE(plan->Bitmap.isNull());
+  const QImage& bitmap = plan->Bitmap;
+  EXPECT_TRUE(fixtures::Near(bitmap.pixelColor(bitmap.width() / 2, bitmap.height() / 2),
+                             QColor(200, 0, 0)));
+  EXPECT_EQ(cache->Database()->RecordCount(), 1);  // a.jpg only
+}
+
+TEST_F(ThumbsLoaderTest, AFileListAddsItsFilesAndTheirFoldersDeviceItemsStay) {
+  const QString a = Pic("a.jpg");
+  const QString other = dir_.filePath("other");
+  ASSERT_TRUE(QDir().mkpath(other));
+  const QString b = fixtures::WriteJpeg(other + "/b.jpg", fixtures::Sized(30, 20));
+  fixtures::WriteBytes(folder_ + "/n.txt", "text");
+  FakeGrid grid;
+  TThumbEx* device = grid.NewListItem(-1);  // a picture on a camera: no file, never dropped
+  device->SetFileName("/DCIM/100CAM/x.jpg");
+  device->IsDeviceItem = true;
+  device->LoadDone = true;
+  DecodeProbe probe;
+  auto loader = NewLoader(grid, probe);
+  loader->Folder.clear();
+  const QStringList files{a, b, folder_ + "/missing.jpg", folder_, folder_ + "/n.txt", a};
+  loader->SetFileList(&files);
+  loader->Resume();
+  ASSERT_TRUE(loader->WaitFor(30000));
+
+  EXPECT_EQ(grid.Names(), QStringList({"a.jpg", "b.jpg", "x.jpg"}));  // a listed twice: one item
+  EXPECT_EQ(grid.browsed, QStringList({folder_ + "/", other + "/"}));
+  EXPECT_EQ(probe.Decodes(), 2);
+  EXPECT_EQ(grid.Find("b.jpg")->Picture_Width, 30);
+  EXPECT_TRUE(device->Processed);
+}
+
+TEST_F(ThumbsLoaderTest, StopDuringALoadReturnsWithNothingRunning) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.HoldAt("b.jpg", /*OnStop=*/true);
+  auto loader = NewLoader(grid, probe);
+  loader->Resume();
+  ASSERT_TRUE(probe.WaitHeld());
+  EXPECT_TRUE(loader->Running);
+
+  loader->Stop();
+  EXPECT_TRUE(loader->Finished());
+  EXPECT_FALSE(loader->IsRunning());
+  EXPECT_FALSE(loader->Running);
+  EXPECT_EQ(probe.Decodes(), 2);  // the load in hand finishes, no other starts
+  EXPECT_TRUE(grid.Find("b.jpg")->LoadDone);
+  EXPECT_FALSE(grid.Find("c.jpg")->LoadDone);
+  EXPECT_EQ(grid.finished, 1);  // the end notifications were served during the wait
+  EXPECT_TRUE(grid.finishedAfterStop);
+  EXPECT_FALSE(grid.finishedWhileRunning);
+  EXPECT_TRUE(StepLockFree());
+  loader->Stop();  // a second stop of a finished loader returns at once
+}
+
+TEST_F(ThumbsLoaderTest, DestroyingTheLoaderDuringALoadNeitherHangsNorCallsTheGrid) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.HoldAt("a.jpg", /*OnStop=*/true);
+  auto loader = NewLoader(grid, probe);
+  loader->Resume();
+  ASSERT_TRUE(probe.WaitHeld());
+  loader.reset();
+  grid.loader = nullptr;
+  EXPECT_EQ(grid.finished, 0);
+  EXPECT_EQ(loadingDone_, 0);
+  EXPECT_FALSE(grid.Find("a.jpg")->LoadDone);  // its copy back was cancelled
+  EXPECT_TRUE(StepLockFree());
+}
+
+// Every item is deferred, so all of them wait in the queue; the grid then frees the item in
+// hand and two queued ones. Whether or not the grid tells the loader, nothing freed is touched.
+TEST_F(ThumbsLoaderTest, ItemsRemovedWhileQueuedOrLoadingAreLeftAlone) {
+  for (int i = 0; i < 6; ++i) Pic(QStringLiteral("p%1.jpg").arg(i));
+  for (const bool tell : {true, false}) {
+    SCOPED_TRACE(tell ? "grid tells the loader" : "grid does not tell the loader");
+    FakeGrid grid;
+    grid.tellLoader = tell;
+    grid.defer = [](TThumbEx*) { return true; };
+    DecodeProbe probe;
+    probe.HoldAt("p0.jpg");
+    auto loader = NewLoader(grid, probe);
+    loader->Resume();
+    ASSERT_TRUE(probe.WaitHeld());
+    for (const char* n : {"p0.jpg", "p2.jpg", "p4.jpg"}) grid.Remove(grid.Find(n));
+    probe.Release();
+    ASSERT_TRUE(loader->WaitFor(30000));
+    EXPECT_EQ(grid.Names(), QStringList({"p1.jpg", "p3.jpg", "p5.jpg"}));
+    for (TThumbEx* item : grid.all) {
+      EXPECT_TRUE(item->LoadDone);
+      EXPECT_FALSE(item->Queued);
+      EXPECT_FALSE(item->Bitmap.isNull());
+    }
+    EXPECT_EQ(probe.Decodes(), 4);
+    EXPECT_EQ(grid.deferAsked, 6);
+    EXPECT_EQ(grid.finished, 1);
+  }
+}
+
+TEST_F(ThumbsLoaderTest, ClicksMadeWhileAnItemLoadsSurviveTheCopyBack) {
+  for (const char* n : {"a.jpg", "b.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.HoldAt("a.jpg");
+  auto loader = NewLoader(grid, probe);
+  loader->Resume();
+  ASSERT_TRUE(probe.WaitHeld());
+  TThumbEx* a = grid.Find("a.jpg");
+  a->SetChecked(false);
+  a->SetSelected(true);
+  probe.Release();
+  ASSERT_TRUE(loader->WaitFor(30000));
+
+  EXPECT_TRUE(a->LoadDone);
+  EXPECT_FALSE(a->Bitmap.isNull());
+  EXPECT_FALSE(a->Checked);
+  EXPECT_TRUE(a->Selected);
+  EXPECT_FALSE(grid.checked.contains(a));  // the grid's lists agree with the flags
+  EXPECT_TRUE(grid.selected.contains(a));
+  EXPECT_TRUE(a->Visible);
+  EXPECT_GE(grid.rotationCalls, 2);  // the mark read on loading goes through the setter
+}
+
+TEST_F(ThumbsLoaderTest, DeferredItemsLoadAfterTheOthers) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Pic(n);
+  FakeGrid grid;
+  grid.switchInterval = 1000000;  // no switch to the queue before every item had its turn
+  grid.defer = [](TThumbEx* item) {
+    return item->FileName == "b.jpg" || item->FileName == "d.jpg";
+  };
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  EXPECT_EQ(probe.Order(), QStringList({"a.jpg", "c.jpg", "e.jpg", "b.jpg", "d.jpg"}));
+  EXPECT_EQ(grid.deferAsked, 5);  // asked once per item
+  for (TThumbEx* item : grid.all) {
+    EXPECT_TRUE(item->LoadDone);
+    EXPECT_FALSE(item->Queued);
+  }
+}
+
+TEST_F(ThumbsLoaderTest, ItemsOnScreenLoadFirstHiddenOnesStillLoad) {
+  for (int i = 0; i < 8; ++i) Pic(QStringLiteral("p%1.jpg").arg(i));
+  fixtures::WritePicture(folder_ + "/q.png", fixtures::GradientPicture(20, 20));
+  FakeGrid grid;
+  grid.hide = [](TThumbEx* item) { return item->Extension == ".png"; };  // listed, not shown
+  grid.firstShown = 5;
+  grid.shownCount = 2;
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  const QStringList order = probe.Order();
+  ASSERT_EQ(order.size(), 9);
+  EXPECT_EQ(order.mid(0, 2), QStringList({"p5.jpg", "p6.jpg"}));
+  EXPECT_EQ(QSet<QString>(order.begin(), order.end()).size(), 9);  // each once
+  EXPECT_TRUE(grid.Find("q.png")->LoadDone);
+  EXPECT_FALSE(grid.Find("q.png")->Visible);
+}
+
+TEST_F(ThumbsLoaderTest, AFailedLoadEndsDoneAndIsNotRetried) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  probe.ThrowFor("b.jpg");
+  RunToEnd(grid, probe);
+  EXPECT_EQ(probe.Decodes(), 3);
+  for (TThumbEx* item : grid.all) EXPECT_TRUE(item->LoadDone);
+  EXPECT_EQ(grid.finished, 1);
+}
+
+// A sort asked for during a load: the run ends after the item in hand, and the grid, in
+// LoaderFinished, starts a new run, which replaces the loader from inside its own call; the old
+// one is freed once its thread has ended, and the new run loads the rest.
+TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextRunLoadsTheRest) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Pic(n);
+  FakeGrid grid;
+  grid.browsed = {folder_ + "/"};
+  grid.reloadAll = true;
+  TThumbsLoaderControl control(grid);
+  DecodeProbe first, second;
+  first.HoldAt("b.jpg");
+  int runs = 0;
+  control.OnNewLoader = [&](TThumbsLoader& loader) {
+    (runs++ == 0 ? first : second).Install(loader);
+    grid.loader = &loader;
+  };
+  grid.onFinished = [&](TThumbsLoader& finished) {
+    if (finished.ResortRequested && !finished.StopRequested()) control.Start();
+  };
+  control.Start();
+  QPointer<TThumbsLoader> old = control.Current();
+  ASSERT_TRUE(first.WaitHeld());
+  EXPECT_TRUE(control.RequestResort());
+  first.Release();
+  ASSERT_TRUE(Invoker().WaitServingUntil(
+      [&] {
+        QCoreApplication::processEvents();  // the old loader is freed by the event loop
+        return grid.finished == 2 && old.isNull();
+      },
+      30000));
+  control.Stop();
+  EXPECT_FALSE(control.IsRunning());
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(first.Decodes(), 2);
+  EXPECT_EQ(second.Order(), QStringList({"c.jpg", "d.jpg", "e.jpg"}));
+  for (TThumbEx* item : grid.all) EXPECT_TRUE(item->LoadDone);
+}
+
+// Stopping while a re-sort is pending: the run's LoaderFinished sees the stop and starts
+// nothing, so the stop returns with nothing loading.
+TEST_F(ThumbsLoaderTest, AStopWinsOverAPendingResort) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  grid.browsed = {folder_ + "/"};
+  grid.reloadAll = true;
+  TThumbsLoaderControl control(grid);
+  DecodeProbe probe;
+  probe.HoldAt("a.jpg", /*OnStop=*/true);
+  int runs = 0;
+  control.OnNewLoader = [&](TThumbsLoader& loader) {
+    ++runs;
+    probe.Install(loader);
+  };
+  grid.onFinished = [&](TThumbsLoader& finished) {
+    if (finished.ResortRequested && !finished.StopRequested()) control.Start();
+  };
+  control.Start();
+  ASSERT_TRUE(probe.WaitHeld());
+  ASSERT_TRUE(control.RequestResort());
+  control.Stop();
+  EXPECT_FALSE(control.IsRunning());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(grid.finished, 1);
+  EXPECT_TRUE(grid.finishedAfterStop);
+  EXPECT_FALSE(control.RequestResort());  // nothing loads any more
+}
+
+}  // namespace
