@@ -139,6 +139,7 @@ BENCHMARK(BM_RawHalfSizeDecode)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  tw::InitImagingLibraries();  // before anything may start a thread
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

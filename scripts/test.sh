@@ -15,5 +15,11 @@ export HOME="$SANDBOX/home" XDG_CACHE_HOME="$SANDBOX/cache" XDG_CONFIG_HOME="$SA
        XDG_DATA_HOME="$SANDBOX/data" XDG_RUNTIME_DIR="$SANDBOX/runtime" QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 
+# Decoders, picture rewrites, the file-system layer, cameras and the cache once more under
+# AddressSanitizer (TW_SKIP_SANITIZER=1 skips it for a quick local run).
+if [ "${TW_SKIP_SANITIZER:-0}" != 1 ]; then
+  BUILD_DIR="$BUILD" ./scripts/sanitize.sh address
+fi
+
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" --timeout 300

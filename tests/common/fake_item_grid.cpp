@@ -52,9 +52,9 @@ TThumbEx* FakeItemGrid::AllItemAt(qsizetype index) const {
   return index >= 0 && index < all_.size() ? all_[index] : nullptr;
 }
 
-void FakeItemGrid::AddFile(const QString& fileName) {
+TThumbEx* FakeItemGrid::AddFile(const QString& fileName) {
   addedFiles << fileName;
-  AddFileItem(fileName);
+  return AddFileItem(fileName);
 }
 
 void FakeItemGrid::Follow(QList<TThumbEx*>& list, TThumbEx* item, bool member) {

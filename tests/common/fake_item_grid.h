@@ -41,7 +41,7 @@ class FakeItemGrid final : public TLumigridItemSource, public TThumbOwner {
   TThumbEx* AllItemAt(qsizetype index) const override;
   void BeginUpdate() override { ++beginUpdates; }
   void EndUpdate() override { ++endUpdates; }
-  void AddFile(const QString& fileName) override;
+  TThumbEx* AddFile(const QString& fileName) override;
   tw::CameraDevice* Device() const override { return camera; }
 
   // TThumbOwner

@@ -54,6 +54,28 @@ TEST(WriteNewFile, AFailingFileSystemStepLeavesNothingAndKeepsTheCameraCopy) {
   }
 }
 
+// The camera's copy may go only once the local file and its name are on the disk: a failed
+// sync of either keeps the picture on the camera and leaves no local file.
+TEST(WriteNewFile, AFailedSyncKeepsThePictureOnTheCamera) {
+  for (const auto failing : {tw::fs::Operation::Fsync, tw::fs::Operation::FsyncFolder}) {
+    QTemporaryDir dir;
+    tw::FakeCamera camera;
+    const tw::CameraItemRef item = camera.AddItem("/DCIM/A.JPG", QByteArray(100, 'a')).ref;
+    QString error;
+    tw::CameraMoveResult result;
+    {
+      tw::fs::ScopedFaultHook hook(
+          [&](tw::fs::Operation op, const QString&) { return op == failing ? EIO : 0; });
+      result = tw::MoveFromCamera(camera, item, dir.filePath("a.jpg"), &error);
+    }
+    EXPECT_EQ(result, tw::CameraMoveResult::Failed) << int(failing);
+    EXPECT_FALSE(error.isEmpty()) << int(failing);
+    EXPECT_TRUE(camera.Contains(item)) << int(failing);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << int(failing);
+  }
+}
+
 TEST(CameraOpener, ReplacesLibgphoto2ForTests) {
   auto previous = tw::SetCameraOpener([](const QString& model, const QString&, QString*) {
     return std::make_unique<tw::FakeCamera>(model);

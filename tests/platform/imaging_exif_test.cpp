@@ -2,12 +2,15 @@
 // byte-for-byte as it was, and pixel-exact quadrant moves.
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/imaging_internal.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -16,10 +19,10 @@ using namespace fixtures;
 class ImagingExif : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { tw::InitImagingLibraries(); }
-  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QStringList Leftovers() const {
-    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*tw-*")}, QDir::Files | QDir::Hidden);
+    // The file-system layer's temporaries are hidden files beside the target.
+    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
   }
   QTemporaryDir dir;
 };
@@ -77,10 +80,13 @@ TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
   edit.xpTitle = QStringLiteral("after");
 
   // The rename over the original fails.
-  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };
-  EXPECT_THROW(tw::WriteExif(path, edit), tw::ImageError);
-  tw::imaging_detail::g_beforeReplaceHook = nullptr;
-  EXPECT_EQ(ReadBytes(path), before);
+  for (const auto step : {tw::fs::Operation::OpenTarget, tw::fs::Operation::Fsync, tw::fs::Operation::Rename}) {
+    const tw::fs::ScopedFaultHook fail(
+        [step](tw::fs::Operation op, const QString&) { return op == step ? EIO : 0; });
+    EXPECT_THROW(tw::WriteExif(path, edit), tw::ImageError);
+    EXPECT_THROW(tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate180), tw::ImageError);
+    EXPECT_EQ(ReadBytes(path), before);
+  }
 
   // Exiv2 refuses: a thumbnail too large for the 64 KiB EXIF segment.
   tw::ExifEdit huge;
@@ -103,6 +109,32 @@ TEST_F(ImagingExif, FailedWritesLeaveTheFileByteForByteUnchanged) {
   EXPECT_EQ(ReadBytes(junk), QByteArray(500, 'j'));
   EXPECT_TRUE(Leftovers().isEmpty());
   EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, QStringLiteral("before"));
+}
+
+TEST_F(ImagingExif, AThumbnailClaimingAHugeSizeCountsAsNone) {
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.thumbnail = QuadrantPicture(16, 12);
+  QByteArray bytes = ReadBytes(WriteJpeg(Path("t.jpg"), recipe));
+  const int thumbSof = bytes.indexOf(QByteArray("\xFF\xC0", 2));  // the thumbnail's comes first
+  ASSERT_LT(thumbSof, bytes.lastIndexOf(QByteArray("\xFF\xC0", 2)));
+  bytes[thumbSof + 5] = bytes[thumbSof + 7] = char(0x20);  // 8192 x 8192
+  bytes[thumbSof + 6] = bytes[thumbSof + 8] = char(0x00);
+  WriteBytes(Path("huge_thumb.jpg"), bytes);
+  const tw::ImageInfo info = tw::ReadImageInfo(Path("huge_thumb.jpg"));
+  EXPECT_EQ(info.width, 64);
+  EXPECT_TRUE(info.hasExif);
+  EXPECT_TRUE(info.exifThumbnail.isNull());
+}
+
+TEST_F(ImagingExif, ALinkedFileIsRewrittenAndTheLinkKept) {
+  const QString target = WriteJpeg(Path("target.jpg"), Sized(32, 32));
+  const QString link = Path("link.jpg");
+  ASSERT_TRUE(QFile::link(target, link));
+  tw::ExifEdit edit;
+  edit.xpTitle = QStringLiteral("linked");
+  tw::WriteExif(link, edit);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(tw::ReadImageInfo(target).xpTitle, QStringLiteral("linked"));
 }
 
 TEST_F(ImagingExif, LosslessTurnMovesTheQuadrantsAndUprightsTheExif) {

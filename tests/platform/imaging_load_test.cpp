@@ -109,6 +109,17 @@ TEST_F(ImagingLoad, ProgressIsReportedAndCanStopTheDecode) {
   EXPECT_GT(calls, 0);
   o.progress = [](int) { return false; };
   EXPECT_THROW(tw::LoadImage(path, o), tw::ImageAborted);
+
+  const QString png = WritePicture(Path("p.png"), QuadrantPicture(8, 8));
+  std::vector<int> seen;
+  o.progress = [&](int percent) {
+    seen.push_back(percent);
+    return true;
+  };
+  EXPECT_FALSE(tw::LoadImage(png, o).isNull());
+  EXPECT_EQ(seen, (std::vector<int>{0, 100}));
+  o.progress = [](int) { return false; };
+  EXPECT_THROW(tw::LoadImage(png, o), tw::ImageAborted);
 }
 
 TEST_F(ImagingLoad, ByContentReadsAPictureWhoseExtensionLies) {
@@ -421,5 +432,61 @@ TEST(ImagingCmyk, AdobeCmykJpegsDecodeToTheirRgbColours) {
     }
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Deterministic byte flips in valid files: every decoder either throws ImageError or returns
+// a picture; none may crash or read out of bounds (run under AddressSanitizer to see the
+// latter). TW_IMAGING_MUTATIONS raises the count for a deeper local run.
+class ImagingMutations : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ImagingMutations, FlippedBytesNeverCrash) {
+  tw::InitImagingLibraries();
+  QTemporaryDir dir;
+  const QString ext = QString::fromLatin1(GetParam());
+  const QString valid = dir.filePath(QStringLiteral("valid.") + ext);
+  if (ext == QLatin1String("dng")) tw::WriteTestDng(valid, 48, 32, fixtures::QuadrantPicture(24, 16));
+  else if (ext == QLatin1String("psd")) tw::imaging_detail::EncodeMagick(fixtures::GradientPicture(48, 32), valid, "PSD", {});
+  else if (ext == QLatin1String("jpg")) fixtures::WriteJpeg(valid, [] {
+      fixtures::JpegRecipe r = fixtures::Sized(48, 32);
+      r.thumbnail = fixtures::QuadrantPicture(16, 12);
+      r.xpTitle = QStringLiteral("t");
+      return r;
+    }());
+  else fixtures::WritePicture(valid, fixtures::GradientPicture(48, 32));
+  const QByteArray original = fixtures::ReadBytes(valid);
+  const int count = qEnvironmentVariableIsSet("TW_IMAGING_MUTATIONS")
+                        ? qEnvironmentVariableIntValue("TW_IMAGING_MUTATIONS")
+                        : ext == QLatin1String("dng") ? 8 : 24;  // RAW development is slow
+  unsigned state = 12345;
+  for (int i = 0; i < count; ++i) {
+    QByteArray bytes = original;
+    for (int flips = 0; flips < 1 + i % 4; ++flips) {
+      state = state * 1664525u + 1013904223u;
+      const int at = int((state >> 8) % unsigned(bytes.size()));
+      bytes[at] = char(bytes[at] ^ char(1 << ((state >> 4) % 8)));
+    }
+    const QString path = dir.filePath(QStringLiteral("m%1.").arg(i) + ext);
+    fixtures::WriteBytes(path, bytes);
+    tw::LoadOptions o;
+    o.jpegScale = i % 2 ? 0 : 1;
+    o.targetWidth = o.targetHeight = 16;
+    o.getThumbnail = i % 3 == 0;
+    o.rawHalfSize = true;
+    try {
+      (void)tw::LoadImage(path, o);
+    } catch (const tw::ImageError&) {
+    }
+    (void)tw::ReadImageInfo(path);
+    QFile::remove(path);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImagingMutations,
+                         ::testing::Values("jpg", "png", "tif", "gif", "jp2", "j2k", "bmp", "ico", "pcx",
+                                           "tga", "ppm", "dng", "psd"),
+                         [](const auto& i) { return std::string(i.param); });
 
 }  // namespace

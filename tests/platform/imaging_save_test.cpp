@@ -2,13 +2,15 @@
 // colour profile in the output, and the all-or-nothing replacement of an existing file.
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/imaging_internal.h"
+#include "platform/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -17,10 +19,10 @@ using namespace fixtures;
 class ImagingSave : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { tw::InitImagingLibraries(); }
-  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QStringList Leftovers() const {
-    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*tw-*")}, QDir::Files | QDir::Hidden);
+    // The file-system layer's temporaries are hidden files beside the target.
+    return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
   }
   QTemporaryDir dir;
 };
@@ -127,8 +129,11 @@ TEST_F(ImagingSave, AlphaIsFlattenedOntoTheBackgroundForFormatsWithoutIt) {
 TEST_F(ImagingSave, AFailedReplacementLeavesTheOldFileWhole) {
   const QString path = WritePicture(Path("keep.png"), QuadrantPicture(16, 16));
   const QByteArray before = ReadBytes(path);
-  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };
-  EXPECT_THROW(tw::SaveImage(GradientPicture(64, 64), path, {}), tw::ImageError);
+  {
+    const tw::fs::ScopedFaultHook failRename(
+        [](tw::fs::Operation op, const QString&) { return op == tw::fs::Operation::Rename ? EIO : 0; });
+    EXPECT_THROW(tw::SaveImage(GradientPicture(64, 64), path, {}), tw::ImageError);
+  }
   EXPECT_EQ(ReadBytes(path), before);
   EXPECT_TRUE(Leftovers().isEmpty());
 }

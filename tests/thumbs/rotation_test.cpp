@@ -13,7 +13,7 @@
 #include "common/image_fixtures.h"
 #include "platform/camera/fake_camera.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/imaging_internal.h"
+#include "platform/file_system.h"
 #include "platform/imaging/test_media.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 
@@ -30,7 +30,6 @@ QImage Load(const QString& path) { return tw::LoadImage(path, tw::LoadOptions{})
 class RotationTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-  void TearDown() override { tw::imaging_detail::g_beforeReplaceHook = nullptr; }
 
   QString Path(const QString& name) const { return tmp.path() + "/" + name; }
 
@@ -163,7 +162,9 @@ TEST_F(RotationTest, FailedWriteKeepsTheMarkAndEveryByte) {
   grid.Mark(png, rotCounterClockwise);
   const QByteArray jpegBytes = fixtures::ReadBytes(Path("good.jpg"));
   const QByteArray pngBytes = fixtures::ReadBytes(Path("picture.png"));
-  tw::imaging_detail::g_beforeReplaceHook = [](const QString&) { return false; };  // disk refuses
+  // The disk refuses every replacement of a rewritten file.
+  tw::fs::ScopedFaultHook refuse(
+      [](tw::fs::Operation op, const QString&) { return op == tw::fs::Operation::Fsync ? EIO : 0; });
 
   const tw::FileJobReport report = processor.ApplyRotations(3, 2);
 

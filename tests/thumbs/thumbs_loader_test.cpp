@@ -24,11 +24,11 @@
 #include "platform/datetime.h"
 #include "platform/main_thread_invoker.h"
 #include "thumbs/core/extension_tables.h"
-#include "thumbs/core/folder_tree.h"
 #include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
 #include "thumbs/core/thumbs_loader.h"
+#include "thumbs/core/thumbs_loader_control.h"
 #include "thumbs/core/thumbs_loader_host.h"
 
 #include <sys/stat.h>
@@ -621,25 +621,28 @@ TEST_F(ThumbsLoaderTest, AFailedLoadEndsDoneAndIsNotRetried) {
 }
 
 // A sort asked for during a load: the run ends after the item in hand, and the grid, in
-// LoaderFinished, replaces the loader by one that loads the rest. The old loader, whose thread
-// is waiting for that very call, is disposed of once its thread has ended.
-TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextLoaderLoadsTheRest) {
+// LoaderFinished, starts a new run, which replaces the loader from inside its own call; the old
+// one is freed once its thread has ended, and the new run loads the rest.
+TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextRunLoadsTheRest) {
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}) Pic(n);
   FakeGrid grid;
+  grid.browsed = {folder_ + "/"};
+  grid.reloadAll = true;
+  TThumbsLoaderControl control(grid);
   DecodeProbe first, second;
   first.HoldAt("b.jpg");
-  auto loader = NewLoader(grid, first);
-  QPointer<TThumbsLoader> old = loader.get();
-  grid.onFinished = [&](TThumbsLoader& finished) {
-    if (!finished.ResortRequested || finished.StopRequested()) return;
-    TThumbsLoader::DisposeLoader(std::move(loader));
-    grid.reloadAll = true;
-    loader = NewLoader(grid, second);
-    loader->Resume();
+  int runs = 0;
+  control.OnNewLoader = [&](TThumbsLoader& loader) {
+    (runs++ == 0 ? first : second).Install(loader);
+    grid.loader = &loader;
   };
-  loader->Resume();
+  grid.onFinished = [&](TThumbsLoader& finished) {
+    if (finished.ResortRequested && !finished.StopRequested()) control.Start();
+  };
+  control.Start();
+  QPointer<TThumbsLoader> old = control.Current();
   ASSERT_TRUE(first.WaitHeld());
-  loader->ResortRequested = true;
+  EXPECT_TRUE(control.RequestResort());
   first.Release();
   ASSERT_TRUE(Invoker().WaitServingUntil(
       [&] {
@@ -647,23 +650,41 @@ TEST_F(ThumbsLoaderTest, AResortEndsTheRunAndTheNextLoaderLoadsTheRest) {
         return grid.finished == 2 && old.isNull();
       },
       30000));
-  ASSERT_TRUE(loader->WaitFor(30000));
+  control.Stop();
+  EXPECT_FALSE(control.IsRunning());
+  EXPECT_EQ(runs, 2);
   EXPECT_EQ(first.Decodes(), 2);
   EXPECT_EQ(second.Order(), QStringList({"c.jpg", "d.jpg", "e.jpg"}));
   for (TThumbEx* item : grid.all) EXPECT_TRUE(item->LoadDone);
 }
 
-TEST(FolderTreeTest, DepthFirstEachFolderOnceThenTheRoot) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString root = dir.filePath("root");
-  for (const char* sub : {"A/A1", "B", ".hidden"}) ASSERT_TRUE(QDir().mkpath(root + "/" + sub));
-  // A link back up the tree and a second way into A.
-  ASSERT_TRUE(QFile::link(root, root + "/A/A1/up"));
-  ASSERT_TRUE(QFile::link(root + "/A", root + "/B/toA"));
-  EXPECT_EQ(FolderTreeOf(root), QStringList({root + "/.hidden", root + "/A", root + "/A/A1",
-                                             root + "/B", root}));
-  EXPECT_EQ(FolderTreeOf(root + "/none"), QStringList({root + "/none"}));
+// Stopping while a re-sort is pending: the run's LoaderFinished sees the stop and starts
+// nothing, so the stop returns with nothing loading.
+TEST_F(ThumbsLoaderTest, AStopWinsOverAPendingResort) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  grid.browsed = {folder_ + "/"};
+  grid.reloadAll = true;
+  TThumbsLoaderControl control(grid);
+  DecodeProbe probe;
+  probe.HoldAt("a.jpg", /*OnStop=*/true);
+  int runs = 0;
+  control.OnNewLoader = [&](TThumbsLoader& loader) {
+    ++runs;
+    probe.Install(loader);
+  };
+  grid.onFinished = [&](TThumbsLoader& finished) {
+    if (finished.ResortRequested && !finished.StopRequested()) control.Start();
+  };
+  control.Start();
+  ASSERT_TRUE(probe.WaitHeld());
+  ASSERT_TRUE(control.RequestResort());
+  control.Stop();
+  EXPECT_FALSE(control.IsRunning());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(grid.finished, 1);
+  EXPECT_TRUE(grid.finishedAfterStop);
+  EXPECT_FALSE(control.RequestResort());  // nothing loads any more
 }
 
 }  // namespace

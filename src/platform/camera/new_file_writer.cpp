@@ -40,15 +40,6 @@ mode_t CurrentUmask() {
   return 022;
 }
 
-void SyncFolderOf(const QByteArray& path) {
-  const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-  const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-}
-
 }  // namespace
 
 bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expectedSize,
@@ -78,15 +69,11 @@ bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expected
 
   bool ok = true;
   QString failure;
-  // The temporary is private (0600); a fetched picture gets the usual file mode.
+  // A fetched picture gets the usual file mode.
   ::fchmod(fd, 0666 & ~CurrentUmask());
   if (!fill(fd, &failure)) {
     ok = false;
     if (failure.isEmpty()) failure = QStringLiteral("The transfer failed");
-  }
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    failure = QStringLiteral("Cannot write \"%1\": %2").arg(target, ErrnoText(errno));
   }
   struct stat written {};
   if (ok && ::fstat(fd, &written) != 0) {
@@ -111,19 +98,19 @@ bool WriteNewFile(const QString& target, const FillFileFn& fill, qint64 expected
     ok = false;
     failure = QStringLiteral("Cannot write \"%1\": %2").arg(target, ErrnoText(errno));
   }
-  if (ok) {
-    if (const fs::Result placed = fs::RenameNoReplace(tempName, target); !placed) {
-      ok = false;
-      failure = placed.error == EEXIST ? QStringLiteral("\"%1\" already exists").arg(target)
-                                       : placed.message;
-    }
-  }
   if (!ok) {
     fs::DiscardTemp(tempName);
     SetError(error, failure);
     return false;
   }
-  SyncFolderOf(targetBytes);
+  // The file layer syncs the data, renames without replacing and syncs the folder; only when
+  // all of that worked may the caller delete the camera's copy. It removes the temporary (or
+  // the placed file) on any failure.
+  if (const fs::Result placed = fs::CommitNewFile(tempName, target, expectedSize); !placed) {
+    SetError(error, placed.error == EEXIST ? QStringLiteral("\"%1\" already exists").arg(target)
+                                           : placed.message);
+    return false;
+  }
   return true;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/imaging/imaging_internal.h"
 
 #include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <exiv2/exiv2.hpp>
 
@@ -55,6 +57,35 @@ bool IsTiffBased(const QString& path) {
   return CodecForExtension(NormalizedExtension(path, true)).codec == Codec::Raw;
 }
 
+// Exiv2 fits the EXIF block of a JPEG into its 64 KiB segment by dropping large tags (the
+// file's own as well as edited ones) and then writes without a word. Every tag it may drop
+// that way must have arrived; the parts it always leaves out of a JPEG are not looked at.
+bool MayBeDroppedToFit(const Exiv2::Exifdatum& datum) {
+  const std::string group = datum.groupName();
+  for (const char* left : {"SubImage", "SubThumb", "PanasonicRaw", "Image2", "Image3"})
+    if (group.rfind(left, 0) == 0) return false;
+  if (group == "Image") {
+    for (const char* key : {"Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets",
+                            "Exif.Image.RowsPerStrip", "Exif.Image.StripByteCounts",
+                            "Exif.Image.JPEGInterchangeFormat",
+                            "Exif.Image.JPEGInterchangeFormatLength", "Exif.Image.SubIFDs"})
+      if (datum.key() == key) return false;
+  }
+  return datum.size() > 4096 || group == "Thumbnail" || group == "NikonPreview" ||
+         group == "SamsungPreview";
+}
+
+void CheckNothingDropped(const QString& path, const Exiv2::ExifData& wanted,
+                         const Exiv2::DataBuf& written) {
+  auto check = Exiv2::ImageFactory::open(written.pData_, written.size_);
+  check->readMetadata();
+  const Exiv2::ExifData& got = check->exifData();
+  for (const auto& datum : wanted)
+    if (MayBeDroppedToFit(datum) && got.findKey(Exiv2::ExifKey(datum.key())) == got.end())
+      Fail(path, QStringLiteral("the EXIF data do not fit in the file's EXIF block (%1)")
+                     .arg(QString::fromStdString(datum.key())));
+}
+
 }  // namespace
 
 void ReadExifFacts(const QString& path, ImageInfo& info) {
@@ -85,8 +116,18 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
     if (buf.size_ > 0) {
       const QByteArray bytes(reinterpret_cast<const char*>(buf.pData_), int(buf.size_));
       try {
-        if (std::string(thumb.mimeType()) == "image/jpeg") info.exifThumbnail = DecodeJpegBytes(bytes, path);
-        else info.exifThumbnail = ToCanonical(QImage::fromData(bytes));
+        if (std::string(thumb.mimeType()) == "image/jpeg") {
+          info.exifThumbnail = DecodeJpegBytes(bytes, path, kMaxThumbnailPixels);
+        } else {
+          // TIFF-style (uncompressed) thumbnails: size checked before decoding.
+          QBuffer buffer;
+          buffer.setData(bytes);
+          buffer.open(QIODevice::ReadOnly);
+          QImageReader reader(&buffer);
+          const QSize size = reader.size();
+          if (size.isValid() && std::int64_t(size.width()) * size.height() <= kMaxThumbnailPixels)
+            info.exifThumbnail = ToCanonical(reader.read());
+        }
       } catch (const ImageError&) {
         info.exifThumbnail = QImage();  // a damaged thumbnail counts as none
       }
@@ -111,7 +152,11 @@ QByteArray ReadExifThumbnailBytes(const QString& path) {
 
 void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
   try {
-    auto image = Exiv2::ImageFactory::open(LocalPath(path));
+    // Exiv2 edits a copy in memory: its file stream ignores a failing close, so writing by
+    // name could leave a short file after a full disk that looks written.
+    const QByteArray original = ReadWholeFile(path);
+    auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
+                                           long(original.size()));
     image->readMetadata();
     Exiv2::ExifData ed = image->exifData();
     if (edit.orientation) ed["Exif.Image.Orientation"] = uint16_t(*edit.orientation);
@@ -143,6 +188,14 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     }
     image->setExifData(ed);
     image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    if (io.open() != 0) Fail(path, QStringLiteral("cannot read the edited EXIF data back"));
+    const Exiv2::DataBuf edited = io.read(long(io.size()));
+    io.close();
+    if (edited.size_ <= 0 || edited.size_ != long(io.size()))
+      Fail(path, QStringLiteral("cannot read the edited EXIF data back"));
+    CheckNothingDropped(path, ed, edited);
+    WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(edited.pData_), qsizetype(edited.size_)));
     // Exiv2 silently drops what does not fit in the 64 KiB EXIF segment of a JPEG: check
     // that a new thumbnail really arrived, so the caller never hears "done" for a loss.
     if (edit.thumbnail && !edit.thumbnail->isNull() && ReadExifThumbnailBytes(path).isEmpty())

@@ -78,8 +78,8 @@ struct RawParameters {
 };
 
 struct LoadOptions {
-  // Box the caller wants (0 = no wish). Used by JPEG DCT scaling (jpegScale 0), JPEG 2000
-  // resolution reduction and RAW half-size choice; the result may be larger than the box,
+  // Box the caller wants (0 = no wish). Used by JPEG DCT scaling (jpegScale 0) and JPEG 2000
+  // resolution reduction; the result may be larger than the box,
   // never smaller than min(box, picture) on either side. The caller resamples.
   int targetWidth = 0, targetHeight = 0;
   // JPEG reduction: 1 = full size, 2, 4 or 8 = that fixed reduction, 0 = the largest
@@ -99,8 +99,8 @@ struct LoadOptions {
   // ICO/CUR: composite alpha onto this colour (invalid QColor = keep alpha).
   QColor iconBackground;
   RawParameters raw;
-  // Called with 0..100 during long decodes (JPEG); return false to stop: LoadImage then
-  // throws ImageAborted.
+  // Called with 0..100 as the decode goes on (JPEG: through the scans; other formats: 0
+  // before and 100 after); return false to stop: LoadImage then throws ImageAborted.
   std::function<bool(int percent)> progress;
 };
 
@@ -109,8 +109,8 @@ struct LoadOptions {
 // the camera RAW extensions (LibRaw), bmp dib rle ico cur pbm pgm ppm pxm wbmp (Qt), and
 // pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder), and the
 // video extensions (LoadVideoFrame). The result is always colour: Format_RGB32, or
-// Format_ARGB32 when the file has alpha (kept unless iconBackground flattens it). Only the
-// JPEG decoder reports progress. Throws ImageError.
+// Format_ARGB32 when the file has alpha (kept unless iconBackground flattens it). The picture's resolution, where the file records one (JPEG,
+// PNG, TIFF), is in the result's dotsPerMeterX/Y. Throws ImageError.
 QImage LoadImage(const QString& path, const LoadOptions& options);
 
 // A frame from the middle of a video (frame count / 2, by time when the count is unknown).

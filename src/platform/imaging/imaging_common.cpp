@@ -2,20 +2,15 @@
 // file replacement shared by every writer of the imaging layer.
 #include "platform/imaging/imaging_internal.h"
 
+#include "platform/file_system.h"
+
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tw::imaging_detail {
-
-std::function<bool(const QString&)> g_beforeReplaceHook;
 
 QString NormalizedExtension(const QString& extOrPath, bool isPath) {
   QString ext = extOrPath.trimmed();
@@ -143,6 +138,15 @@ QByteArray ReadWholeFile(const QString& path, std::int64_t maxBytes) {
   return bytes;
 }
 
+void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+      !f.flush())
+    Fail(path, f.errorString());
+  f.close();
+  if (f.error() != QFileDevice::NoError) Fail(path, f.errorString());
+}
+
 void ApplyIccProfile(QImage& image, const QByteArray& icc) {
   if (icc.isEmpty()) return;
   const QColorSpace cs = QColorSpace::fromIccProfile(icc);
@@ -172,61 +176,22 @@ QImage Flatten(const QImage& image, QColor background) {
   return out;
 }
 
-namespace {
-
-// A unique temporary name beside `path`, created exclusively (mode 0600 until finished).
-QString CreateTempBeside(const QString& path) {
-  const QFileInfo fi(path);
-  QByteArray templ = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
-                                       QStringLiteral(".tw-XXXXXX"));
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0) Fail(path, QStringLiteral("cannot create a temporary file: %1").arg(strerror(errno)));
-  ::close(fd);
-  return QFile::decodeName(templ);
-}
-
-void SyncFile(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(path, QStringLiteral("cannot reopen the temporary file"));
-  const int rc = ::fsync(fd);
-  ::close(fd);
-  if (rc != 0) Fail(path, QStringLiteral("cannot flush the file to disk: %1").arg(strerror(errno)));
-}
-
-void SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself already happened
-  ::close(fd);
-}
-
-}  // namespace
-
 void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
-  const QByteArray target = QFile::encodeName(path);
-  struct stat original {};
-  const bool existed = ::stat(target.constData(), &original) == 0;
-  if (existed && !S_ISREG(original.st_mode)) Fail(path, QStringLiteral("not a regular file"));
-  const QString temp = CreateTempBeside(path);
-  const QByteArray tempName = QFile::encodeName(temp);
+  // Every rewrite goes through the file-system layer: a temporary beside the file (beside the
+  // file a symbolic link names), synced, given the original's mode and owner, then renamed
+  // over it; a new file is placed without replacing anything that appeared meanwhile.
+  const bool existed = QFileInfo::exists(path);
+  QString temp;
+  if (const fs::Result created = fs::CreateTempBeside(path, temp); !created)
+    Fail(path, created.message);
   try {
     write(temp);
-    const mode_t mode = existed ? (original.st_mode & 07777) : mode_t(0666 & ~[] {
-      const mode_t m = ::umask(0);  // read the umask without keeping the change
-      ::umask(m);
-      return m;
-    }());
-    if (::chmod(tempName.constData(), mode) != 0) Fail(path, QStringLiteral("cannot set the mode"));
-    SyncFile(temp);
-    if (g_beforeReplaceHook && !g_beforeReplaceHook(temp))
-      Fail(path, QStringLiteral("the file could not be replaced"));
-    if (::rename(tempName.constData(), target.constData()) != 0)
-      Fail(path, QStringLiteral("the file could not be replaced: %1").arg(strerror(errno)));
   } catch (...) {
-    ::unlink(tempName.constData());
+    fs::DiscardTemp(temp);
     throw;
   }
-  SyncFolder(QFileInfo(path).absolutePath());
+  const fs::Result placed = existed ? fs::CommitReplacement(temp, path) : fs::CommitNewFile(temp, path);
+  if (!placed) Fail(path, placed.message);  // the commit removed the temporary
 }
 
 }  // namespace tw::imaging_detail

@@ -44,7 +44,10 @@ struct HeaderFacts {
 // Codec entry points. Each throws ImageError on any failure.
 HeaderFacts JpegHeader(const QString& path);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
-QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors);
+QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
+                       std::int64_t maxPixels = kMaxPixels);
+// EXIF thumbnails live in a 64 KiB segment; a header claiming more than this is damaged.
+inline constexpr std::int64_t kMaxThumbnailPixels = 4'000'000;
 QByteArray EncodeJpegBytes(const QImage& image, const SaveParameters& params);
 void EncodeJpegFile(const QImage& image, const QString& path, const SaveParameters& params);
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
@@ -95,13 +98,16 @@ QImage ToCanonical(QImage image);
 // Alpha composited onto `background`, RGB32 result.
 QImage Flatten(const QImage& image, QColor background);
 
-// Replaces `path` atomically: `write` fills a temporary file in the same folder (given its
-// path); then it is fsync'ed, given the original's mode, and renamed over `path`. On any
-// failure the temporary is removed and `path` is untouched.
-void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
+// Writes `bytes` as the whole content of `path`, checking every write and the final flush
+// (throws ImageError). Encoders whose libraries ignore a failing flush or close (Qt's image
+// and PDF writers, OpenJPEG's and Exiv2's file streams) encode into memory and write through
+// this, so a full disk fails the save instead of leaving a short file to be committed.
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
 
-// Test seam: when set, called with the temporary's path just before the rename; returning
-// false makes the replacement fail as a rename failure would.
-extern std::function<bool(const QString& tempPath)> g_beforeReplaceHook;
+// Replaces (or creates) `path` atomically through the file-system layer: `write` fills a
+// temporary file in the same folder (given its path); then it is synced, given the original's
+// mode and renamed over `path`. On any failure the temporary is removed and `path` is
+// untouched. Tests make the steps fail with tw::fs::ScopedFaultHook.
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
 
 }  // namespace tw::imaging_detail

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,35 @@ std::unique_ptr<OpjState> OpenForReading(const QString& path, int reduce) {
   if (!opj_setup_decoder(s->codec, &params) || !opj_read_header(s->stream, s->codec, &s->image) || !s->image)
     Fail(path, s->error.empty() ? QStringLiteral("not a JPEG 2000 file") : QString::fromStdString(s->error));
   return s;
+}
+
+// The encoder's output, collected in memory: OpenJPEG's file stream ignores a failing close,
+// so a full disk would leave a short file that looks written.
+struct MemoryOutput {
+  QByteArray bytes;
+  qint64 position = 0;
+};
+
+OPJ_SIZE_T WriteToMemory(void* data, OPJ_SIZE_T size, void* user) {
+  auto* out = static_cast<MemoryOutput*>(user);
+  const qint64 end = out->position + qint64(size);
+  if (end > out->bytes.size()) out->bytes.resize(end, '\0');
+  std::memcpy(out->bytes.data() + out->position, data, size);
+  out->position = end;
+  return size;
+}
+
+OPJ_OFF_T SkipInMemory(OPJ_OFF_T offset, void* user) {
+  auto* out = static_cast<MemoryOutput*>(user);
+  if (out->position + offset < 0) return -1;
+  out->position += offset;
+  return offset;
+}
+
+OPJ_BOOL SeekInMemory(OPJ_OFF_T offset, void* user) {
+  if (offset < 0) return OPJ_FALSE;
+  static_cast<MemoryOutput*>(user)->position = offset;
+  return OPJ_TRUE;
 }
 
 int Scaled(int v, int prec, bool sgnd) {
@@ -172,13 +202,19 @@ void EncodeJpeg2000(const QImage& source, const QString& path, const SaveParamet
   opj_set_warning_handler(s.codec, OnQuiet, nullptr);
   opj_set_info_handler(s.codec, OnQuiet, nullptr);
   if (!opj_setup_encoder(s.codec, &cparams, s.image)) Fail(path, QString::fromStdString(s.error));
-  s.stream = opj_stream_create_default_file_stream(QFile::encodeName(path).constData(), OPJ_FALSE);
-  if (!s.stream) Fail(path, QStringLiteral("cannot create the file"));
+  MemoryOutput output;
+  s.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+  if (!s.stream) Fail(path, QStringLiteral("out of memory"));
+  opj_stream_set_user_data(s.stream, &output, nullptr);
+  opj_stream_set_write_function(s.stream, WriteToMemory);
+  opj_stream_set_skip_function(s.stream, SkipInMemory);
+  opj_stream_set_seek_function(s.stream, SeekInMemory);
   if (!opj_start_compress(s.codec, s.image, s.stream) || !opj_encode(s.codec, s.stream) ||
       !opj_end_compress(s.codec, s.stream))
     Fail(path, s.error.empty() ? QStringLiteral("JPEG 2000 encoding failed") : QString::fromStdString(s.error));
-  opj_stream_destroy(s.stream);  // flushes the file
+  opj_stream_destroy(s.stream);
   s.stream = nullptr;
+  WriteFileBytes(path, output.bytes);
 }
 
 }  // namespace tw::imaging_detail

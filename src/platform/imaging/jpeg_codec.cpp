@@ -70,6 +70,7 @@ struct DecodeState {
   QByteArray icc;
   std::vector<unsigned char> cmykRow;
   bool tooLarge = false;
+  std::int64_t maxPixels = kMaxPixels;
 };
 
 void ProgressMonitor(j_common_ptr cinfo) {
@@ -107,7 +108,7 @@ bool RunDecode(DecodeState* s) {
     jpeg_destroy_decompress(&s->cinfo);
     return true;
   }
-  if (std::int64_t(s->cinfo.image_width) * s->cinfo.image_height > kMaxPixels) {
+  if (std::int64_t(s->cinfo.image_width) * s->cinfo.image_height > s->maxPixels) {
     s->tooLarge = true;
     jpeg_destroy_decompress(&s->cinfo);
     return true;
@@ -162,9 +163,11 @@ bool RunDecode(DecodeState* s) {
   return true;
 }
 
-QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOptions* options) {
+QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOptions* options,
+                    std::int64_t maxPixels = kMaxPixels) {
   auto s = std::make_unique<DecodeState>();
   s->options = options;
+  s->maxPixels = maxPixels;
   s->name = name;
   s->data = reinterpret_cast<const unsigned char*>(bytes.constData());
   s->size = static_cast<unsigned long>(bytes.size());
@@ -172,7 +175,8 @@ QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOpti
     if (s->err.aborted) throw ImageAborted("Loading was stopped");
     Fail(name, QString::fromLatin1(s->err.message));
   }
-  if (s->tooLarge) CheckPixelCount(name, s->facts.width, s->facts.height);
+  if (s->tooLarge)
+    Fail(name, QStringLiteral("the picture is too large (%1 x %2 pixels)").arg(s->facts.width).arg(s->facts.height));
   if (s->facts.dpiX > 0) {
     const int dpm = int(s->facts.dpiX / 0.0254 + 0.5);
     s->image.setDotsPerMeterX(dpm);
@@ -207,8 +211,8 @@ QImage DecodeJpeg(const QString& path, const LoadOptions& options) {
   return DecodeMemory(ReadWholeFile(path), path, &options);
 }
 
-QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors) {
-  return DecodeMemory(bytes, nameForErrors, nullptr);
+QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors, std::int64_t maxPixels) {
+  return DecodeMemory(bytes, nameForErrors, nullptr, maxPixels);
 }
 
 namespace {

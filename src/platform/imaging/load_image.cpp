@@ -15,6 +15,10 @@ QImage LoadImage(const QString& path, const LoadOptions& options) {
     ReadExifFacts(path, info);
     return info.exifThumbnail;  // null when the file has none
   }
+  // Decoders other than JPEG cannot report their way through a picture: they report the
+  // start (where a stop request is honoured) and the end.
+  const bool coarseProgress = options.progress && choice.codec != Codec::Jpeg;
+  if (coarseProgress && !options.progress(0)) throw ImageAborted("Loading was stopped");
   QImage image;
   switch (choice.codec) {
     case Codec::Jpeg: image = DecodeJpeg(path, options); break;
@@ -36,6 +40,7 @@ QImage LoadImage(const QString& path, const LoadOptions& options) {
       Fail(path, QStringLiteral("unknown picture format"));
   }
   if (image.isNull()) Fail(path, QStringLiteral("no picture data"));
+  if (coarseProgress) options.progress(100);
   const bool icon = choice.codec == Codec::Qt && QByteArray(choice.coder) == "ico";
   if (icon && options.iconBackground.isValid()) return Flatten(image, options.iconBackground);
   return ToCanonical(image);

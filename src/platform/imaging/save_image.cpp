@@ -2,6 +2,7 @@
 // temporary beside the target and renamed into place.
 #include "platform/imaging/imaging_internal.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
@@ -51,14 +52,21 @@ QImage WithDpi(QImage image, const SaveParameters& p) {
   return image;
 }
 
+// Qt's writers flush their file without looking at the result: a full disk would leave a
+// short file that looks written. They write into memory, and the file is written checked.
 void WriteWithQt(const QImage& image, const QString& path, const char* format) {
-  QImageWriter writer(path, format);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
   if (!writer.write(image)) Fail(path, writer.errorString());
+  WriteFileBytes(path, buffer.data());
 }
 
 void WritePdf(const QImage& image, const QString& path, const SaveParameters& p) {
   const int dpi = p.dpiX > 0 ? p.dpiX : 72;
-  QPdfWriter writer(path);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
   writer.setResolution(dpi);
   writer.setPageMargins(QMarginsF(0, 0, 0, 0));
   writer.setPageSize(QPageSize(QSizeF(image.width() * 72.0 / dpi, image.height() * 72.0 / dpi),
@@ -67,6 +75,7 @@ void WritePdf(const QImage& image, const QString& path, const SaveParameters& p)
   if (!painter.begin(&writer)) Fail(path, QStringLiteral("cannot start the PDF writer"));
   painter.drawImage(QRect(0, 0, image.width(), image.height()), image);
   if (!painter.end()) Fail(path, QStringLiteral("cannot finish the PDF file"));
+  WriteFileBytes(path, buffer.data());
 }
 
 void Encode(const QImage& image, const QString& path, const EncoderChoice& choice,

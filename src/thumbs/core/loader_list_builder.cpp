@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "thumbs/core/folder_walk.h"
 #include "thumbs/core/loader_file_entry.h"
 #include "thumbs/core/lumigrid_shell.h"
 #include "thumbs/core/lumigrid_utils.h"
@@ -67,11 +68,8 @@ class ListBuilder {
 
  private:
   void AddBrowsedFolder(const QString& Dir) {
-    QStringList& folders = host_.BrowsedFolders();
-    // Exact comparison (Linux names are case-sensitive); a browsed folder stored without its
-    // trailing "/" is the same folder.
-    const QString bare = Dir.size() > 1 ? Dir.chopped(1) : Dir;
-    if (!folders.contains(Dir) && !folders.contains(bare)) folders.append(Dir);
+    // Exact comparison of the normalised entry: Linux names are case-sensitive.
+    ::AddBrowsedFolder(host_.BrowsedFolders(), Dir);
   }
 
   void HandleEntry(const TLoaderFileEntry& e, bool InsertMode, int& Position) {

@@ -37,8 +37,9 @@ class TLumigridItemSource {
   // The grid's update lock around bulk changes of its items (a flag, not a counter).
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
-  // Adds the file as a new item (a picture the program wrote beside the shown ones).
-  virtual void AddFile(const QString& FileName) {}
+  // Adds the file as a new item (a picture the program wrote beside the shown ones); returns
+  // the new item, null when none was added.
+  virtual TThumbEx* AddFile(const QString& FileName) { return nullptr; }
   // The camera the device items come from; null when none is open.
   virtual tw::CameraDevice* Device() const { return nullptr; }
 };
