@@ -369,7 +369,7 @@ TThumbEx* TLumigrid::AddItem(bool Visible, bool Checked) {
   return Lists_.AddItem(Template_, Visible, Checked);
 }
 
-TThumbEx* TLumigrid::AddLoadedFile(const QString& FileName) {
+TThumbEx* TLumigrid::AddFile(const QString& FileName) {
   TThumbEx* item = AddItem(true, true);
   item->LoadDone = true;  // the loader must not load it again
   item->SetFileName(FileName);

@@ -319,8 +319,7 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   TThumbEx* AddItem(bool Visible, bool Checked);
   // A new visible, checked item loaded at once from FileName (no background loader needed).
   // A picture that cannot be decoded keeps a placeholder thumbnail.
-  TThumbEx* AddLoadedFile(const QString& FileName);
-  void AddFile(const QString& FileName) override { AddLoadedFile(FileName); }
+  TThumbEx* AddFile(const QString& FileName) override;
   TThumbEx* AllItemAt(qsizetype Index) const override {
     return Index < 0 || Index > INT_MAX ? nullptr : GetItem(int(Index));
   }

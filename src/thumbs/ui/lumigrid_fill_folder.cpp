@@ -25,6 +25,6 @@ void FillGridFromFolder(TLumigrid& Grid, const QString& Folder) {
     const QString name = f.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0 || !Grid.IsListedExtension(name.mid(dot))) continue;
-    Grid.AddLoadedFile(f.absoluteFilePath());
+    Grid.AddFile(f.absoluteFilePath());
   }
 }
