@@ -7,8 +7,9 @@
 // The pictures are in the system's file cache in both runs (they were just written): "cold"
 // means an empty thumbnail cache, not a cold disk.
 //
-// Environment: TW_BROWSE_BENCH_FILES = number of files (default 2000, half with EXIF
-// thumbnails), TW_BROWSE_BENCH_SIZE = "4000x3000" (the picture size).
+// Environment: TW_BROWSE_BENCH_FILES = number of files (default 2000), TW_BROWSE_BENCH_SIZE =
+// "4000x3000" (the picture size), TW_BROWSE_BENCH_MIX = "both" (default: every other file with
+// an EXIF thumbnail), "exif" (all with one) or "plain" (none).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,6 +34,7 @@ struct Fixture {
   QString pics, cache;
   int files = 2000;
   QSize size{4000, 3000};
+  QString mix = QStringLiteral("both");
   bool ready = false;
   bool cacheFilled = false;
 };
@@ -74,6 +76,7 @@ void Prepare() {
     const QList<QByteArray> wh = s.split('x');
     if (wh.size() == 2) f.size = QSize(wh[0].toInt(), wh[1].toInt());
   }
+  if (const QByteArray m = qgetenv("TW_BROWSE_BENCH_MIX"); !m.isEmpty()) f.mix = QString::fromLatin1(m);
   f.pics = f.root.filePath(QStringLiteral("pics"));
   f.cache = f.root.filePath(QStringLiteral("cache"));
   QDir().mkpath(f.pics);
@@ -98,8 +101,10 @@ void Prepare() {
     // Alternating, so every screenful holds both kinds.
     QFile out(f.pics + QStringLiteral("/img_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
     out.open(QIODevice::WriteOnly);
-    out.write(i % 2 == 0 ? thumbBytes : plainBytes);
+    const bool exif = f.mix == QStringLiteral("exif") || (f.mix != QStringLiteral("plain") && i % 2 == 0);
+    out.write(exif ? thumbBytes : plainBytes);
   }
+  std::fprintf(stderr, "mix %s: ", qPrintable(f.mix));
   std::fprintf(stderr, "%d files of %dx%d (%.1f MB with, %.1f MB without EXIF thumbnail) in %.1f s\n",
                f.files, f.size.width(), f.size.height(), thumbBytes.size() / 1e6,
                plainBytes.size() / 1e6, t.elapsed() / 1000.0);
