@@ -7,7 +7,17 @@
 //   lumigrid.cpp         properties, defaults, setters, custom formats, life cycle, items
 //   lumigrid_layout.cpp  layout, the scroll bar, scrolling, painting
 //   lumigrid_input.cpp   mouse, keyboard, wheel, drag, click dispatch, moving thumbnails
-// The five item lists and the selection rules live in core/lumigrid_item_lists.h.
+//   lumigrid_loader.cpp  browsing with the background loader (TThumbsLoader), its life cycle
+//                        and the grid's side of its interface (lumigrid_loader_host.h)
+//   lumigrid_camera.cpp  browsing a camera (core/camera_browse.h)
+//   lumigrid_info.cpp    the information window (lumigrid_infoform.h)
+// The five item lists and the selection rules live in core/lumigrid_item_lists.h; the sort
+// orders in core/lumigrid_sort.h, the filters in core/lumigrid_filter.h, the folder lists in
+// core/folder_walk.h, the thumbnail cache in core/lumigrid_cache.h.
+//
+// Threads: the loader reaches the grid only through the main-thread invoker; StopLoading and
+// the destructor wait for it while serving its calls. A camera browse runs on the main thread
+// with event-loop turns; a new browse, StopLoading or the destructor ends it.
 //
 // Every change of the grid ends with Relayout(true); BeginUpdate/EndUpdate (a flag, not a
 // counter) suppresses relayouts and single-item redraws during bulk changes.
