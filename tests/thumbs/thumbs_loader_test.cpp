@@ -28,7 +28,7 @@
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
 #include "thumbs/core/thumbs_loader.h"
-#include "thumbs/core/thumbs_loader_control.h"
+#include "common/thumbs_loader_control.h"
 #include "thumbs/core/thumbs_loader_host.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
-// The grid's background loading: one TThumbsLoader per run, replaced for every new run, behind
-// the grid's loader slot (TLumigrid::SetLoader). The grid (or whoever hosts the items) is the
-// loaders' host. Main thread only.
+// A test driver for the background loader with a fake host: one TThumbsLoader per run,
+// replaced for every new run, as the grid does it (the grid drives its loaders itself).
+// Main thread only.
 //
 // A new run may be started from inside the current loader's LoaderFinished (the re-sort
 // restart): the old loader is then disposed of once its thread has ended.
@@ -12,16 +12,15 @@
 #include <memory>
 
 #include "platform/main_thread_invoker.h"
-#include "thumbs/core/lumigrid_loader_control.h"
 #include "thumbs/core/thumbs_loader.h"
 
 class TThumbsLoaderHost;
 
-class TThumbsLoaderControl : public TLumigridLoaderControl {
+class TThumbsLoaderControl {
  public:
   explicit TThumbsLoaderControl(TThumbsLoaderHost& Host, tw::MainThreadInvoker* Invoker = nullptr);
   // Ends a running loader without calling the host again (it may be going away).
-  ~TThumbsLoaderControl() override;
+  ~TThumbsLoaderControl();
 
   // Installed in every new loader (the grid's handlers: repaint the loaded item, relayout at
   // the end of the loop, nothing before an item, relayout and OnInitialized after listing).
@@ -32,14 +31,13 @@ class TThumbsLoaderControl : public TLumigridLoaderControl {
   // Called with every new loader before it starts (the place for test seams).
   std::function<void(TThumbsLoader& Loader)> OnNewLoader;
 
-  // ---- TLumigridLoaderControl
-  bool IsRunning() const override { return loader_ && loader_->IsRunning(); }
+  bool IsRunning() const { return loader_ && loader_->IsRunning(); }
   // A new run over every browsed folder (the host's ReloadAllFolders says so).
-  void Start() override { StartRun(QString(), QStringList()); }
+  void Start() { StartRun(QString(), QStringList()); }
   // Ends the current run and waits for it; returns with nothing loading (except when called
   // from inside the loader's own call, which can only ask).
-  void Stop() override;
-  void ForgetItem(TThumbEx* Item) override;
+  void Stop();
+  void ForgetItem(TThumbEx* Item);
 
   // A new run over Folder (when not empty) and then the paths of FileList, for a host whose
   // ReloadAllFolders is false. The current run is stopped first.

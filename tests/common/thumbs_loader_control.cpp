@@ -1,4 +1,4 @@
-#include "thumbs/core/thumbs_loader_control.h"
+#include "common/thumbs_loader_control.h"
 
 TThumbsLoaderControl::TThumbsLoaderControl(TThumbsLoaderHost& Host,
                                            tw::MainThreadInvoker* Invoker)
