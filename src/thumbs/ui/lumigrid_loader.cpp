@@ -2,6 +2,7 @@
 // cycle (new, start, stop, end of run, re-sort during a load) and the grid's side of the
 // loader's interface.
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -86,7 +87,15 @@ void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
 
 void TLumigrid::LoaderListBuilt(TThumbsLoader* Sender) {
   Relayout(false);
-  if (OnInitialized) OnInitialized(this, bmFileList);
+  // The handler may free the grid: it runs on a copy (the member dies with the grid), and the
+  // grid is touched afterwards only when it still exists. A sort it asks for while the list is
+  // still being built is done at once (see SortItems), so the flag is cleared only after it.
+  if (OnInitialized) {
+    const QPointer<TLumigrid> alive(this);
+    const TLG_Browser_OnInitializedEvent handler = OnInitialized;
+    handler(this, bmFileList);
+    if (!alive) return;
+  }
   if (Sender == Loader_.get()) ListBuilding_ = false;
 }
 
