@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
@@ -76,6 +77,8 @@ class UniqueFd {
     const int fd = std::exchange(fd_, -1);
     return ::close(fd) == 0 ? 0 : errno;
   }
+  // Hands the descriptor on: the caller closes it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -267,8 +270,12 @@ struct TempCopy {
 // Copies the regular file `from` into a new temporary in `folder`: written, given the source's
 // permission bits (when `keepMode`) and times (when asked), synced and closed. Returns 0 or
 // the errno; on failure no temporary is left. `target` names the steps for the fault seam.
+// With `unsynced`, the sync is left to the caller (a batch syncs many files at once): the
+// temporary is then handed over still open, its descriptor in *unsynced, and the caller owns
+// both the descriptor and the file.
 int CopyToNewTemp(const QString& from, const QString& folder, const QString& target,
-                  const CopyOptions& options, bool keepMode, TempCopy& copy) {
+                  const CopyOptions& options, bool keepMode, TempCopy& copy,
+                  int* unsynced = nullptr) {
   if (const int injected = Injected(Operation::OpenSource, from)) return injected;
   // O_NONBLOCK: a FIFO or device in the way must not hang the job; it is refused below.
   const UniqueFd source(::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -299,9 +306,11 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
       if (error == 0 && ::futimens(out, times) != 0) error = errno;
       if (error) return error;
     }
-    int error = Injected(Operation::Fsync, target);
-    if (error == 0 && ::fsync(out) != 0) error = errno;
-    if (error) return error;
+    if (!unsynced) {
+      int error = Injected(Operation::Fsync, target);
+      if (error == 0 && ::fsync(out) != 0) error = errno;
+      if (error) return error;
+    }
     struct stat written;
     if (::fstat(out, &written) != 0) return errno;
     if (written.st_size != copy.source.st_size) return EIO;
@@ -310,6 +319,14 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
     return 0;
   };
   int error = steps();
+  if (error == 0 && unsynced) {
+    // Let the disk start on this file while the next ones are copied: the batch's sync then
+    // waits for the tail only. A hint; the sync decides.
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    *unsynced = temp.Release();
+    guard.Release();
+    return 0;
+  }
   const int closeError = temp.Close();
   if (error == 0) error = closeError;
   if (error == 0) guard.Release();
@@ -385,6 +402,193 @@ Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& 
     return Fail(error, what);
   }
   return Result::Success();
+}
+
+// ---- CopyBatch -----------------------------------------------------------------------------
+
+namespace {
+// Bounds of one batch: the descriptors it keeps open (well below the usual limit of 1024 per
+// process) and the unsynced data it lets pile up in memory before syncing.
+constexpr int kBatchMaxOpenFiles = 128;
+constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
+}  // namespace
+
+struct CopyBatch::Copy {
+  enum class State { Unsynced, Synced, Placed, Failed };
+  State state = State::Unsynced;
+  QString from;
+  QString to;    // the target asked for, then the name it was placed under
+  QString temp;  // the temporary, while there is one
+  int fd = -1;   // open from Add until Sync
+  dev_t device = 0;
+  ino_t inode = 0;
+  qint64 size = 0;
+  Result result;
+};
+
+CopyBatch::CopyBatch() = default;
+
+CopyBatch::~CopyBatch() { Clear(); }
+
+bool CopyBatch::Full() const {
+  return openFiles_ >= kBatchMaxOpenFiles || unsyncedBytes_ >= kBatchMaxUnsyncedBytes;
+}
+
+bool CopyBatch::IsEmpty() const { return copies_.empty(); }
+
+int CopyBatch::Add(const QString& from, const QString& to, Result& result,
+                   const CopyOptions& options) {
+  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
+  struct stat existing;
+  if (::lstat(Native(to).constData(), &existing) == 0) {
+    result = Fail(EEXIST, what);
+    return -1;
+  }
+  TempCopy temp;
+  int fd = -1;
+  if (const int error = CopyToNewTemp(from, FolderOf(to), to, options, true, temp, &fd)) {
+    result = Fail(error, what);
+    return -1;
+  }
+  Copy copy;
+  copy.from = from;
+  copy.to = to;
+  copy.temp = temp.path;
+  copy.fd = fd;
+  copy.device = temp.device;
+  copy.inode = temp.inode;
+  copy.size = temp.source.st_size;
+  copies_.push_back(std::move(copy));
+  ++openFiles_;
+  unsyncedBytes_ += temp.source.st_size;
+  result = Result::Success();
+  return int(copies_.size() - 1);
+}
+
+void CopyBatch::Sync() {
+  auto drop = [this](Copy& copy, int error) {
+    ::close(std::exchange(copy.fd, -1));
+    ::unlink(Native(copy.temp).constData());
+    copy.temp.clear();
+    copy.state = Copy::State::Failed;
+    copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
+                                                                        Quoted(copy.to)));
+  };
+  // One syncfs per file system writes everything at once. Its error cannot be pinned on one
+  // file, so it fails every copy of that file system: a copy too many fails, none is trusted
+  // wrongly.
+  std::vector<std::pair<dev_t, int>> synced;  // device -> syncfs result
+  for (Copy& copy : copies_) {
+    if (copy.state != Copy::State::Unsynced) continue;
+    auto known = std::find_if(synced.begin(), synced.end(),
+                              [&](const auto& d) { return d.first == copy.device; });
+    if (known == synced.end()) {
+      int error = Injected(Operation::SyncFs, copy.to);
+      if (error == 0 && ::syncfs(copy.fd) != 0) error = errno;
+      synced.emplace_back(copy.device, error);
+      known = synced.end() - 1;
+    }
+    if (known->second != 0) {
+      drop(copy, known->second);
+      continue;
+    }
+    // Cheap after the syncfs, and the one call that reports a write error of this very file.
+    int error = Injected(Operation::Fsync, copy.to);
+    if (error == 0 && ::fsync(copy.fd) != 0) error = errno;
+    struct stat written;
+    if (error == 0 && ::fstat(copy.fd, &written) != 0) error = errno;
+    if (error == 0 && written.st_size != copy.size) error = EIO;
+    if (error != 0) {
+      drop(copy, error);
+      continue;
+    }
+    const int closeError = ::close(std::exchange(copy.fd, -1)) == 0 ? 0 : errno;
+    if (closeError != 0) {
+      drop(copy, closeError);
+      continue;
+    }
+    copy.state = Copy::State::Synced;
+  }
+  openFiles_ = 0;
+  unsyncedBytes_ = 0;
+}
+
+Result CopyBatch::Place(int ticket, const QString& to) {
+  Copy& copy = copies_.at(size_t(ticket));
+  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from), Quoted(to));
+  if (copy.state != Copy::State::Synced) {
+    // Only synced content may get a target name.
+    if (copy.state == Copy::State::Unsynced) return Fail(EINVAL, what);
+    return copy.state == Copy::State::Placed ? Fail(EEXIST, what) : copy.result;
+  }
+  const Result placed = RenameNoReplace(copy.temp, to);
+  copy.to = to;
+  if (!placed) {
+    copy.result = Fail(placed.error, what);
+    if (placed.error != EEXIST) Drop(ticket);
+    return copy.result;
+  }
+  copy.temp.clear();
+  copy.state = Copy::State::Placed;
+  copy.result = Result::Success();
+  return copy.result;
+}
+
+void CopyBatch::Drop(int ticket) {
+  Copy& copy = copies_.at(size_t(ticket));
+  if (copy.state == Copy::State::Placed) return;  // complete under its name: not ours to undo
+  if (copy.fd >= 0) {
+    ::close(std::exchange(copy.fd, -1));
+    --openFiles_;
+    unsyncedBytes_ -= copy.size;
+  }
+  if (!copy.temp.isEmpty()) ::unlink(Native(copy.temp).constData());
+  copy.temp.clear();
+  if (copy.state != Copy::State::Failed && copy.result.ok())
+    copy.result = Fail(ECANCELED, QStringLiteral("Cannot copy %1 to %2")
+                                      .arg(Quoted(copy.from), Quoted(copy.to)));
+  copy.state = Copy::State::Failed;
+}
+
+void CopyBatch::SyncFolders() {
+  std::vector<std::pair<QString, int>> folders;  // folder -> sync result, each synced once
+  for (Copy& copy : copies_) {
+    if (copy.state != Copy::State::Placed) continue;
+    const QString folder = FolderOf(copy.to);
+    auto known = std::find_if(folders.begin(), folders.end(),
+                              [&](const auto& f) { return f.first == folder; });
+    if (known == folders.end()) {
+      folders.emplace_back(folder, SyncFolder(folder));
+      known = folders.end() - 1;
+    }
+    if (known->second == 0) continue;
+    // As CopyNoReplace: a copy whose name may not survive a crash does not count; it is taken
+    // back when the name still holds our file.
+    struct stat now;
+    if (::lstat(Native(copy.to).constData(), &now) == 0 && now.st_dev == copy.device &&
+        now.st_ino == copy.inode)
+      ::unlink(Native(copy.to).constData());
+    copy.state = Copy::State::Failed;
+    copy.result = Fail(known->second, QStringLiteral("Cannot copy %1 to %2")
+                                          .arg(Quoted(copy.from), Quoted(copy.to)));
+  }
+}
+
+Result CopyBatch::ResultOf(int ticket) const {
+  const Copy& copy = copies_.at(size_t(ticket));
+  if (copy.state == Copy::State::Unsynced || copy.state == Copy::State::Synced)
+    return copy.result.ok() ? Result::Failure(EINPROGRESS, QStringLiteral("Not placed yet"))
+                            : copy.result;
+  return copy.result;
+}
+
+QString CopyBatch::TargetOf(int ticket) const { return copies_.at(size_t(ticket)).to; }
+
+void CopyBatch::Clear() {
+  for (size_t i = 0; i < copies_.size(); ++i) Drop(int(i));
+  copies_.clear();
+  openFiles_ = 0;
+  unsyncedBytes_ = 0;
 }
 
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {

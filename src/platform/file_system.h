@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class QFile;
 
@@ -51,6 +52,64 @@ struct CopyOptions {
 // folder is synced last. On any failure the temporary (or the just-placed copy) is removed,
 // so there is never a partial `to`. The source is only read.
 Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options = {});
+
+// Copies many files with the promise of CopyNoReplace for each, at a fraction of the cost.
+// CopyNoReplace syncs every file and then its folder, and each sync waits for the disk; for an
+// import of a thousand pictures those waits cost more than the copying. A batch goes in steps:
+//  1. Add: the file is copied into a hidden temporary beside its target (mode and times set,
+//     size checked), not yet synced; the descriptor stays open until step 2.
+//  2. Sync: one syncfs() per file system writes all the batch's data and metadata in one go;
+//     then every temporary is fsync()ed on its own, which is cheap by now but is where a write
+//     error of that very file is reported (a failed syncfs fails every copy on its file
+//     system). A copy that fails here is removed.
+//  3. Place: each synced temporary is renamed to its target without replacing. Only synced
+//     content ever gets a target name. A taken name (EEXIST) keeps the temporary, so the
+//     caller can try another name; any other failure removes it.
+//  4. SyncFolders: every folder that got a copy is synced once. Until then a placed copy is
+//     complete and durable, only its name may not yet survive a crash (the journal then brings
+//     back the temporary's name, never a partial target). A folder that cannot be synced takes
+//     its copies back (when the names still hold our files): they count as failed, exactly as
+//     a CopyNoReplace whose folder sync fails.
+// Only a copy whose Result is ok after SyncFolders counts; a caller may act on it (report it,
+// remove the source of a move) only then. Every copy not finished when the batch is cleared or
+// destroyed is removed, so a failure or an abort never leaves a temporary. The sources are
+// only read. Not thread-safe: one batch belongs to one thread.
+class CopyBatch {
+ public:
+  CopyBatch();
+  ~CopyBatch();
+  CopyBatch(const CopyBatch&) = delete;
+  CopyBatch& operator=(const CopyBatch&) = delete;
+
+  // Step 1. `to` must not exist yet (EEXIST). Returns the copy's ticket, or -1 with the
+  // failure in `result` (nothing is then left behind). Options as for CopyNoReplace.
+  int Add(const QString& from, const QString& to, Result& result,
+          const CopyOptions& options = {});
+  // True when the batch should be synced before more is added: the copies keep files open
+  // and unsynced data in memory, both bounded.
+  bool Full() const;
+  bool IsEmpty() const;
+  // Step 2 for every copy added since the last Sync.
+  void Sync();
+  // Step 3 for one synced copy; `to` may differ from the name given to Add (a name taken
+  // meanwhile). EEXIST keeps the copy for another try; Drop gives it up.
+  Result Place(int ticket, const QString& to);
+  void Drop(int ticket);
+  // Step 4 for every placed copy.
+  void SyncFolders();
+  // Where a copy stands: ok once placed (final only after SyncFolders), otherwise why it
+  // failed; the copy's current target name.
+  Result ResultOf(int ticket) const;
+  QString TargetOf(int ticket) const;
+  // Removes every copy that was not placed and forgets all tickets.
+  void Clear();
+
+ private:
+  struct Copy;
+  std::vector<Copy> copies_;
+  int openFiles_ = 0;
+  qint64 unsyncedBytes_ = 0;
+};
 
 enum class MoveOutcome {
   Moved,       // the file is at `to` and no longer at `from`
@@ -133,6 +192,7 @@ enum class Operation {
   Renameat2,    // path = rename target: the renameat2 call (EINVAL forces the fallbacks)
   Link,         // path = rename target: the link() of the fallback (EPERM forces the last one)
   FsyncFolder,  // path = folder: syncing the folder after a file was placed
+  SyncFs,       // path = a target of the batch: CopyBatch's syncfs of that target's file system
   MoveRename,   // path = source: MoveFile's rename (EXDEV simulates another device)
   SizeCheck,    // path = target: size check of a moved copy or a new file (nonzero = mismatch)
   Unlink,       // path = source: MoveFile's removal of the source after a copy

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/camera/camera_device.h"
 #include "platform/file_system.h"
@@ -175,33 +176,103 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
   Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, Entry, candidate);
 }
 
+// The copies of one job wait in a batch and are synced together (tw::fs::CopyBatch): one sync
+// of the file system and one per target folder instead of two per file, which is most of the
+// cost of copying camera pictures. A copy is reported, shown in the grid and announced only
+// once it is final, and the entries keep their job order in the report: an entry that failed
+// before it was copied waits in line too.
+class TPendingCopies {
+ public:
+  bool IsEmpty() const { return Pending_.empty(); }
+  bool Full() const { return Batch_.Full(); }
+
+  // An entry whose outcome is already known (it failed or was skipped before copying).
+  void AddKnown(tw::FileJobEntry Entry) { Pending_.push_back({std::move(Entry), {}, -1}); }
+
+  // Copies Entry into a temporary for Target (the free name found for RequestedTarget);
+  // a name taken meanwhile makes the next free one be tried.
+  void AddCopy(const QString& Entry, const QString& RequestedTarget) {
+    tw::fs::Result staged;
+    QString candidate;
+    for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
+      candidate = UniqueFileName(RequestedTarget);
+      if (candidate.isEmpty()) {
+        AddKnown({Entry, RequestedTarget, tw::FileOutcome::Failed,
+                  QStringLiteral("No free name for \"%1\"").arg(RequestedTarget)});
+        return;
+      }
+      if (candidate == Entry) {
+        AddKnown({Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place")});
+        return;
+      }
+      const int ticket = Batch_.Add(Entry, candidate, staged);
+      if (ticket >= 0) {
+        Pending_.push_back({{Entry, candidate, tw::FileOutcome::Done, {}}, RequestedTarget, ticket});
+        return;
+      }
+      if (staged.error != EEXIST) break;
+    }
+    AddKnown({Entry, candidate, tw::FileOutcome::Failed, staged.message});
+  }
+
+  // Syncs and places every waiting copy, then reports all waiting entries in order.
+  void Flush(TLumigridShellProcessor& P, tw::FileJobReport& Report) {
+    Batch_.Sync();
+    for (TPending& pending : Pending_)
+      if (pending.Ticket >= 0) Place(pending);
+    Batch_.SyncFolders();
+    for (const TPending& pending : Pending_) {
+      if (pending.Ticket < 0) {
+        Report.Add(pending.Known.source, pending.Known.target, pending.Known.outcome,
+                   pending.Known.message);
+        continue;
+      }
+      const QString target = Batch_.TargetOf(pending.Ticket);
+      const tw::fs::Result copied = Batch_.ResultOf(pending.Ticket);
+      Report.Add(pending.Known.source, target, copied);
+      if (!copied) continue;
+      SetItemTo(ExactVisibleItem(P, pending.Known.source), target);
+      Fire(P.OnFileCopied, pending.Known.source, target);
+    }
+    Pending_.clear();
+    Batch_.Clear();
+  }
+
+ private:
+  struct TPending {
+    tw::FileJobEntry Known;   // source and first target; the whole entry when Ticket < 0
+    QString RequestedTarget;  // the name before the free-name search
+    int Ticket = -1;
+  };
+
+  // A name can be taken between the copy and its placing, also by an earlier copy of this
+  // very batch that got the same free name: the next free name is tried then.
+  void Place(TPending& Pending) {
+    QString candidate = Batch_.TargetOf(Pending.Ticket);
+    for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
+      if (Batch_.Place(Pending.Ticket, candidate).error != EEXIST) return;
+      candidate = UniqueFileName(Pending.RequestedTarget);
+      if (candidate.isEmpty() || candidate == Pending.Known.source) break;
+    }
+    Batch_.Drop(Pending.Ticket);
+    Pending.Known = {Pending.Known.source, Pending.RequestedTarget, tw::FileOutcome::Failed,
+                     QStringLiteral("No free name for \"%1\"").arg(Pending.RequestedTarget)};
+    Pending.Ticket = -1;
+  }
+
+  tw::fs::CopyBatch Batch_;
+  std::vector<TPending> Pending_;
+};
+
 void CopyFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
-                   int Index, tw::FileJobReport& Report) {
+                   int Index, TPendingCopies& Copies) {
   QString error;
   const QString target = TargetFor(P, A, Entry, Index, false, error);
   if (target.isEmpty()) {
-    Report.AddFailed(Entry, {}, error);
+    Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
     return;
   }
-  tw::fs::Result copied;
-  QString candidate;
-  for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
-    candidate = UniqueFileName(target);
-    if (candidate.isEmpty()) {
-      Report.AddFailed(Entry, target, QStringLiteral("No free name for \"%1\"").arg(target));
-      return;
-    }
-    if (candidate == Entry) {
-      Report.Add(Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place"));
-      return;
-    }
-    copied = tw::fs::CopyNoReplace(Entry, candidate);
-    if (copied.error != EEXIST) break;
-  }
-  Report.Add(Entry, candidate, copied);
-  if (!copied) return;
-  SetItemTo(ExactVisibleItem(P, Entry), candidate);
-  Fire(P.OnFileCopied, Entry, candidate);
+  Copies.AddCopy(Entry, target);
 }
 
 tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurrent,
@@ -220,15 +291,26 @@ tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurren
                           FolderFormat.CapitalizeTypeFolder, Folder};
   QStringList entries;
   P.CollectFiles(entries, ListType, Pick);
-  frame.Run(entries, report, [&](int i, const QString& entry) {
-    if (IsDeviceEntry(entry))
+  TPendingCopies copies;
+  // The entries an abort leaves out are recorded by the frame; they follow every entry that
+  // was handled, so they join the report after the last waiting copies.
+  tw::FileJobReport notReached;
+  frame.Run(entries, notReached, [&](int i, const QString& entry) {
+    if (IsDeviceEntry(entry)) {
+      if (!copies.IsEmpty()) copies.Flush(P, report);
       TransferDeviceEntry(P, args, entry, i, Move, report);
-    else if (Move)
+    } else if (Move) {
       MoveFileEntry(P, args, entry, i, report);
-    else
-      CopyFileEntry(P, args, entry, i, report);
+    } else {
+      CopyFileEntry(P, args, entry, i, copies);
+      // The last entry's copies are final before its progress report, as the others' are
+      // whenever the batch is full.
+      if (copies.Full() || i == entries.size() - 1) copies.Flush(P, report);
+    }
     return true;
   });
+  if (!copies.IsEmpty()) copies.Flush(P, report);  // stopped early: what was copied counts
+  report.Append(notReached);
   return report;
 }
 
