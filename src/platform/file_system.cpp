@@ -404,6 +404,34 @@ Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& 
   return Result::Success();
 }
 
+namespace {
+// The move's promise once its copy is final: the copy must match the source as it is now
+// before the source may go. Returns 0 or why the copy is not trusted.
+int CheckMovedCopy(const QString& from, const QString& to) {
+  int error = Injected(Operation::SizeCheck, to);
+  if (error != 0) return error;
+  struct stat source, target;
+  if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
+    return errno;
+  if (::lstat(Native(to).constData(), &target) != 0) return errno;
+  return source.st_size == target.st_size ? 0 : EIO;
+}
+
+// Removes the source of a move whose copy is final; 0 or the errno of the refusal.
+int RemoveMovedSource(const QString& from) {
+  int error = Injected(Operation::Unlink, from);
+  if (error == 0 && ::unlink(Native(from).constData()) != 0) error = errno;
+  return error;
+}
+
+MoveResult CopiedOnlyResult(int error, const QString& from, const QString& to) {
+  return MoveResult{MoveOutcome::CopiedOnly, error,
+                    Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
+                                    .arg(Quoted(from), Quoted(to)))
+                        .message};
+}
+}  // namespace
+
 // ---- CopyBatch -----------------------------------------------------------------------------
 
 namespace {
@@ -424,6 +452,8 @@ struct CopyBatch::Copy {
   ino_t inode = 0;
   qint64 size = 0;
   Result result;
+  bool move = false;  // the source goes once the copy is final (FinishMoves)
+  MoveResult moved;   // a move's outcome after FinishMoves
 };
 
 CopyBatch::CopyBatch() = default;
@@ -435,6 +465,45 @@ bool CopyBatch::Full() const {
 }
 
 bool CopyBatch::IsEmpty() const { return copies_.empty(); }
+
+int CopyBatch::AddMove(const QString& from, const QString& to, Result& result,
+                       const CopyOptions& options) {
+  const int ticket = Add(from, to, result, options);
+  if (ticket >= 0) copies_[size_t(ticket)].move = true;
+  return ticket;
+}
+
+void CopyBatch::FinishMoves() {
+  std::vector<QString> sourceFolders;
+  for (Copy& copy : copies_) {
+    if (!copy.move) continue;
+    if (copy.state != Copy::State::Placed) {
+      const Result failed = ResultOf(int(&copy - copies_.data()));
+      copy.moved = MoveResult{MoveOutcome::Failed, failed.error, failed.message};
+      continue;
+    }
+    if (const int error = CheckMovedCopy(copy.from, copy.to)) {
+      ::unlink(Native(copy.to).constData());  // our own copy, just made and not trusted
+      copy.state = Copy::State::Failed;
+      copy.result = Fail(error, QStringLiteral("Cannot move %1 to %2 (the copy did not match)")
+                                    .arg(Quoted(copy.from), Quoted(copy.to)));
+      copy.moved = MoveResult{MoveOutcome::Failed, error, copy.result.message};
+      continue;
+    }
+    if (const int error = RemoveMovedSource(copy.from)) {
+      copy.moved = CopiedOnlyResult(error, copy.from, copy.to);
+      continue;
+    }
+    copy.moved = MoveResult{MoveOutcome::Moved, 0, {}};
+    const QString folder = FolderOf(copy.from);
+    if (std::find(sourceFolders.begin(), sourceFolders.end(), folder) == sourceFolders.end())
+      sourceFolders.push_back(folder);
+  }
+  // Best effort, as for a single move: every moved file is safe at its new place either way.
+  for (const QString& folder : sourceFolders) SyncFolder(folder);
+}
+
+MoveResult CopyBatch::MoveResultOf(int ticket) const { return copies_.at(size_t(ticket)).moved; }
 
 int CopyBatch::Add(const QString& from, const QString& to, Result& result,
                    const CopyOptions& options) {
@@ -591,12 +660,8 @@ void CopyBatch::Clear() {
   unsyncedBytes_ = 0;
 }
 
-MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
-  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
-  auto failed = [&](int error, const QString& message) {
-    return MoveResult{MoveOutcome::Failed, error, message};
-  };
-
+MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy) {
+  needsCopy = false;
   int error = Injected(Operation::MoveRename, from);
   if (error == 0) {
     const Result renamed = RenameNoReplace(from, to);
@@ -606,37 +671,26 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
   // The kernel renames only within one file system and only where the source's folder may
   // change. Other devices and read-only sources (a locked card) get a copy instead; any other
   // refusal (an occupied target above all) ends here.
-  if (error != EXDEV && error != EROFS && error != EACCES && error != EPERM)
-    return failed(error, Fail(error, what).message);
+  needsCopy = error == EXDEV || error == EROFS || error == EACCES || error == EPERM;
+  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  return MoveResult{MoveOutcome::Failed, error, Fail(error, what).message};
+}
+
+MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
+  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  bool needsCopy = false;
+  const MoveResult renamed = RenameToMove(from, to, needsCopy);
+  if (renamed.moved() || !needsCopy) return renamed;
 
   const Result copied = CopyNoReplace(from, to, options);
-  if (!copied) return failed(copied.error, copied.message);
+  if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
 
-  // The copy must match the source as it is now before the source may go.
-  struct stat source, target;
-  error = Injected(Operation::SizeCheck, to);
-  if (error == 0) {
-    if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
-      error = errno;
-    else if (::lstat(Native(to).constData(), &target) != 0)
-      error = errno;
-    else if (source.st_size != target.st_size)
-      error = EIO;
-  }
-  if (error != 0) {
+  if (const int error = CheckMovedCopy(from, to)) {
     ::unlink(Native(to).constData());  // our own copy, just made and not trusted
-    return failed(error, Fail(error, what + QStringLiteral(" (the copy did not match)")).message);
+    return MoveResult{MoveOutcome::Failed, error,
+                      Fail(error, what + QStringLiteral(" (the copy did not match)")).message};
   }
-
-  error = Injected(Operation::Unlink, from);
-  if (error == 0 && ::unlink(Native(from).constData()) != 0) error = errno;
-  if (error != 0) {
-    return MoveResult{
-        MoveOutcome::CopiedOnly, error,
-        Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
-                        .arg(Quoted(from), Quoted(to)))
-            .message};
-  }
+  if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
   SyncFolder(FolderOf(from));  // best effort: the file is safe at its new place either way
   return MoveResult{MoveOutcome::Moved, 0, {}};
 }

@@ -53,6 +53,20 @@ struct CopyOptions {
 // so there is never a partial `to`. The source is only read.
 Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options = {});
 
+enum class MoveOutcome {
+  Moved,       // the file is at `to` and no longer at `from`
+  CopiedOnly,  // the file is at `to`, but `from` could not be removed: both exist
+  Failed,      // nothing changed: the file is still only at `from`
+};
+
+struct MoveResult {
+  MoveOutcome outcome = MoveOutcome::Failed;
+  int error = 0;  // why it failed, or why the source stayed (CopiedOnly)
+  QString message;
+
+  bool moved() const { return outcome == MoveOutcome::Moved; }
+};
+
 // Copies many files with the promise of CopyNoReplace for each, at a fraction of the cost.
 // CopyNoReplace syncs every file and then its folder, and each sync waits for the disk; for an
 // import of a thousand pictures those waits cost more than the copying. A batch goes in steps:
@@ -104,25 +118,21 @@ class CopyBatch {
   // Removes every copy that was not placed and forgets all tickets.
   void Clear();
 
+  // Moves through the batch (the part of MoveFile after a refused rename, see RenameToMove):
+  // AddMove is Add for a file whose source goes once its copy is final. After SyncFolders,
+  // FinishMoves checks every final copy's size against its source as it is now (a mismatch
+  // takes the copy back: Failed), then removes the source (a refusal: CopiedOnly, both stay),
+  // and syncs each source folder once. MoveResultOf tells how each move ended.
+  int AddMove(const QString& from, const QString& to, Result& result,
+              const CopyOptions& options = {});
+  void FinishMoves();
+  MoveResult MoveResultOf(int ticket) const;
+
  private:
   struct Copy;
   std::vector<Copy> copies_;
   int openFiles_ = 0;
   qint64 unsyncedBytes_ = 0;
-};
-
-enum class MoveOutcome {
-  Moved,       // the file is at `to` and no longer at `from`
-  CopiedOnly,  // the file is at `to`, but `from` could not be removed: both exist
-  Failed,      // nothing changed: the file is still only at `from`
-};
-
-struct MoveResult {
-  MoveOutcome outcome = MoveOutcome::Failed;
-  int error = 0;  // why it failed, or why the source stayed (CopiedOnly)
-  QString message;
-
-  bool moved() const { return outcome == MoveOutcome::Moved; }
 };
 
 // Moves `from` to `to` without replacing anything. A rename where one is possible; where the
@@ -131,6 +141,12 @@ struct MoveResult {
 // CopyNoReplace, the copy's size is checked against the source, and only then is the source
 // unlinked. If that unlink fails the result is CopiedOnly and both files stay.
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
+
+// The first step of MoveFile on its own, for a caller that batches the copies: Moved when the
+// rename did it; otherwise Failed, with `needsCopy` set when only a copy can move the file
+// (another device, a read-only source folder; CopyBatch::AddMove then) and clear when the
+// refusal ends the move (an occupied target above all).
+MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy);
 
 struct ReplaceOptions {
   // Give the new content the original's modification (and access) time. Off by default: a

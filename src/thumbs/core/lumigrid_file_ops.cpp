@@ -131,51 +131,6 @@ void TransferDeviceEntry(TLumigridShellProcessor& P, const TransferArgs& A, cons
   }
 }
 
-void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
-                   int Index, tw::FileJobReport& Report) {
-  QString error;
-  QString target = TargetFor(P, A, Entry, Index, false, error);
-  if (target.isEmpty()) {
-    Report.AddFailed(Entry, {}, error);
-    return;
-  }
-  TThumbEx* item = ExactVisibleItem(P, Entry);
-  if (target == Entry) {
-    // The file already has its name and place.
-    SetItemTo(item, target);
-    Report.Add(Entry, target, tw::FileOutcome::Skipped, QStringLiteral("Already in place"));
-    Fire(P.OnFileMoved, Entry, target);
-    return;
-  }
-  if (target.compare(Entry, Qt::CaseInsensitive) == 0 && tw::fs::IsSameFile(Entry, target)) {
-    // Only the letter case changes, on a mount that ignores case: both spellings are this
-    // very file, so the free-name search below would wrongly see the name as taken.
-    const tw::fs::Result renamed = tw::fs::RenameNoReplace(Entry, target);
-    Report.Add(Entry, target, renamed);
-    if (renamed) {
-      SetItemTo(item, target);
-      Fire(P.OnFileMoved, Entry, target);
-    }
-    return;
-  }
-  tw::fs::MoveResult moved;
-  QString candidate;
-  for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
-    candidate = UniqueFileName(target);
-    if (candidate.isEmpty()) {
-      Report.AddFailed(Entry, target, QStringLiteral("No free name for \"%1\"").arg(target));
-      return;
-    }
-    moved = tw::fs::MoveFile(Entry, candidate);
-    if (moved.outcome != tw::fs::MoveOutcome::Failed || moved.error != EEXIST) break;
-  }
-  Report.Add(Entry, candidate, moved);
-  if (moved.outcome == tw::fs::MoveOutcome::Failed) return;
-  SetItemTo(item, candidate);
-  // A move that could only copy (read-only card) leaves the source: a copy, not a move.
-  Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, Entry, candidate);
-}
-
 // The copies of one job wait in a batch and are synced together (tw::fs::CopyBatch): one sync
 // of the file system and one per target folder instead of two per file, which is most of the
 // cost of copying camera pictures. A copy is reported, shown in the grid and announced only
@@ -191,7 +146,7 @@ class TPendingCopies {
 
   // Copies Entry into a temporary for Target (the free name found for RequestedTarget);
   // a name taken meanwhile makes the next free one be tried.
-  void AddCopy(const QString& Entry, const QString& RequestedTarget) {
+  void AddCopy(const QString& Entry, const QString& RequestedTarget, bool Move = false) {
     tw::fs::Result staged;
     QString candidate;
     for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
@@ -205,9 +160,11 @@ class TPendingCopies {
         AddKnown({Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place")});
         return;
       }
-      const int ticket = Batch_.Add(Entry, candidate, staged);
+      const int ticket = Move ? Batch_.AddMove(Entry, candidate, staged)
+                              : Batch_.Add(Entry, candidate, staged);
       if (ticket >= 0) {
-        Pending_.push_back({{Entry, candidate, tw::FileOutcome::Done, {}}, RequestedTarget, ticket});
+        Pending_.push_back(
+            {{Entry, candidate, tw::FileOutcome::Done, {}}, RequestedTarget, ticket, Move});
         return;
       }
       if (staged.error != EEXIST) break;
@@ -221,6 +178,7 @@ class TPendingCopies {
     for (TPending& pending : Pending_)
       if (pending.Ticket >= 0) Place(pending);
     Batch_.SyncFolders();
+    Batch_.FinishMoves();
     for (const TPending& pending : Pending_) {
       if (pending.Ticket < 0) {
         Report.Add(pending.Known.source, pending.Known.target, pending.Known.outcome,
@@ -228,6 +186,15 @@ class TPendingCopies {
         continue;
       }
       const QString target = Batch_.TargetOf(pending.Ticket);
+      if (pending.Move) {
+        const tw::fs::MoveResult moved = Batch_.MoveResultOf(pending.Ticket);
+        Report.Add(pending.Known.source, target, moved);
+        if (moved.outcome == tw::fs::MoveOutcome::Failed) continue;
+        SetItemTo(ExactVisibleItem(P, pending.Known.source), target);
+        // A move that could only copy (read-only card) leaves the source: a copy, not a move.
+        Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, pending.Known.source, target);
+        continue;
+      }
       const tw::fs::Result copied = Batch_.ResultOf(pending.Ticket);
       Report.Add(pending.Known.source, target, copied);
       if (!copied) continue;
@@ -243,6 +210,7 @@ class TPendingCopies {
     tw::FileJobEntry Known;   // source and first target; the whole entry when Ticket < 0
     QString RequestedTarget;  // the name before the free-name search
     int Ticket = -1;
+    bool Move = false;  // a move that had to copy: the source goes once the copy is final
   };
 
   // A name can be taken between the copy and its placing, also by an earlier copy of this
@@ -263,6 +231,59 @@ class TPendingCopies {
   tw::fs::CopyBatch Batch_;
   std::vector<TPending> Pending_;
 };
+
+void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
+                   int Index, TPendingCopies& Copies, tw::FileJobReport& Report) {
+  QString error;
+  QString target = TargetFor(P, A, Entry, Index, false, error);
+  if (target.isEmpty()) {
+    Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
+    return;
+  }
+  // What happens at once (a rename) is reported after the copies waiting before it.
+  if (!Copies.IsEmpty()) Copies.Flush(P, Report);
+  TThumbEx* item = ExactVisibleItem(P, Entry);
+  if (target == Entry) {
+    // The file already has its name and place.
+    SetItemTo(item, target);
+    Report.Add(Entry, target, tw::FileOutcome::Skipped, QStringLiteral("Already in place"));
+    Fire(P.OnFileMoved, Entry, target);
+    return;
+  }
+  if (target.compare(Entry, Qt::CaseInsensitive) == 0 && tw::fs::IsSameFile(Entry, target)) {
+    // Only the letter case changes, on a mount that ignores case: both spellings are this
+    // very file, so the free-name search below would wrongly see the name as taken.
+    const tw::fs::Result renamed = tw::fs::RenameNoReplace(Entry, target);
+    Report.Add(Entry, target, renamed);
+    if (renamed) {
+      SetItemTo(item, target);
+      Fire(P.OnFileMoved, Entry, target);
+    }
+    return;
+  }
+  tw::fs::MoveResult moved;
+  bool needsCopy = false;
+  QString candidate;
+  for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
+    candidate = UniqueFileName(target);
+    if (candidate.isEmpty()) {
+      Report.AddFailed(Entry, target, QStringLiteral("No free name for \"%1\"").arg(target));
+      return;
+    }
+    moved = tw::fs::RenameToMove(Entry, candidate, needsCopy);
+    if (moved.outcome != tw::fs::MoveOutcome::Failed || moved.error != EEXIST) break;
+  }
+  if (needsCopy) {
+    // Another device or a read-only card: a copy in the batch, the source removed only once
+    // the copy is final.
+    Copies.AddCopy(Entry, target, true);
+    return;
+  }
+  Report.Add(Entry, candidate, moved);
+  if (moved.outcome == tw::fs::MoveOutcome::Failed) return;
+  SetItemTo(item, candidate);
+  Fire(P.OnFileMoved, Entry, candidate);
+}
 
 void CopyFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
                    int Index, TPendingCopies& Copies) {
@@ -299,13 +320,15 @@ tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurren
     if (IsDeviceEntry(entry)) {
       if (!copies.IsEmpty()) copies.Flush(P, report);
       TransferDeviceEntry(P, args, entry, i, Move, report);
-    } else if (Move) {
-      MoveFileEntry(P, args, entry, i, report);
     } else {
-      CopyFileEntry(P, args, entry, i, copies);
+      if (Move)
+        MoveFileEntry(P, args, entry, i, copies, report);
+      else
+        CopyFileEntry(P, args, entry, i, copies);
       // The last entry's copies are final before its progress report, as the others' are
       // whenever the batch is full.
-      if (copies.Full() || i == entries.size() - 1) copies.Flush(P, report);
+      if (!copies.IsEmpty() && (copies.Full() || i == entries.size() - 1))
+        copies.Flush(P, report);
     }
     return true;
   });
