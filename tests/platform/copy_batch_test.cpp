@@ -183,6 +183,44 @@ TEST_F(CopyBatchTest, CopiesNotPlacedAreRemovedByDropClearAndTheEndOfTheBatch) {
   ExpectSourcesIntact();
 }
 
+// A move through the batch removes each source only once its copy is final and matches it;
+// a source that cannot be removed stays beside its copy (CopiedOnly).
+TEST_F(CopyBatchTest, MovesRemoveTheSourceOnlyAfterTheCopyIsFinal) {
+  tw::fs::ScopedFaultHook hook([&](Operation operation, const QString& path) {
+    if (operation == Operation::Unlink && path == sources_[1]) return EROFS;
+    if (operation == Operation::SizeCheck && path == targets_[2]) return EIO;
+    // The first folder cannot be synced: the copies there do not count, so their sources stay.
+    if (operation == Operation::FsyncFolder && path == Path("dst/b")) return EIO;
+    return 0;
+  });
+  tw::fs::CopyBatch batch;
+  std::vector<int> tickets;
+  for (int i = 0; i < 4; ++i) {
+    tw::fs::Result added;
+    tickets.push_back(batch.AddMove(sources_[i], targets_[i], added));
+    ASSERT_GE(tickets.back(), 0) << added.message.toStdString();
+  }
+  batch.Sync();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(batch.Place(tickets[i], targets_[i]).ok());
+  EXPECT_EQ(FilesUnder(Path("src")).size(), 4);  // placed, not yet final: every source stays
+  batch.SyncFolders();
+  EXPECT_EQ(FilesUnder(Path("src")).size(), 4);
+  batch.FinishMoves();
+
+  EXPECT_EQ(batch.MoveResultOf(tickets[0]).outcome, tw::fs::MoveOutcome::Moved);
+  EXPECT_EQ(batch.MoveResultOf(tickets[1]).outcome, tw::fs::MoveOutcome::CopiedOnly);
+  EXPECT_EQ(batch.MoveResultOf(tickets[1]).error, EROFS);
+  EXPECT_EQ(batch.MoveResultOf(tickets[2]).outcome, tw::fs::MoveOutcome::Failed);
+  EXPECT_EQ(batch.MoveResultOf(tickets[3]).outcome, tw::fs::MoveOutcome::Failed);
+  EXPECT_EQ(batch.MoveResultOf(tickets[3]).error, EIO);
+  batch.Clear();
+  EXPECT_EQ(FilesUnder(Path("src")), (QStringList{"p1.jpg", "p2.jpg", "p3.jpg"}));
+  EXPECT_EQ(FilesUnder(Path("dst")), (QStringList{"a/p0.jpg", "a/p1.jpg"}));
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(Hash(sources_[i]), hashes_[i]);
+  EXPECT_EQ(Hash(targets_[0]), hashes_[0]);
+  EXPECT_EQ(Hash(targets_[1]), hashes_[1]);
+}
+
 struct BatchFault {
   const char* name;
   Operation operation;

@@ -242,6 +242,29 @@ TEST_F(FileOpsTest, CopiesSyncedTogetherKeepNamesApartAndTheJobOrder) {
   EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
 }
 
+// A job mixing renames with moves that must copy (one picture from another device) reports
+// and announces every file in job order, each only once it is final.
+TEST_F(FileOpsTest, MovesThatCopyAndRenamesKeepTheJobOrder) {
+  for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.jpg").arg(i), i);
+  const QString other = src + "/p1.jpg";
+  tw::fs::ScopedFaultHook hook([&](Operation operation, const QString& path) {
+    return operation == Operation::MoveRename && path == other ? EXDEV : 0;
+  });
+
+  const tw::FileJobReport report = Move(dst);
+
+  ASSERT_EQ(report.Entries().size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(report.Entries()[i].outcome, FileOutcome::Done) << i;
+    EXPECT_EQ(report.Entries()[i].source, src + QStringLiteral("/p%1.jpg").arg(i));
+    EXPECT_EQ(ReadAll(dst + QStringLiteral("/p%1.jpg").arg(i)), Content(i));
+  }
+  EXPECT_EQ(moved, (QStringList{src + "/p0.jpg>" + dst + "/p0.jpg", src + "/p1.jpg>" + dst + "/p1.jpg",
+                                src + "/p2.jpg>" + dst + "/p2.jpg"}));
+  EXPECT_TRUE(QDir(src).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
 TEST_F(FileOpsTest, CopyAbortedHalfWayReportsTheCopiesMadeThenTheRest) {
   for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.jpg").arg(i), i);
   processor.OnProgress = [this](TLumigridShellProcessor* sender, int p) {
@@ -324,6 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Operation::MoveRename, false, EXDEV}, {Operation::Write, true, ENOSPC}}, 0, 0, 4},
         FaultCase{"MoveAcrossDevicesSizeMismatch", true,
                   {{Operation::MoveRename, false, EXDEV}, {Operation::SizeCheck, true, EIO}}, 0, 0, 4},
+        FaultCase{"MoveAcrossDevicesFolderSyncFails", true,
+                  {{Operation::MoveRename, false, EXDEV}, {Operation::FsyncFolder, true, EIO}}, 0, 0, 4},
+        FaultCase{"MoveAcrossDevicesFileSystemSyncFails", true,
+                  {{Operation::MoveRename, false, EXDEV}, {Operation::SyncFs, true, EIO}}, 0, 0, 4},
         FaultCase{"MoveFromReadOnlyCard", true,
                   {{Operation::MoveRename, false, EROFS}, {Operation::Unlink, false, EROFS}}, 0, 4, 0}),
     [](const auto& info) { return std::string(info.param.name); });
