@@ -442,7 +442,8 @@ constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
 }  // namespace
 
 struct CopyBatch::Copy {
-  enum class State { Unsynced, Synced, Placed, Failed };
+  // Placed: under its target name; Final: and its folder synced, so the copy counts.
+  enum class State { Unsynced, Synced, Placed, Final, Failed };
   State state = State::Unsynced;
   QString from;
   QString to;    // the target asked for, then the name it was placed under
@@ -452,8 +453,9 @@ struct CopyBatch::Copy {
   ino_t inode = 0;
   qint64 size = 0;
   Result result;
-  bool move = false;  // the source goes once the copy is final (FinishMoves)
-  MoveResult moved;   // a move's outcome after FinishMoves
+  bool move = false;      // the source goes once the copy is final (FinishMoves)
+  bool finished = false;  // FinishMoves is done with it
+  MoveResult moved;       // a move's outcome after FinishMoves
 };
 
 CopyBatch::CopyBatch() = default;
@@ -476,14 +478,21 @@ int CopyBatch::AddMove(const QString& from, const QString& to, Result& result,
 void CopyBatch::FinishMoves() {
   std::vector<QString> sourceFolders;
   for (Copy& copy : copies_) {
-    if (!copy.move) continue;
-    if (copy.state != Copy::State::Placed) {
+    if (!copy.move || copy.finished) continue;
+    if (copy.state != Copy::State::Final) {
+      // Not final (failed, or its folder not synced yet): the source stays whatever happens.
       const Result failed = ResultOf(int(&copy - copies_.data()));
-      copy.moved = MoveResult{MoveOutcome::Failed, failed.error, failed.message};
+      copy.moved = MoveResult{
+          copy.state == Copy::State::Placed ? MoveOutcome::CopiedOnly : MoveOutcome::Failed,
+          failed.error, failed.message};
       continue;
     }
+    copy.finished = true;
     if (const int error = CheckMovedCopy(copy.from, copy.to)) {
-      ::unlink(Native(copy.to).constData());  // our own copy, just made and not trusted
+      struct stat now;  // our own copy, just made and not trusted: taken back if still ours
+      if (::lstat(Native(copy.to).constData(), &now) == 0 && now.st_dev == copy.device &&
+          now.st_ino == copy.inode)
+        ::unlink(Native(copy.to).constData());
       copy.state = Copy::State::Failed;
       copy.result = Fail(error, QStringLiteral("Cannot move %1 to %2 (the copy did not match)")
                                     .arg(Quoted(copy.from), Quoted(copy.to)));
@@ -545,7 +554,8 @@ void CopyBatch::Sync() {
   };
   // One syncfs per file system writes everything at once. Its error cannot be pinned on one
   // file, so it fails every copy of that file system: a copy too many fails, none is trusted
-  // wrongly.
+  // wrongly. The fsync of each file below is what the promise rests on (some file systems,
+  // FUSE drivers above all, do little or nothing on syncfs); the syncfs makes those cheap.
   std::vector<std::pair<dev_t, int>> synced;  // device -> syncfs result
   for (Copy& copy : copies_) {
     if (copy.state != Copy::State::Unsynced) continue;
@@ -553,7 +563,7 @@ void CopyBatch::Sync() {
                               [&](const auto& d) { return d.first == copy.device; });
     if (known == synced.end()) {
       int error = Injected(Operation::SyncFs, copy.to);
-      if (error == 0 && ::syncfs(copy.fd) != 0) error = errno;
+      if (error == 0 && ::syncfs(copy.fd) != 0 && !IsUnsupported(errno)) error = errno;
       synced.emplace_back(copy.device, error);
       known = synced.end() - 1;
     }
@@ -588,7 +598,7 @@ Result CopyBatch::Place(int ticket, const QString& to) {
   if (copy.state != Copy::State::Synced) {
     // Only synced content may get a target name.
     if (copy.state == Copy::State::Unsynced) return Fail(EINVAL, what);
-    return copy.state == Copy::State::Placed ? Fail(EEXIST, what) : copy.result;
+    return copy.state == Copy::State::Failed ? copy.result : Fail(EEXIST, what);
   }
   const Result placed = RenameNoReplace(copy.temp, to);
   copy.to = to;
@@ -605,7 +615,8 @@ Result CopyBatch::Place(int ticket, const QString& to) {
 
 void CopyBatch::Drop(int ticket) {
   Copy& copy = copies_.at(size_t(ticket));
-  if (copy.state == Copy::State::Placed) return;  // complete under its name: not ours to undo
+  // Complete under its name: not ours to undo.
+  if (copy.state == Copy::State::Placed || copy.state == Copy::State::Final) return;
   if (copy.fd >= 0) {
     ::close(std::exchange(copy.fd, -1));
     --openFiles_;
@@ -630,7 +641,10 @@ void CopyBatch::SyncFolders() {
       folders.emplace_back(folder, SyncFolder(folder));
       known = folders.end() - 1;
     }
-    if (known->second == 0) continue;
+    if (known->second == 0) {
+      copy.state = Copy::State::Final;
+      continue;
+    }
     // As CopyNoReplace: a copy whose name may not survive a crash does not count; it is taken
     // back when the name still holds our file.
     struct stat now;
@@ -645,10 +659,12 @@ void CopyBatch::SyncFolders() {
 
 Result CopyBatch::ResultOf(int ticket) const {
   const Copy& copy = copies_.at(size_t(ticket));
-  if (copy.state == Copy::State::Unsynced || copy.state == Copy::State::Synced)
-    return copy.result.ok() ? Result::Failure(EINPROGRESS, QStringLiteral("Not placed yet"))
-                            : copy.result;
-  return copy.result;
+  if (copy.state == Copy::State::Final || copy.state == Copy::State::Failed) return copy.result;
+  // Not final yet: nobody may count on it.
+  return copy.result.ok() || copy.state == Copy::State::Placed
+             ? Result::Failure(EINPROGRESS, QStringLiteral("The copy of %1 is not final yet")
+                                                .arg(Quoted(copy.from)))
+             : copy.result;
 }
 
 QString CopyBatch::TargetOf(int ticket) const { return copies_.at(size_t(ticket)).to; }

@@ -111,8 +111,8 @@ class CopyBatch {
   void Drop(int ticket);
   // Step 4 for every placed copy.
   void SyncFolders();
-  // Where a copy stands: ok once placed (final only after SyncFolders), otherwise why it
-  // failed; the copy's current target name.
+  // Where a copy stands: ok only once it is final (placed and its folder synced), EINPROGRESS
+  // while it is on its way, otherwise why it failed; the copy's current target name.
   Result ResultOf(int ticket) const;
   QString TargetOf(int ticket) const;
   // Removes every copy that was not placed and forgets all tickets.
@@ -122,7 +122,8 @@ class CopyBatch {
   // AddMove is Add for a file whose source goes once its copy is final. After SyncFolders,
   // FinishMoves checks every final copy's size against its source as it is now (a mismatch
   // takes the copy back: Failed), then removes the source (a refusal: CopiedOnly, both stay),
-  // and syncs each source folder once. MoveResultOf tells how each move ended.
+  // and syncs each source folder once. It never touches the source of a copy that is not
+  // final. MoveResultOf tells how each move ended.
   int AddMove(const QString& from, const QString& to, Result& result,
               const CopyOptions& options = {});
   void FinishMoves();

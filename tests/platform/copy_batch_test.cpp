@@ -202,7 +202,10 @@ TEST_F(CopyBatchTest, MovesRemoveTheSourceOnlyAfterTheCopyIsFinal) {
   }
   batch.Sync();
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(batch.Place(tickets[i], targets_[i]).ok());
-  EXPECT_EQ(FilesUnder(Path("src")).size(), 4);  // placed, not yet final: every source stays
+  // Placed, not yet final: no source may go, not even when asked, and no copy counts yet.
+  batch.FinishMoves();
+  EXPECT_EQ(FilesUnder(Path("src")).size(), 4);
+  EXPECT_EQ(batch.ResultOf(tickets[0]).error, EINPROGRESS);
   batch.SyncFolders();
   EXPECT_EQ(FilesUnder(Path("src")).size(), 4);
   batch.FinishMoves();

@@ -6,6 +6,11 @@
 // picture on a camera is deleted there only after its local file is complete. What happened
 // to each file goes into the returned report; the events tell the application (undo record)
 // about each file that got its new name or copy.
+//
+// Copies (and moves that must copy) are made in batches synced together (tw::fs::CopyBatch),
+// so their events and report entries come when the batch is final: after the job's last
+// entry (or when it stops), when a batch is full, and before a file that is renamed or
+// fetched from a camera, so that the report keeps the job's order.
 #include <QDir>
 
 #include <cerrno>
