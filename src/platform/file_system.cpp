@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -439,12 +443,19 @@ namespace {
 // process) and the unsynced data it lets pile up in memory before syncing.
 constexpr int kBatchMaxOpenFiles = 128;
 constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
+// Copies made at once. Copying from page cache to page cache is the kernel's work on the
+// calling thread; two copies at once nearly halve an import's time, more gain little and take
+// cores from the rest of the desktop.
+constexpr int kBatchCopyThreads = 2;
 }  // namespace
 
 struct CopyBatch::Copy {
+  // Copying: queued or on a copying thread, which alone touches the copy until it is done.
   // Placed: under its target name; Final: and its folder synced, so the copy counts.
-  enum class State { Unsynced, Synced, Placed, Final, Failed };
-  State state = State::Unsynced;
+  enum class State { Copying, Unsynced, Synced, Placed, Final, Failed };
+  State state = State::Copying;
+  int ticket = -1;
+  CopyOptions options;
   QString from;
   QString to;    // the target asked for, then the name it was placed under
   QString temp;  // the temporary, while there is one
@@ -458,9 +469,88 @@ struct CopyBatch::Copy {
   MoveResult moved;       // a move's outcome after FinishMoves
 };
 
+// The copying threads of a batch: they take queued copies in order and make their unsynced
+// temporaries; the batch waits for them before it looks at any copy again.
+struct CopyBatch::Workers {
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<Copy*> queue;
+  int busy = 0;
+  bool stop = false;
+  std::vector<std::thread> threads;
+
+  Workers() {
+    for (int i = 0; i < kBatchCopyThreads; ++i) threads.emplace_back([this] { Run(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
+  void Submit(Copy* copy) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      queue.push_back(copy);
+    }
+    wake.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this] { return queue.empty() && busy == 0; });
+  }
+  void Run() {
+    for (;;) {
+      Copy* copy = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return stop || !queue.empty(); });
+        if (queue.empty()) return;  // stopping, and nothing left to copy
+        copy = queue.front();
+        queue.pop_front();
+        ++busy;
+      }
+      CopyOne(*copy);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        --busy;
+      }
+      idle.notify_all();
+    }
+  }
+  static void CopyOne(Copy& copy) {
+    TempCopy temp;
+    int fd = -1;
+    int error = 0;
+    try {
+      error = CopyToNewTemp(copy.from, FolderOf(copy.to), copy.to, copy.options, true, temp, &fd);
+    } catch (...) {
+      error = ECANCELED;  // a progress callback that throws: the copy is given up, no temporary
+    }
+    if (error != 0) {
+      copy.state = Copy::State::Failed;
+      copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
+                                                                          Quoted(copy.to)));
+      return;
+    }
+    copy.temp = temp.path;
+    copy.fd = fd;
+    copy.device = temp.device;
+    copy.inode = temp.inode;
+    copy.size = temp.source.st_size;
+    copy.state = Copy::State::Unsynced;
+  }
+};
+
 CopyBatch::CopyBatch() = default;
 
 CopyBatch::~CopyBatch() { Clear(); }
+
+void CopyBatch::WaitForCopies() const {
+  if (workers_) workers_->Wait();
+}
 
 bool CopyBatch::Full() const {
   return openFiles_ >= kBatchMaxOpenFiles || unsyncedBytes_ >= kBatchMaxUnsyncedBytes;
@@ -471,17 +561,19 @@ bool CopyBatch::IsEmpty() const { return copies_.empty(); }
 int CopyBatch::AddMove(const QString& from, const QString& to, Result& result,
                        const CopyOptions& options) {
   const int ticket = Add(from, to, result, options);
-  if (ticket >= 0) copies_[size_t(ticket)].move = true;
+  if (ticket >= 0) copies_[size_t(ticket)]->move = true;
   return ticket;
 }
 
 void CopyBatch::FinishMoves() {
+  WaitForCopies();
   std::vector<QString> sourceFolders;
-  for (Copy& copy : copies_) {
+  for (const std::unique_ptr<Copy>& each : copies_) {
+    Copy& copy = *each;
     if (!copy.move || copy.finished) continue;
     if (copy.state != Copy::State::Final) {
       // Not final (failed, or its folder not synced yet): the source stays whatever happens.
-      const Result failed = ResultOf(int(&copy - copies_.data()));
+      const Result failed = ResultOf(copy.ticket);
       copy.moved = MoveResult{
           copy.state == Copy::State::Placed ? MoveOutcome::CopiedOnly : MoveOutcome::Failed,
           failed.error, failed.message};
@@ -512,7 +604,10 @@ void CopyBatch::FinishMoves() {
   for (const QString& folder : sourceFolders) SyncFolder(folder);
 }
 
-MoveResult CopyBatch::MoveResultOf(int ticket) const { return copies_.at(size_t(ticket)).moved; }
+MoveResult CopyBatch::MoveResultOf(int ticket) const {
+  WaitForCopies();
+  return copies_.at(size_t(ticket))->moved;
+}
 
 int CopyBatch::Add(const QString& from, const QString& to, Result& result,
                    const CopyOptions& options) {
@@ -522,28 +617,25 @@ int CopyBatch::Add(const QString& from, const QString& to, Result& result,
     result = Fail(EEXIST, what);
     return -1;
   }
-  TempCopy temp;
-  int fd = -1;
-  if (const int error = CopyToNewTemp(from, FolderOf(to), to, options, true, temp, &fd)) {
-    result = Fail(error, what);
-    return -1;
-  }
-  Copy copy;
-  copy.from = from;
-  copy.to = to;
-  copy.temp = temp.path;
-  copy.fd = fd;
-  copy.device = temp.device;
-  copy.inode = temp.inode;
-  copy.size = temp.source.st_size;
+  auto copy = std::make_unique<Copy>();
+  copy->from = from;
+  copy->to = to;
+  copy->options = options;
+  copy->ticket = int(copies_.size());
+  struct stat source;  // for the batch's bound only; the copy reads the size it copies
+  const qint64 size = ::stat(Native(from).constData(), &source) == 0 ? source.st_size : 0;
+  copy->size = size;
+  if (!workers_) workers_ = std::make_unique<Workers>();
+  workers_->Submit(copy.get());
   copies_.push_back(std::move(copy));
   ++openFiles_;
-  unsyncedBytes_ += temp.source.st_size;
+  unsyncedBytes_ += size;
   result = Result::Success();
   return int(copies_.size() - 1);
 }
 
 void CopyBatch::Sync() {
+  WaitForCopies();
   auto drop = [this](Copy& copy, int error) {
     ::close(std::exchange(copy.fd, -1));
     ::unlink(Native(copy.temp).constData());
@@ -557,7 +649,8 @@ void CopyBatch::Sync() {
   // wrongly. The fsync of each file below is what the promise rests on (some file systems,
   // FUSE drivers above all, do little or nothing on syncfs); the syncfs makes those cheap.
   std::vector<std::pair<dev_t, int>> synced;  // device -> syncfs result
-  for (Copy& copy : copies_) {
+  for (const std::unique_ptr<Copy>& each : copies_) {
+    Copy& copy = *each;
     if (copy.state != Copy::State::Unsynced) continue;
     auto known = std::find_if(synced.begin(), synced.end(),
                               [&](const auto& d) { return d.first == copy.device; });
@@ -593,11 +686,13 @@ void CopyBatch::Sync() {
 }
 
 Result CopyBatch::Place(int ticket, const QString& to) {
-  Copy& copy = copies_.at(size_t(ticket));
+  WaitForCopies();
+  Copy& copy = *copies_.at(size_t(ticket));
   const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from), Quoted(to));
   if (copy.state != Copy::State::Synced) {
     // Only synced content may get a target name.
-    if (copy.state == Copy::State::Unsynced) return Fail(EINVAL, what);
+    if (copy.state == Copy::State::Copying || copy.state == Copy::State::Unsynced)
+      return Fail(EINVAL, what);
     return copy.state == Copy::State::Failed ? copy.result : Fail(EEXIST, what);
   }
   const Result placed = RenameNoReplace(copy.temp, to);
@@ -614,7 +709,8 @@ Result CopyBatch::Place(int ticket, const QString& to) {
 }
 
 void CopyBatch::Drop(int ticket) {
-  Copy& copy = copies_.at(size_t(ticket));
+  WaitForCopies();
+  Copy& copy = *copies_.at(size_t(ticket));
   // Complete under its name: not ours to undo.
   if (copy.state == Copy::State::Placed || copy.state == Copy::State::Final) return;
   if (copy.fd >= 0) {
@@ -631,8 +727,10 @@ void CopyBatch::Drop(int ticket) {
 }
 
 void CopyBatch::SyncFolders() {
+  WaitForCopies();
   std::vector<std::pair<QString, int>> folders;  // folder -> sync result, each synced once
-  for (Copy& copy : copies_) {
+  for (const std::unique_ptr<Copy>& each : copies_) {
+    Copy& copy = *each;
     if (copy.state != Copy::State::Placed) continue;
     const QString folder = FolderOf(copy.to);
     auto known = std::find_if(folders.begin(), folders.end(),
@@ -658,7 +756,8 @@ void CopyBatch::SyncFolders() {
 }
 
 Result CopyBatch::ResultOf(int ticket) const {
-  const Copy& copy = copies_.at(size_t(ticket));
+  WaitForCopies();
+  const Copy& copy = *copies_.at(size_t(ticket));
   if (copy.state == Copy::State::Final || copy.state == Copy::State::Failed) return copy.result;
   // Not final yet: nobody may count on it.
   return copy.result.ok() || copy.state == Copy::State::Placed
@@ -667,9 +766,13 @@ Result CopyBatch::ResultOf(int ticket) const {
              : copy.result;
 }
 
-QString CopyBatch::TargetOf(int ticket) const { return copies_.at(size_t(ticket)).to; }
+QString CopyBatch::TargetOf(int ticket) const {
+  WaitForCopies();
+  return copies_.at(size_t(ticket))->to;
+}
 
 void CopyBatch::Clear() {
+  WaitForCopies();
   for (size_t i = 0; i < copies_.size(); ++i) Drop(int(i));
   copies_.clear();
   openFiles_ = 0;

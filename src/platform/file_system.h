@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QFile;
@@ -71,7 +72,10 @@ struct MoveResult {
 // CopyNoReplace syncs every file and then its folder, and each sync waits for the disk; for an
 // import of a thousand pictures those waits cost more than the copying. A batch goes in steps:
 //  1. Add: the file is copied into a hidden temporary beside its target (mode and times set,
-//     size checked), not yet synced; the descriptor stays open until step 2.
+//     size checked), not yet synced; the descriptor stays open until step 2. The copying runs
+//     on the batch's own threads (two files at once) while the caller goes on; Add itself only
+//     refuses a taken target, every other failure shows in ResultOf. A progress callback is
+//     called on those threads.
 //  2. Sync: one syncfs() per file system writes all the batch's data and metadata in one go;
 //     then every temporary is fsync()ed on its own, which is cheap by now but is where a write
 //     error of that very file is reported (a failed syncfs fails every copy on its file
@@ -87,7 +91,7 @@ struct MoveResult {
 // Only a copy whose Result is ok after SyncFolders counts; a caller may act on it (report it,
 // remove the source of a move) only then. Every copy not finished when the batch is cleared or
 // destroyed is removed, so a failure or an abort never leaves a temporary. The sources are
-// only read. Not thread-safe: one batch belongs to one thread.
+// only read. The batch object itself belongs to one thread.
 class CopyBatch {
  public:
   CopyBatch();
@@ -131,7 +135,11 @@ class CopyBatch {
 
  private:
   struct Copy;
-  std::vector<Copy> copies_;
+  struct Workers;
+  void WaitForCopies() const;
+
+  std::vector<std::unique_ptr<Copy>> copies_;
+  std::unique_ptr<Workers> workers_;  // started with the first copy
   int openFiles_ = 0;
   qint64 unsyncedBytes_ = 0;
 };
@@ -198,6 +206,8 @@ bool IsSameFile(const QString& a, const QString& b);
 // itself to fail. Each step below consults the hook (when one is set) before it acts; a
 // nonzero return value is taken as the errno of that step. With no hook set a step costs one
 // atomic load. Set the hook only while no file operation runs; production code never sets it.
+// The copying threads of a CopyBatch call it too (OpenSource, OpenTarget, Write, SetMode,
+// SetTimes), so a hook must be safe to call from several threads.
 enum class Operation {
   OpenSource,   // path = source: opening the file to read
   OpenTarget,   // path = final target: creating the temporary file beside it

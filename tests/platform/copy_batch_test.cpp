@@ -110,11 +110,12 @@ TEST_F(CopyBatchTest, NamesAppearOnlyAfterTheSyncAndKeepBytesModeAndTimes) {
     tickets.push_back(batch.Add(sources_[i], targets_[i], added));
     ASSERT_GE(tickets.back(), 0) << added.message.toStdString();
   }
-  // Copied but not synced: only hidden temporaries, no target name yet, and none may be given.
+  // Copied but not synced: no copy counts yet (asking waits for the copying threads), only
+  // hidden temporaries exist, and no target name may be given.
+  EXPECT_EQ(batch.ResultOf(tickets[0]).error, EINPROGRESS);
   for (const QString& file : FilesUnder(Path("dst"))) EXPECT_TRUE(file.section('/', 1).startsWith('.'));
   EXPECT_EQ(FilesUnder(Path("dst")).size(), 4);
   EXPECT_EQ(batch.Place(tickets[0], targets_[0]).error, EINVAL);
-  EXPECT_FALSE(batch.ResultOf(tickets[0]).ok());
 
   batch.Sync();
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(batch.Place(tickets[i], targets_[i]).ok());
@@ -227,7 +228,8 @@ TEST_F(CopyBatchTest, MovesRemoveTheSourceOnlyAfterTheCopyIsFinal) {
 struct BatchFault {
   const char* name;
   Operation operation;
-  int nth;  // which call of that step fails
+  int file;  // the step fails only for this copy's source or target (-1: for any path)
+  int nth;   // which call of that step (for that path) fails
   int error;
   std::vector<int> failed;  // the copies that must fail (the others must succeed)
 };
@@ -238,9 +240,15 @@ class CopyBatchFault : public CopyBatchTest, public ::testing::WithParamInterfac
 // without a trace in the destination; every other copy is whole; the sources never change.
 TEST_P(CopyBatchFault, FailsOnlyTheCopiesItHitsAndLeavesNoTemporary) {
   const BatchFault& fault = GetParam();
+  // Copies are made on several threads, so a step is failed for one file by its path; only
+  // the batch's own steps (sync, rename, folder sync) run in a fixed order on this thread.
   auto calls = std::make_shared<int>(0);
-  tw::fs::ScopedFaultHook hook([=](Operation operation, const QString&) {
-    return operation == fault.operation && ++*calls == fault.nth ? fault.error : 0;
+  const QString onlyPath = fault.file < 0 ? QString()
+                           : fault.operation == Operation::OpenSource ? sources_[fault.file]
+                                                                      : targets_[fault.file];
+  tw::fs::ScopedFaultHook hook([=](Operation operation, const QString& path) {
+    if (operation != fault.operation || (!onlyPath.isEmpty() && path != onlyPath)) return 0;
+    return ++*calls == fault.nth ? fault.error : 0;
   });
   tw::fs::CopyBatch batch;
   std::vector<int> tickets;
@@ -274,18 +282,18 @@ TEST_P(CopyBatchFault, FailsOnlyTheCopiesItHitsAndLeavesNoTemporary) {
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, CopyBatchFault,
     ::testing::Values(
-        BatchFault{"OpenSource", Operation::OpenSource, 2, EACCES, {1}},
-        BatchFault{"OpenTarget", Operation::OpenTarget, 3, ENOSPC, {2}},
-        BatchFault{"FirstWrite", Operation::Write, 1, EIO, {0}},
-        BatchFault{"WriteAfterTwoMiB", Operation::Write, 7, ENOSPC, {1}},  // 4 calls per file
-        BatchFault{"SetMode", Operation::SetMode, 4, EPERM, {3}},
-        BatchFault{"SetTimes", Operation::SetTimes, 2, EPERM, {1}},
-        BatchFault{"SyncFs", Operation::SyncFs, 1, EIO, {0, 1, 2, 3}},
-        BatchFault{"Fsync", Operation::Fsync, 2, EIO, {1}},
-        BatchFault{"Rename", Operation::Rename, 3, EIO, {2}},
-        BatchFault{"Renameat2", Operation::Renameat2, 1, EROFS, {0}},
-        BatchFault{"FsyncFolder", Operation::FsyncFolder, 1, EIO, {0, 1}},
-        BatchFault{"FsyncSecondFolder", Operation::FsyncFolder, 2, EIO, {2, 3}}),
+        BatchFault{"OpenSource", Operation::OpenSource, 1, 1, EACCES, {1}},
+        BatchFault{"OpenTarget", Operation::OpenTarget, 2, 1, ENOSPC, {2}},
+        BatchFault{"FirstWrite", Operation::Write, 0, 1, EIO, {0}},
+        BatchFault{"WriteAfterTwoMiB", Operation::Write, 1, 3, ENOSPC, {1}},
+        BatchFault{"SetMode", Operation::SetMode, 3, 1, EPERM, {3}},
+        BatchFault{"SetTimes", Operation::SetTimes, 1, 1, EPERM, {1}},
+        BatchFault{"SyncFs", Operation::SyncFs, -1, 1, EIO, {0, 1, 2, 3}},
+        BatchFault{"Fsync", Operation::Fsync, -1, 2, EIO, {1}},
+        BatchFault{"Rename", Operation::Rename, -1, 3, EIO, {2}},
+        BatchFault{"Renameat2", Operation::Renameat2, -1, 1, EROFS, {0}},
+        BatchFault{"FsyncFolder", Operation::FsyncFolder, -1, 1, EIO, {0, 1}},
+        BatchFault{"FsyncSecondFolder", Operation::FsyncFolder, -1, 2, EIO, {2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
