@@ -75,7 +75,8 @@ struct MoveResult {
 //     size checked), not yet synced; the descriptor stays open until step 2. The copying runs
 //     on the batch's own threads (two files at once) while the caller goes on; Add itself only
 //     refuses a taken target, every other failure shows in ResultOf. A progress callback is
-//     called on those threads.
+//     called on those threads. Writeback of each finished temporary starts at once
+//     (sync_file_range), so the disk works while the next files are copied.
 //  2. Sync: one syncfs() per file system writes all the batch's data and metadata in one go;
 //     then every temporary is fsync()ed on its own, which is cheap by now but is where a write
 //     error of that very file is reported (a failed syncfs fails every copy on its file
@@ -84,8 +85,9 @@ struct MoveResult {
 //     content ever gets a target name. A taken name (EEXIST) keeps the temporary, so the
 //     caller can try another name; any other failure removes it.
 //  4. SyncFolders: every folder that got a copy is synced once. Until then a placed copy is
-//     complete and durable, only its name may not yet survive a crash (the journal then brings
-//     back the temporary's name, never a partial target). A folder that cannot be synced takes
+//     complete and durable, only its name may not yet survive a crash (after one the file is
+//     under its new name or still under the temporary's, complete either way; never a
+//     partial target). A folder that cannot be synced takes
 //     its copies back (when the names still hold our files): they count as failed, exactly as
 //     a CopyNoReplace whose folder sync fails.
 // Only a copy whose Result is ok after SyncFolders counts; a caller may act on it (report it,
