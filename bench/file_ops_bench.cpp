@@ -1,9 +1,11 @@
 // Import speed of the file operations on camera-sized files, next to the system's own tools on
 // the same disk:
 //  - copying N pictures into a dated tree (one folder per day, type sub-folders) with the
-//    processor's safe copy (temporary file, fsync, times kept, no-replace rename);
-//  - a plain `cp -r` of the same files, and `cp -r` followed by `sync` (our copy syncs every
-//    file, cp leaves the data in the page cache);
+//    processor's safe copy (temporary files, times kept, synced in batches, no-replace
+//    renames, each folder synced);
+//  - a plain `cp -r` of the same files, and `cp -r` followed by `sync` (our copies are on disk
+//    when the job returns, cp leaves the data in the page cache: the fair comparison is the
+//    second);
 //  - moving N pictures into a dated tree on the same file system (renames only).
 // The files are generated once: JPEG markers around pseudo-random bytes, dated over 20 days.
 // TW_BENCH_FILES (default 1000) and TW_BENCH_MB (default 5) set their number and size;

@@ -4,7 +4,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,6 +81,8 @@ class UniqueFd {
     const int fd = std::exchange(fd_, -1);
     return ::close(fd) == 0 ? 0 : errno;
   }
+  // Hands the descriptor on: the caller closes it.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -267,8 +274,12 @@ struct TempCopy {
 // Copies the regular file `from` into a new temporary in `folder`: written, given the source's
 // permission bits (when `keepMode`) and times (when asked), synced and closed. Returns 0 or
 // the errno; on failure no temporary is left. `target` names the steps for the fault seam.
+// With `unsynced`, the sync is left to the caller (a batch syncs many files at once): the
+// temporary is then handed over still open, its descriptor in *unsynced, and the caller owns
+// both the descriptor and the file.
 int CopyToNewTemp(const QString& from, const QString& folder, const QString& target,
-                  const CopyOptions& options, bool keepMode, TempCopy& copy) {
+                  const CopyOptions& options, bool keepMode, TempCopy& copy,
+                  int* unsynced = nullptr) {
   if (const int injected = Injected(Operation::OpenSource, from)) return injected;
   // O_NONBLOCK: a FIFO or device in the way must not hang the job; it is refused below.
   const UniqueFd source(::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -299,9 +310,11 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
       if (error == 0 && ::futimens(out, times) != 0) error = errno;
       if (error) return error;
     }
-    int error = Injected(Operation::Fsync, target);
-    if (error == 0 && ::fsync(out) != 0) error = errno;
-    if (error) return error;
+    if (!unsynced) {
+      int error = Injected(Operation::Fsync, target);
+      if (error == 0 && ::fsync(out) != 0) error = errno;
+      if (error) return error;
+    }
     struct stat written;
     if (::fstat(out, &written) != 0) return errno;
     if (written.st_size != copy.source.st_size) return EIO;
@@ -310,6 +323,14 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
     return 0;
   };
   int error = steps();
+  if (error == 0 && unsynced) {
+    // Let the disk start on this file while the next ones are copied: the batch's sync then
+    // waits for the tail only. A hint; the sync decides.
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    *unsynced = temp.Release();
+    guard.Release();
+    return 0;
+  }
   const int closeError = temp.Close();
   if (error == 0) error = closeError;
   if (error == 0) guard.Release();
@@ -387,12 +408,379 @@ Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& 
   return Result::Success();
 }
 
-MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
-  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
-  auto failed = [&](int error, const QString& message) {
-    return MoveResult{MoveOutcome::Failed, error, message};
-  };
+namespace {
+// The move's promise once its copy is final: the copy must match the source as it is now
+// before the source may go. Returns 0 or why the copy is not trusted.
+int CheckMovedCopy(const QString& from, const QString& to) {
+  int error = Injected(Operation::SizeCheck, to);
+  if (error != 0) return error;
+  struct stat source, target;
+  if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
+    return errno;
+  if (::lstat(Native(to).constData(), &target) != 0) return errno;
+  return source.st_size == target.st_size ? 0 : EIO;
+}
 
+// Removes the source of a move whose copy is final; 0 or the errno of the refusal.
+int RemoveMovedSource(const QString& from) {
+  int error = Injected(Operation::Unlink, from);
+  if (error == 0 && ::unlink(Native(from).constData()) != 0) error = errno;
+  return error;
+}
+
+MoveResult CopiedOnlyResult(int error, const QString& from, const QString& to) {
+  return MoveResult{MoveOutcome::CopiedOnly, error,
+                    Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
+                                    .arg(Quoted(from), Quoted(to)))
+                        .message};
+}
+}  // namespace
+
+// ---- CopyBatch -----------------------------------------------------------------------------
+
+namespace {
+// Bounds of one batch: the descriptors it keeps open (well below the usual limit of 1024 per
+// process) and the unsynced data it lets pile up in memory before syncing.
+constexpr int kBatchMaxOpenFiles = 128;
+constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
+// Copies made at once. Copying from page cache to page cache is the kernel's work on the
+// calling thread; two copies at once nearly halve an import's time, more gain little and take
+// cores from the rest of the desktop.
+constexpr int kBatchCopyThreads = 2;
+}  // namespace
+
+struct CopyBatch::Copy {
+  // Copying: queued or on a copying thread, which alone touches the copy until it is done.
+  // Placed: under its target name; Final: and its folder synced, so the copy counts.
+  enum class State { Copying, Unsynced, Synced, Placed, Final, Failed };
+  State state = State::Copying;
+  int ticket = -1;
+  CopyOptions options;
+  QString from;
+  QString to;    // the target asked for, then the name it was placed under
+  QString temp;  // the temporary, while there is one
+  int fd = -1;   // open from Add until Sync
+  dev_t device = 0;
+  ino_t inode = 0;
+  qint64 size = 0;
+  Result result;
+  bool move = false;      // the source goes once the copy is final (FinishMoves)
+  bool finished = false;  // FinishMoves is done with it
+  MoveResult moved;       // a move's outcome after FinishMoves
+};
+
+// The copying threads of a batch: they take queued copies in order and make their unsynced
+// temporaries; the batch waits for them before it looks at any copy again.
+struct CopyBatch::Workers {
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::deque<Copy*> queue;
+  int busy = 0;
+  bool stop = false;
+  std::vector<std::thread> threads;
+
+  Workers() {
+    for (int i = 0; i < kBatchCopyThreads; ++i) threads.emplace_back([this] { Run(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads) thread.join();
+  }
+  void Submit(Copy* copy) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      queue.push_back(copy);
+    }
+    wake.notify_one();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this] { return queue.empty() && busy == 0; });
+  }
+  void Run() {
+    for (;;) {
+      Copy* copy = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return stop || !queue.empty(); });
+        if (queue.empty()) return;  // stopping, and nothing left to copy
+        copy = queue.front();
+        queue.pop_front();
+        ++busy;
+      }
+      CopyOne(*copy);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        --busy;
+      }
+      idle.notify_all();
+    }
+  }
+  static void CopyOne(Copy& copy) {
+    TempCopy temp;
+    int fd = -1;
+    int error = 0;
+    try {
+      error = CopyToNewTemp(copy.from, FolderOf(copy.to), copy.to, copy.options, true, temp, &fd);
+    } catch (...) {
+      error = ECANCELED;  // a progress callback that throws: the copy is given up, no temporary
+    }
+    if (error != 0) {
+      copy.state = Copy::State::Failed;
+      copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
+                                                                          Quoted(copy.to)));
+      return;
+    }
+    copy.temp = temp.path;
+    copy.fd = fd;
+    copy.device = temp.device;
+    copy.inode = temp.inode;
+    copy.size = temp.source.st_size;
+    copy.state = Copy::State::Unsynced;
+  }
+};
+
+CopyBatch::CopyBatch() = default;
+
+CopyBatch::~CopyBatch() { Clear(); }
+
+void CopyBatch::WaitForCopies() const {
+  if (workers_) workers_->Wait();
+}
+
+bool CopyBatch::Full() const {
+  return openFiles_ >= kBatchMaxOpenFiles || unsyncedBytes_ >= kBatchMaxUnsyncedBytes;
+}
+
+bool CopyBatch::IsEmpty() const { return copies_.empty(); }
+
+int CopyBatch::AddMove(const QString& from, const QString& to, Result& result,
+                       const CopyOptions& options) {
+  const int ticket = Add(from, to, result, options);
+  if (ticket >= 0) copies_[size_t(ticket)]->move = true;
+  return ticket;
+}
+
+void CopyBatch::FinishMoves() {
+  WaitForCopies();
+  std::vector<QString> sourceFolders;
+  for (const std::unique_ptr<Copy>& each : copies_) {
+    Copy& copy = *each;
+    if (!copy.move || copy.finished) continue;
+    if (copy.state != Copy::State::Final) {
+      // Not final (failed, or its folder not synced yet): the source stays whatever happens.
+      const Result failed = ResultOf(copy.ticket);
+      copy.moved = MoveResult{
+          copy.state == Copy::State::Placed ? MoveOutcome::CopiedOnly : MoveOutcome::Failed,
+          failed.error, failed.message};
+      continue;
+    }
+    copy.finished = true;
+    if (const int error = CheckMovedCopy(copy.from, copy.to)) {
+      struct stat now;  // our own copy, just made and not trusted: taken back if still ours
+      if (::lstat(Native(copy.to).constData(), &now) == 0 && now.st_dev == copy.device &&
+          now.st_ino == copy.inode)
+        ::unlink(Native(copy.to).constData());
+      copy.state = Copy::State::Failed;
+      copy.result = Fail(error, QStringLiteral("Cannot move %1 to %2 (the copy did not match)")
+                                    .arg(Quoted(copy.from), Quoted(copy.to)));
+      copy.moved = MoveResult{MoveOutcome::Failed, error, copy.result.message};
+      continue;
+    }
+    if (const int error = RemoveMovedSource(copy.from)) {
+      copy.moved = CopiedOnlyResult(error, copy.from, copy.to);
+      continue;
+    }
+    copy.moved = MoveResult{MoveOutcome::Moved, 0, {}};
+    const QString folder = FolderOf(copy.from);
+    if (std::find(sourceFolders.begin(), sourceFolders.end(), folder) == sourceFolders.end())
+      sourceFolders.push_back(folder);
+  }
+  // Best effort, as for a single move: every moved file is safe at its new place either way.
+  for (const QString& folder : sourceFolders) SyncFolder(folder);
+}
+
+MoveResult CopyBatch::MoveResultOf(int ticket) const {
+  WaitForCopies();
+  return copies_.at(size_t(ticket))->moved;
+}
+
+int CopyBatch::Add(const QString& from, const QString& to, Result& result,
+                   const CopyOptions& options) {
+  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
+  struct stat existing;
+  if (::lstat(Native(to).constData(), &existing) == 0) {
+    result = Fail(EEXIST, what);
+    return -1;
+  }
+  auto copy = std::make_unique<Copy>();
+  copy->from = from;
+  copy->to = to;
+  copy->options = options;
+  copy->ticket = int(copies_.size());
+  struct stat source;  // for the batch's bound only; the copy reads the size it copies
+  const qint64 size = ::stat(Native(from).constData(), &source) == 0 ? source.st_size : 0;
+  copy->size = size;
+  if (!workers_) workers_ = std::make_unique<Workers>();
+  workers_->Submit(copy.get());
+  copies_.push_back(std::move(copy));
+  ++openFiles_;
+  unsyncedBytes_ += size;
+  result = Result::Success();
+  return int(copies_.size() - 1);
+}
+
+void CopyBatch::Sync() {
+  WaitForCopies();
+  auto drop = [this](Copy& copy, int error) {
+    ::close(std::exchange(copy.fd, -1));
+    ::unlink(Native(copy.temp).constData());
+    copy.temp.clear();
+    copy.state = Copy::State::Failed;
+    copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
+                                                                        Quoted(copy.to)));
+  };
+  // One syncfs per file system writes everything at once. Its error cannot be pinned on one
+  // file, so it fails every copy of that file system: a copy too many fails, none is trusted
+  // wrongly. The fsync of each file below is what the promise rests on (some file systems,
+  // FUSE drivers above all, do little or nothing on syncfs); the syncfs makes those cheap.
+  std::vector<std::pair<dev_t, int>> synced;  // device -> syncfs result
+  for (const std::unique_ptr<Copy>& each : copies_) {
+    Copy& copy = *each;
+    if (copy.state != Copy::State::Unsynced) continue;
+    auto known = std::find_if(synced.begin(), synced.end(),
+                              [&](const auto& d) { return d.first == copy.device; });
+    if (known == synced.end()) {
+      int error = Injected(Operation::SyncFs, copy.to);
+      if (error == 0 && ::syncfs(copy.fd) != 0 && !IsUnsupported(errno)) error = errno;
+      synced.emplace_back(copy.device, error);
+      known = synced.end() - 1;
+    }
+    if (known->second != 0) {
+      drop(copy, known->second);
+      continue;
+    }
+    // Cheap after the syncfs, and the one call that reports a write error of this very file.
+    int error = Injected(Operation::Fsync, copy.to);
+    if (error == 0 && ::fsync(copy.fd) != 0) error = errno;
+    struct stat written;
+    if (error == 0 && ::fstat(copy.fd, &written) != 0) error = errno;
+    if (error == 0 && written.st_size != copy.size) error = EIO;
+    if (error != 0) {
+      drop(copy, error);
+      continue;
+    }
+    const int closeError = ::close(std::exchange(copy.fd, -1)) == 0 ? 0 : errno;
+    if (closeError != 0) {
+      drop(copy, closeError);
+      continue;
+    }
+    copy.state = Copy::State::Synced;
+  }
+  openFiles_ = 0;
+  unsyncedBytes_ = 0;
+}
+
+Result CopyBatch::Place(int ticket, const QString& to) {
+  WaitForCopies();
+  Copy& copy = *copies_.at(size_t(ticket));
+  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from), Quoted(to));
+  if (copy.state != Copy::State::Synced) {
+    // Only synced content may get a target name.
+    if (copy.state == Copy::State::Copying || copy.state == Copy::State::Unsynced)
+      return Fail(EINVAL, what);
+    return copy.state == Copy::State::Failed ? copy.result : Fail(EEXIST, what);
+  }
+  const Result placed = RenameNoReplace(copy.temp, to);
+  copy.to = to;
+  if (!placed) {
+    copy.result = Fail(placed.error, what);
+    if (placed.error != EEXIST) Drop(ticket);
+    return copy.result;
+  }
+  copy.temp.clear();
+  copy.state = Copy::State::Placed;
+  copy.result = Result::Success();
+  return copy.result;
+}
+
+void CopyBatch::Drop(int ticket) {
+  WaitForCopies();
+  Copy& copy = *copies_.at(size_t(ticket));
+  // Complete under its name: not ours to undo.
+  if (copy.state == Copy::State::Placed || copy.state == Copy::State::Final) return;
+  if (copy.fd >= 0) {
+    ::close(std::exchange(copy.fd, -1));
+    --openFiles_;
+    unsyncedBytes_ -= copy.size;
+  }
+  if (!copy.temp.isEmpty()) ::unlink(Native(copy.temp).constData());
+  copy.temp.clear();
+  if (copy.state != Copy::State::Failed && copy.result.ok())
+    copy.result = Fail(ECANCELED, QStringLiteral("Cannot copy %1 to %2")
+                                      .arg(Quoted(copy.from), Quoted(copy.to)));
+  copy.state = Copy::State::Failed;
+}
+
+void CopyBatch::SyncFolders() {
+  WaitForCopies();
+  std::vector<std::pair<QString, int>> folders;  // folder -> sync result, each synced once
+  for (const std::unique_ptr<Copy>& each : copies_) {
+    Copy& copy = *each;
+    if (copy.state != Copy::State::Placed) continue;
+    const QString folder = FolderOf(copy.to);
+    auto known = std::find_if(folders.begin(), folders.end(),
+                              [&](const auto& f) { return f.first == folder; });
+    if (known == folders.end()) {
+      folders.emplace_back(folder, SyncFolder(folder));
+      known = folders.end() - 1;
+    }
+    if (known->second == 0) {
+      copy.state = Copy::State::Final;
+      continue;
+    }
+    // As CopyNoReplace: a copy whose name may not survive a crash does not count; it is taken
+    // back when the name still holds our file.
+    struct stat now;
+    if (::lstat(Native(copy.to).constData(), &now) == 0 && now.st_dev == copy.device &&
+        now.st_ino == copy.inode)
+      ::unlink(Native(copy.to).constData());
+    copy.state = Copy::State::Failed;
+    copy.result = Fail(known->second, QStringLiteral("Cannot copy %1 to %2")
+                                          .arg(Quoted(copy.from), Quoted(copy.to)));
+  }
+}
+
+Result CopyBatch::ResultOf(int ticket) const {
+  WaitForCopies();
+  const Copy& copy = *copies_.at(size_t(ticket));
+  if (copy.state == Copy::State::Final || copy.state == Copy::State::Failed) return copy.result;
+  // Not final yet: nobody may count on it.
+  return copy.result.ok() || copy.state == Copy::State::Placed
+             ? Result::Failure(EINPROGRESS, QStringLiteral("The copy of %1 is not final yet")
+                                                .arg(Quoted(copy.from)))
+             : copy.result;
+}
+
+QString CopyBatch::TargetOf(int ticket) const {
+  WaitForCopies();
+  return copies_.at(size_t(ticket))->to;
+}
+
+void CopyBatch::Clear() {
+  WaitForCopies();
+  for (size_t i = 0; i < copies_.size(); ++i) Drop(int(i));
+  copies_.clear();
+  openFiles_ = 0;
+  unsyncedBytes_ = 0;
+}
+
+MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy) {
+  needsCopy = false;
   int error = Injected(Operation::MoveRename, from);
   if (error == 0) {
     const Result renamed = RenameNoReplace(from, to);
@@ -402,37 +790,26 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
   // The kernel renames only within one file system and only where the source's folder may
   // change. Other devices and read-only sources (a locked card) get a copy instead; any other
   // refusal (an occupied target above all) ends here.
-  if (error != EXDEV && error != EROFS && error != EACCES && error != EPERM)
-    return failed(error, Fail(error, what).message);
+  needsCopy = error == EXDEV || error == EROFS || error == EACCES || error == EPERM;
+  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  return MoveResult{MoveOutcome::Failed, error, Fail(error, what).message};
+}
+
+MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
+  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  bool needsCopy = false;
+  const MoveResult renamed = RenameToMove(from, to, needsCopy);
+  if (renamed.moved() || !needsCopy) return renamed;
 
   const Result copied = CopyNoReplace(from, to, options);
-  if (!copied) return failed(copied.error, copied.message);
+  if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
 
-  // The copy must match the source as it is now before the source may go.
-  struct stat source, target;
-  error = Injected(Operation::SizeCheck, to);
-  if (error == 0) {
-    if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
-      error = errno;
-    else if (::lstat(Native(to).constData(), &target) != 0)
-      error = errno;
-    else if (source.st_size != target.st_size)
-      error = EIO;
-  }
-  if (error != 0) {
+  if (const int error = CheckMovedCopy(from, to)) {
     ::unlink(Native(to).constData());  // our own copy, just made and not trusted
-    return failed(error, Fail(error, what + QStringLiteral(" (the copy did not match)")).message);
+    return MoveResult{MoveOutcome::Failed, error,
+                      Fail(error, what + QStringLiteral(" (the copy did not match)")).message};
   }
-
-  error = Injected(Operation::Unlink, from);
-  if (error == 0 && ::unlink(Native(from).constData()) != 0) error = errno;
-  if (error != 0) {
-    return MoveResult{
-        MoveOutcome::CopiedOnly, error,
-        Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
-                        .arg(Quoted(from), Quoted(to)))
-            .message};
-  }
+  if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
   SyncFolder(FolderOf(from));  // best effort: the file is safe at its new place either way
   return MoveResult{MoveOutcome::Moved, 0, {}};
 }

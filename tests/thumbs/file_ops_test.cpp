@@ -213,6 +213,76 @@ TEST_F(FileOpsTest, CopyIntoItsOwnFolderMakesNumberedCopies) {
   EXPECT_EQ(copied, QStringList{src + "/a.jpg>" + src + "/a_1.jpg"});
 }
 
+// The copies of a job are placed together after one sync: two pictures that get the same free
+// name still end as name and name_1, and the report and the events keep the job's order, also
+// around an entry that fails before it is copied.
+TEST_F(FileOpsTest, CopiesSyncedTogetherKeepNamesApartAndTheJobOrder) {
+  QDir().mkpath(src + "/x");
+  WriteFile(src + "/x/a.jpg", Content(1));
+  grid.AddFileItem(src + "/x/a.jpg");
+  AddPicture("gone.jpg", 2);
+  QFile::remove(src + "/gone.jpg");
+  TThumbEx* second = AddPicture("a.jpg", 3);
+
+  const tw::FileJobReport report = Copy(dst);
+
+  ASSERT_EQ(report.Entries().size(), 3);
+  EXPECT_EQ(report.Entries()[0].outcome, FileOutcome::Done);
+  EXPECT_EQ(report.Entries()[0].target, dst + "/a.jpg");
+  EXPECT_EQ(report.Entries()[1].outcome, FileOutcome::Failed);
+  EXPECT_EQ(report.Entries()[1].source, src + "/gone.jpg");
+  EXPECT_EQ(report.Entries()[2].outcome, FileOutcome::Done);
+  EXPECT_EQ(report.Entries()[2].target, dst + "/a_1.jpg");
+  EXPECT_EQ(ReadAll(dst + "/a.jpg"), Content(1));
+  EXPECT_EQ(ReadAll(dst + "/a_1.jpg"), Content(3));
+  EXPECT_EQ(second->FileName_Full, dst + "/a_1.jpg");
+  EXPECT_EQ(copied, (QStringList{src + "/x/a.jpg>" + dst + "/a.jpg",
+                                 src + "/a.jpg>" + dst + "/a_1.jpg"}));
+  EXPECT_EQ(percents, (std::vector<int>{33, 67, 100}));
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
+// A job mixing renames with moves that must copy (one picture from another device) reports
+// and announces every file in job order, each only once it is final.
+TEST_F(FileOpsTest, MovesThatCopyAndRenamesKeepTheJobOrder) {
+  for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.jpg").arg(i), i);
+  const QString other = src + "/p1.jpg";
+  tw::fs::ScopedFaultHook hook([&](Operation operation, const QString& path) {
+    return operation == Operation::MoveRename && path == other ? EXDEV : 0;
+  });
+
+  const tw::FileJobReport report = Move(dst);
+
+  ASSERT_EQ(report.Entries().size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(report.Entries()[i].outcome, FileOutcome::Done) << i;
+    EXPECT_EQ(report.Entries()[i].source, src + QStringLiteral("/p%1.jpg").arg(i));
+    EXPECT_EQ(ReadAll(dst + QStringLiteral("/p%1.jpg").arg(i)), Content(i));
+  }
+  EXPECT_EQ(moved, (QStringList{src + "/p0.jpg>" + dst + "/p0.jpg", src + "/p1.jpg>" + dst + "/p1.jpg",
+                                src + "/p2.jpg>" + dst + "/p2.jpg"}));
+  EXPECT_TRUE(QDir(src).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
+TEST_F(FileOpsTest, CopyAbortedHalfWayReportsTheCopiesMadeThenTheRest) {
+  for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.jpg").arg(i), i);
+  processor.OnProgress = [this](TLumigridShellProcessor* sender, int p) {
+    percents.push_back(p);
+    if (percents.size() == 3) sender->Abort();
+  };
+
+  const tw::FileJobReport report = Copy(dst);
+
+  ASSERT_EQ(report.Entries().size(), 10);
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(report.Entries()[i].outcome, i < 3 ? FileOutcome::Done : FileOutcome::Skipped) << i;
+  EXPECT_EQ(QDir(dst).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(copied.size(), 3);
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+  EXPECT_EQ(QDir(src).entryList(QDir::Files).size(), 10);
+}
+
 // ---- Faults: whatever fails, every byte of every picture still exists somewhere, and no
 // partial or temporary file is left behind.
 
@@ -265,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CopyDiskFull", false, {{Operation::Write, true, ENOSPC}}, 0, 0, 4},
         FaultCase{"CopySyncFails", false, {{Operation::Fsync, true, EIO}}, 0, 0, 4},
         FaultCase{"CopyReadOnlyTarget", false, {{Operation::OpenTarget, true, EROFS}}, 0, 0, 4},
+        FaultCase{"CopyFileSystemSyncFails", false, {{Operation::SyncFs, true, EIO}}, 0, 0, 4},
+        FaultCase{"CopyFolderSyncFails", false, {{Operation::FsyncFolder, true, EIO}}, 0, 0, 4},
+        FaultCase{"CopyRenameFails", false, {{Operation::Renameat2, true, EIO}}, 0, 0, 4},
         FaultCase{"MoveReadOnlyTarget", true,
                   {{Operation::Rename, true, EROFS}, {Operation::OpenTarget, true, EROFS}}, 0, 0, 4},
         FaultCase{"MoveNoPermission", true,
@@ -274,6 +347,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Operation::MoveRename, false, EXDEV}, {Operation::Write, true, ENOSPC}}, 0, 0, 4},
         FaultCase{"MoveAcrossDevicesSizeMismatch", true,
                   {{Operation::MoveRename, false, EXDEV}, {Operation::SizeCheck, true, EIO}}, 0, 0, 4},
+        FaultCase{"MoveAcrossDevicesFolderSyncFails", true,
+                  {{Operation::MoveRename, false, EXDEV}, {Operation::FsyncFolder, true, EIO}}, 0, 0, 4},
+        FaultCase{"MoveAcrossDevicesFileSystemSyncFails", true,
+                  {{Operation::MoveRename, false, EXDEV}, {Operation::SyncFs, true, EIO}}, 0, 0, 4},
         FaultCase{"MoveFromReadOnlyCard", true,
                   {{Operation::MoveRename, false, EROFS}, {Operation::Unlink, false, EROFS}}, 0, 4, 0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -6,9 +6,15 @@
 // picture on a camera is deleted there only after its local file is complete. What happened
 // to each file goes into the returned report; the events tell the application (undo record)
 // about each file that got its new name or copy.
+//
+// Copies (and moves that must copy) are made in batches synced together (tw::fs::CopyBatch),
+// so their events and report entries come when the batch is final: after the job's last
+// entry (or when it stops), when a batch is full, and before a file that is renamed or
+// fetched from a camera, so that the report keeps the job's order.
 #include <QDir>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/camera/camera_device.h"
 #include "platform/file_system.h"
@@ -130,14 +136,117 @@ void TransferDeviceEntry(TLumigridShellProcessor& P, const TransferArgs& A, cons
   }
 }
 
+// The copies of one job wait in a batch and are synced together (tw::fs::CopyBatch): one sync
+// of the file system and one per target folder instead of two per file, which is most of the
+// cost of copying camera pictures. A copy is reported, shown in the grid and announced only
+// once it is final, and the entries keep their job order in the report: an entry that failed
+// before it was copied waits in line too.
+class TPendingCopies {
+ public:
+  bool IsEmpty() const { return Pending_.empty(); }
+  bool Full() const { return Batch_.Full(); }
+
+  // An entry whose outcome is already known (it failed or was skipped before copying).
+  void AddKnown(tw::FileJobEntry Entry) { Pending_.push_back({std::move(Entry), {}, -1}); }
+
+  // Copies Entry into a temporary for Target (the free name found for RequestedTarget);
+  // a name taken meanwhile makes the next free one be tried.
+  void AddCopy(const QString& Entry, const QString& RequestedTarget, bool Move = false) {
+    tw::fs::Result staged;
+    QString candidate;
+    for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
+      candidate = UniqueFileName(RequestedTarget);
+      if (candidate.isEmpty()) {
+        AddKnown({Entry, RequestedTarget, tw::FileOutcome::Failed,
+                  QStringLiteral("No free name for \"%1\"").arg(RequestedTarget)});
+        return;
+      }
+      if (candidate == Entry) {
+        AddKnown({Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place")});
+        return;
+      }
+      const int ticket = Move ? Batch_.AddMove(Entry, candidate, staged)
+                              : Batch_.Add(Entry, candidate, staged);
+      if (ticket >= 0) {
+        Pending_.push_back(
+            {{Entry, candidate, tw::FileOutcome::Done, {}}, RequestedTarget, ticket, Move});
+        return;
+      }
+      if (staged.error != EEXIST) break;
+    }
+    AddKnown({Entry, candidate, tw::FileOutcome::Failed, staged.message});
+  }
+
+  // Syncs and places every waiting copy, then reports all waiting entries in order.
+  void Flush(TLumigridShellProcessor& P, tw::FileJobReport& Report) {
+    Batch_.Sync();
+    for (TPending& pending : Pending_)
+      if (pending.Ticket >= 0) Place(pending);
+    Batch_.SyncFolders();
+    Batch_.FinishMoves();
+    for (const TPending& pending : Pending_) {
+      if (pending.Ticket < 0) {
+        Report.Add(pending.Known.source, pending.Known.target, pending.Known.outcome,
+                   pending.Known.message);
+        continue;
+      }
+      const QString target = Batch_.TargetOf(pending.Ticket);
+      if (pending.Move) {
+        const tw::fs::MoveResult moved = Batch_.MoveResultOf(pending.Ticket);
+        Report.Add(pending.Known.source, target, moved);
+        if (moved.outcome == tw::fs::MoveOutcome::Failed) continue;
+        SetItemTo(ExactVisibleItem(P, pending.Known.source), target);
+        // A move that could only copy (read-only card) leaves the source: a copy, not a move.
+        Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, pending.Known.source, target);
+        continue;
+      }
+      const tw::fs::Result copied = Batch_.ResultOf(pending.Ticket);
+      Report.Add(pending.Known.source, target, copied);
+      if (!copied) continue;
+      SetItemTo(ExactVisibleItem(P, pending.Known.source), target);
+      Fire(P.OnFileCopied, pending.Known.source, target);
+    }
+    Pending_.clear();
+    Batch_.Clear();
+  }
+
+ private:
+  struct TPending {
+    tw::FileJobEntry Known;   // source and first target; the whole entry when Ticket < 0
+    QString RequestedTarget;  // the name before the free-name search
+    int Ticket = -1;
+    bool Move = false;  // a move that had to copy: the source goes once the copy is final
+  };
+
+  // A name can be taken between the copy and its placing, also by an earlier copy of this
+  // very batch that got the same free name: the next free name is tried then.
+  void Place(TPending& Pending) {
+    QString candidate = Batch_.TargetOf(Pending.Ticket);
+    for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
+      if (Batch_.Place(Pending.Ticket, candidate).error != EEXIST) return;
+      candidate = UniqueFileName(Pending.RequestedTarget);
+      if (candidate.isEmpty() || candidate == Pending.Known.source) break;
+    }
+    Batch_.Drop(Pending.Ticket);
+    Pending.Known = {Pending.Known.source, Pending.RequestedTarget, tw::FileOutcome::Failed,
+                     QStringLiteral("No free name for \"%1\"").arg(Pending.RequestedTarget)};
+    Pending.Ticket = -1;
+  }
+
+  tw::fs::CopyBatch Batch_;
+  std::vector<TPending> Pending_;
+};
+
 void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
-                   int Index, tw::FileJobReport& Report) {
+                   int Index, TPendingCopies& Copies, tw::FileJobReport& Report) {
   QString error;
   QString target = TargetFor(P, A, Entry, Index, false, error);
   if (target.isEmpty()) {
-    Report.AddFailed(Entry, {}, error);
+    Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
     return;
   }
+  // What happens at once (a rename) is reported after the copies waiting before it.
+  if (!Copies.IsEmpty()) Copies.Flush(P, Report);
   TThumbEx* item = ExactVisibleItem(P, Entry);
   if (target == Entry) {
     // The file already has its name and place.
@@ -158,6 +267,7 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
     return;
   }
   tw::fs::MoveResult moved;
+  bool needsCopy = false;
   QString candidate;
   for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
     candidate = UniqueFileName(target);
@@ -165,43 +275,30 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
       Report.AddFailed(Entry, target, QStringLiteral("No free name for \"%1\"").arg(target));
       return;
     }
-    moved = tw::fs::MoveFile(Entry, candidate);
+    moved = tw::fs::RenameToMove(Entry, candidate, needsCopy);
     if (moved.outcome != tw::fs::MoveOutcome::Failed || moved.error != EEXIST) break;
+  }
+  if (needsCopy) {
+    // Another device or a read-only card: a copy in the batch, the source removed only once
+    // the copy is final.
+    Copies.AddCopy(Entry, target, true);
+    return;
   }
   Report.Add(Entry, candidate, moved);
   if (moved.outcome == tw::fs::MoveOutcome::Failed) return;
   SetItemTo(item, candidate);
-  // A move that could only copy (read-only card) leaves the source: a copy, not a move.
-  Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, Entry, candidate);
+  Fire(P.OnFileMoved, Entry, candidate);
 }
 
 void CopyFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
-                   int Index, tw::FileJobReport& Report) {
+                   int Index, TPendingCopies& Copies) {
   QString error;
   const QString target = TargetFor(P, A, Entry, Index, false, error);
   if (target.isEmpty()) {
-    Report.AddFailed(Entry, {}, error);
+    Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
     return;
   }
-  tw::fs::Result copied;
-  QString candidate;
-  for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
-    candidate = UniqueFileName(target);
-    if (candidate.isEmpty()) {
-      Report.AddFailed(Entry, target, QStringLiteral("No free name for \"%1\"").arg(target));
-      return;
-    }
-    if (candidate == Entry) {
-      Report.Add(Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place"));
-      return;
-    }
-    copied = tw::fs::CopyNoReplace(Entry, candidate);
-    if (copied.error != EEXIST) break;
-  }
-  Report.Add(Entry, candidate, copied);
-  if (!copied) return;
-  SetItemTo(ExactVisibleItem(P, Entry), candidate);
-  Fire(P.OnFileCopied, Entry, candidate);
+  Copies.AddCopy(Entry, target);
 }
 
 tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurrent,
@@ -220,15 +317,28 @@ tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurren
                           FolderFormat.CapitalizeTypeFolder, Folder};
   QStringList entries;
   P.CollectFiles(entries, ListType, Pick);
-  frame.Run(entries, report, [&](int i, const QString& entry) {
-    if (IsDeviceEntry(entry))
+  TPendingCopies copies;
+  // The entries an abort leaves out are recorded by the frame; they follow every entry that
+  // was handled, so they join the report after the last waiting copies.
+  tw::FileJobReport notReached;
+  frame.Run(entries, notReached, [&](int i, const QString& entry) {
+    if (IsDeviceEntry(entry)) {
+      if (!copies.IsEmpty()) copies.Flush(P, report);
       TransferDeviceEntry(P, args, entry, i, Move, report);
-    else if (Move)
-      MoveFileEntry(P, args, entry, i, report);
-    else
-      CopyFileEntry(P, args, entry, i, report);
+    } else {
+      if (Move)
+        MoveFileEntry(P, args, entry, i, copies, report);
+      else
+        CopyFileEntry(P, args, entry, i, copies);
+      // The last entry's copies are final before its progress report, as the others' are
+      // whenever the batch is full.
+      if (!copies.IsEmpty() && (copies.Full() || i == entries.size() - 1))
+        copies.Flush(P, report);
+    }
     return true;
   });
+  if (!copies.IsEmpty()) copies.Flush(P, report);  // stopped early: what was copied counts
+  report.Append(notReached);
   return report;
 }
 
