@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test programs with a sanitizer and runs the tests that matter most for it.
 #   scripts/sanitize.sh address   decoders, picture I/O and the file-system layer (CI runs this)
-#   scripts/sanitize.sh thread    the invoker, the background loader and the cache sessions
+#   scripts/sanitize.sh thread    the invoker, the loader, cache sessions, batched copies, browsing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KIND=${1:?usage: sanitize.sh address|thread}
@@ -24,8 +24,8 @@ case "$KIND" in
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-    "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='MainThreadInvoker*:ThumbCache*:ImagingThreads*'
-    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='*Loader*:LoadPicThread*:CameraBrowse*:LumigridCache*:BrowseE2E*'
+    "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='MainThreadInvoker*:ThumbCache*:ImagingThreads*:CopyBatch*'
+    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='*Loader*:LoadPicThread*:CameraBrowse*:LumigridCache*:BrowseE2E*:FileOps*'
     ;;
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
 esac
