@@ -12,7 +12,6 @@
 // an EXIF thumbnail), "exif" (all with one) or "plain" (none).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,14 +186,3 @@ BENCHMARK(BM_BrowseCold)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_BrowseWarm)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  tw::InitImagingLibraries();
-  tw::MainThreadInvoker::Instance();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

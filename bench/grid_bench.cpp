@@ -4,7 +4,6 @@
 // view are drawn); select-all and the filter are linear in the item count.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFont>
 #include <QImage>
 
@@ -96,12 +95,3 @@ BENCHMARK(BM_SelectAll)->TW_GRID_SIZES;
 BENCHMARK(BM_FilterRebuild)->TW_GRID_SIZES;
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

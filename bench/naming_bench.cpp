@@ -89,5 +89,3 @@ void BM_DestinationTreeByDay(benchmark::State& state) {
 BENCHMARK(BM_DestinationTreeByDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

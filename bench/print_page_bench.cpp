@@ -3,7 +3,6 @@
 // pictures decoded from their files. Argument: 1 with captions and drop shadow.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -64,12 +63,3 @@ void BM_RenderDecodedPage(benchmark::State& state) { Render(state, 2, 2); }
 BENCHMARK(BM_RenderDecodedPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  tw::InitImagingLibraries();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -69,5 +69,3 @@ void BM_ActivateExisting(benchmark::State& state) {
 BENCHMARK(BM_ActivateExisting)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -2,7 +2,6 @@
 // (first draw vs. a redraw that reuses the scaled picture).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -67,12 +66,3 @@ void BM_DrawItem(benchmark::State& state) {
 BENCHMARK(BM_DrawItem)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  tw::InitImagingLibraries();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
-}

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -136,13 +135,3 @@ BENCHMARK(BM_RawEmbeddedPreview)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawHalfSizeDecode)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  tw::InitImagingLibraries();  // before anything may start a thread
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
