@@ -13,13 +13,15 @@
 #include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/thumb.h"
 
-class FakeItemGrid final : public TLumigridItemSource, public TThumbOwner {
+class FakeItemGrid : public TLumigridItemSource, public TThumbOwner {
  public:
   // A visible, unselected, unchecked item for an existing (or not) file; its FileDate comes
   // from the file when it exists.
   TThumbEx* AddFileItem(const QString& fileName);
   // A visible camera picture; its name is the device path.
   TThumbEx* AddDeviceItem(const tw::CameraItemRef& ref);
+  // Takes a prepared item as a visible, unselected, unchecked, unmarked item of the grid.
+  TThumbEx* Adopt(std::unique_ptr<TThumbEx> item);
 
   void Select(TThumbEx* item) { item->SetSelected(true); }
   void Check(TThumbEx* item) { item->SetChecked(true); }
@@ -53,7 +55,6 @@ class FakeItemGrid final : public TLumigridItemSource, public TThumbOwner {
   }
 
  private:
-  TThumbEx* Adopt(std::unique_ptr<TThumbEx> item);
   static void Follow(QList<TThumbEx*>& list, TThumbEx* item, bool member);
 
   std::vector<std::unique_ptr<TThumbEx>> owned_;

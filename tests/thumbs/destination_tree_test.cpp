@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "common/fake_item_grid.h"
 #include "thumbs/core/destination_tree.h"
 #include "thumbs/core/lumigrid_utils.h"
 
@@ -25,56 +26,17 @@ TDateTime Day(int y, int m, int d, int h = 0, int n = 0, int s = 0, int ms = 0) 
   return tw::EncodeDateTime(y, m, d, h, n, s, ms);
 }
 
-// A grid stand-in: items in display order, with the lists the processor walks.
-class FakeGrid : public TLumigridItemSource {
+// A grid stand-in: items in display order with their dates, and the lists the processor walks.
+class FakeGrid : public FakeItemGrid {
  public:
   TThumbEx* Add(const QString& name, TDateTime fileDate, TDateTime exifDate = tw::kNoDate) {
     auto item = std::make_unique<TThumbEx>();
     item->FileName_Full = name;
     item->FileDate = fileDate;
     item->ExifFileDate = exifDate;
-    item->Selected = false;  // only what a test selects or checks counts
-    item->Checked = false;
-    all_.push_back(item.get());
-    visible_.push_back(item.get());
-    owned_.push_back(std::move(item));
-    return all_.back();
+    return Adopt(std::move(item));
   }
-  void Select(TThumbEx* item) {
-    item->Selected = true;
-    selected_.push_back(item);
-  }
-  void Check(TThumbEx* item) {
-    item->Checked = true;
-    checked_.push_back(item);
-  }
-  void MarkRotation(TThumbEx* item) {
-    item->Rotation = 0;
-    rotation_.push_back(item);
-  }
-  void Hide(TThumbEx* item) {
-    item->Visible = false;
-    visible_.removeOne(item);
-  }
-
-  const QList<TThumbEx*>& VisibleItems() const override { return visible_; }
-  const QList<TThumbEx*>& SelectedItems() const override { return selected_; }
-  const QList<TThumbEx*>& CheckedItems() const override { return checked_; }
-  const QList<TThumbEx*>& RotationMarkedItems() const override { return rotation_; }
-  qsizetype AllItemsIndexOf(const TThumbEx* item) const override {
-    return all_.indexOf(const_cast<TThumbEx*>(item));
-  }
-  TThumbEx* FindVisibleItem(const QString& name) const override {
-    for (TThumbEx* item : visible_)
-      if (item->FileName_Full == name) return item;
-    for (TThumbEx* item : visible_)
-      if (item->FileName_Full.compare(name, Qt::CaseInsensitive) == 0) return item;
-    return nullptr;
-  }
-
- private:
-  std::vector<std::unique_ptr<TThumbEx>> owned_;
-  QList<TThumbEx*> all_, visible_, selected_, checked_, rotation_;
+  void MarkRotation(TThumbEx* item) { Mark(item, rotClockwise); }
 };
 
 QString Name(int i) { return QStringLiteral("/in/p%1.jpg").arg(i); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/fake_item_grid.h"
 #include "thumbs/core/lumigrid_item_source.h"
 #include "thumbs/core/thumb.h"
 
@@ -38,49 +39,15 @@ inline void Describe(TThumbEx& item, const QString& path, int w, int h, int res,
   item.Checked = false;
 }
 
-class Grid : public TLumigridItemSource {
+class Grid : public FakeItemGrid {
  public:
   // A visible item named Path (no file needed while the thumbnail serves).
   TThumbEx* Add(const QString& path, const QColor& thumbColour = Qt::gray, int w = 640,
                 int h = 480, int res = 72, int bufferSize = 300) {
     auto item = std::make_unique<TThumbEx>();
     Describe(*item, path, w, h, res, thumbColour, bufferSize);
-    all_.append(item.get());
-    visible_.append(item.get());
-    owned_.push_back(std::move(item));
-    return all_.back();
+    return Adopt(std::move(item));
   }
-  void Check(TThumbEx* item) {
-    item->Checked = true;
-    checked_.append(item);
-  }
-  void Select(TThumbEx* item) {
-    item->Selected = true;
-    selected_.append(item);
-  }
-  void Hide(TThumbEx* item) {
-    item->Visible = false;
-    visible_.removeOne(item);
-  }
-
-  const QList<TThumbEx*>& VisibleItems() const override { return visible_; }
-  const QList<TThumbEx*>& SelectedItems() const override { return selected_; }
-  const QList<TThumbEx*>& CheckedItems() const override { return checked_; }
-  const QList<TThumbEx*>& RotationMarkedItems() const override { return rotation_; }
-  qsizetype AllItemsIndexOf(const TThumbEx* item) const override {
-    return all_.indexOf(const_cast<TThumbEx*>(item));
-  }
-  TThumbEx* FindVisibleItem(const QString& name) const override {
-    for (TThumbEx* item : visible_)
-      if (item->FileName_Full == name) return item;
-    for (TThumbEx* item : visible_)
-      if (item->FileName_Full.compare(name, Qt::CaseInsensitive) == 0) return item;
-    return nullptr;
-  }
-
- private:
-  std::vector<std::unique_ptr<TThumbEx>> owned_;
-  QList<TThumbEx*> all_, visible_, selected_, checked_, rotation_;
 };
 
 }  // namespace printfx
