@@ -47,10 +47,10 @@ void SetUpGrid(TLumigrid& Grid) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The imaging libraries are set up before anything can start a thread.
+  tw::InitImagingLibraries();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-  // Before any worker thread starts.
-  tw::InitImagingLibraries();
   tw::MainThreadInvoker::Instance();
 
   QMainWindow window;
