@@ -127,7 +127,8 @@ class CopyBatch {
   // Moves through the batch (the part of MoveFile after a refused rename, see RenameToMove):
   // AddMove is Add for a file whose source goes once its copy is final. After SyncFolders,
   // FinishMoves checks every final copy's size against its source as it is now (a mismatch
-  // takes the copy back: Failed), then removes the source (a refusal: CopiedOnly, both stay),
+  // takes the copy back while its name still holds it; a name that now holds another file keeps
+  // that file: Failed either way), then removes the source (a refusal: CopiedOnly, both stay),
   // and syncs each source folder once. It never touches the source of a copy that is not
   // final. MoveResultOf tells how each move ended.
   int AddMove(const QString& from, const QString& to, Result& result,
@@ -150,7 +151,10 @@ class CopyBatch {
 // kernel refuses the rename because the two lie on different devices, or because the source's
 // folder may not be changed (read-only card, no write permission), the file is copied with
 // CopyNoReplace, the copy's size is checked against the source, and only then is the source
-// unlinked. If that unlink fails the result is CopiedOnly and both files stay.
+// unlinked. If that unlink fails the result is CopiedOnly and both files stay. A copy that does
+// not match is taken back, but only while the name still holds it (same device and inode): a
+// file another program put there meanwhile is left as it is, and the move fails (EEXIST when
+// only the swap stopped it) with the source kept.
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
 
 // The first step of MoveFile on its own, for a caller that batches the copies: Moved when the

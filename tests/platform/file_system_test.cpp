@@ -449,6 +449,32 @@ TEST_P(CopyingMove, FailedCopyKeepsTheSourceAndLeavesNothing) {
   }
 }
 
+// Another program puts its own file at the target between our copy and its check. Whether the
+// check then fails (the copy taken back?) or passes (the source removed?), that file is not
+// ours: it stays untouched, and the source stays because no copy of it is left.
+TEST_P(CopyingMove, TargetReplacedBeforeTheCheckIsLeftAndTheSourceStays) {
+  const QByteArray foreign = Pattern(kMiB + 777, 9);  // even of the same size
+  for (const int checkResult : {EIO, 0}) {
+    SCOPED_TRACE(checkResult);
+    tw::fs::ScopedFaultHook hook(Refuse([&](Operation op, const QString& path) {
+      if (op != Operation::SizeCheck) return 0;
+      const QString other = Path("dst/other-program.tmp");
+      WriteFile(other, foreign);
+      EXPECT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+                0);
+      return checkResult;
+    }));
+    const tw::fs::MoveResult result = tw::fs::MoveFile(from_, to_);
+    EXPECT_EQ(result.outcome, MoveOutcome::Failed);
+    EXPECT_EQ(result.error, checkResult == 0 ? EEXIST : checkResult);
+    EXPECT_TRUE(result.message.contains(QLatin1String("another file"))) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(to_), foreign);
+    EXPECT_EQ(Hash(from_), hash_);
+    EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
+    ASSERT_EQ(::unlink(QFile::encodeName(to_).constData()), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Refusals, CopyingMove, ::testing::Values(EXDEV, EROFS, EACCES),
                          [](const auto& info) {
                            return std::string(info.param == EXDEV   ? "OtherDevice"
