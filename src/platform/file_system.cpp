@@ -13,10 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -264,6 +267,40 @@ int CopyData(int in, int out, qint64 total, const QString& target, const CopyOpt
   return copied == total ? 0 : EIO;
 }
 
+// ---- extended attributes -------------------------------------------------------------------
+
+// The kernel's own caps on one file's list of attribute names and on one value (XATTR_LIST_MAX,
+// XATTR_SIZE_MAX): nothing larger can be read from or written to a file, so bigger buffers would
+// only cost memory.
+constexpr size_t kAttributeListMax = 64 * 1024;
+constexpr size_t kAttributeValueMax = 64 * 1024;
+
+// Gives `to` the `user.*` extended attributes of `from`: the desktop keeps tags, ratings and
+// comments there (user.xdg.tags, user.xdg.comment, user.baloo.rating), so a new inode that takes a
+// file's place must carry them or they vanish. Only the user namespace: security.* and trusted.*
+// belong to the system (labels, capabilities) and system.* (ACLs) follows the mode we set.
+// Best effort by design: the picture matters more than its tags, so a file system without
+// attributes, a list or value that cannot be read (or changes while we read it) and an
+// attribute the target refuses are skipped, never a failure of the copy or rewrite.
+// `target` names the step for the fault seam.
+void CopyUserAttributes(int from, int to, const QString& target) {
+  if (Injected(Operation::CopyAttributes, target) != 0) return;
+  std::vector<char> names(kAttributeListMax);
+  const ssize_t listed = ::flistxattr(from, names.data(), names.size());
+  if (listed <= 0) return;  // none, unsupported (ENOTSUP) or unreadable
+  std::vector<char> value(kAttributeValueMax);
+  const char* const end = names.data() + listed;
+  for (const char* name = names.data(); name < end;) {
+    const size_t length = ::strnlen(name, size_t(end - name));
+    if (name + length == end) break;  // not terminated: the kernel always terminates; be safe
+    if (std::strncmp(name, "user.", 5) == 0) {
+      const ssize_t size = ::fgetxattr(from, name, value.data(), value.size());
+      if (size >= 0) ::fsetxattr(to, name, value.data(), size_t(size), 0);
+    }
+    name += length + 1;
+  }
+}
+
 struct TempCopy {
   QString path;
   struct stat source {};
@@ -298,6 +335,7 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
 
   auto steps = [&]() -> int {
     if (const int error = CopyData(in, out, copy.source.st_size, target, options)) return error;
+    CopyUserAttributes(in, out, target);  // before the sync, so they are on disk with the data
     if (keepMode) {
       int error = Injected(Operation::SetMode, target);
       // Permission bits only: a set-id bit is no part of a picture and no copy gets one.
@@ -881,6 +919,13 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Fail(errno, what);
   const int fd = file.get();
+  {
+    // The new inode takes the original's place: it gets the original's tags and ratings, read
+    // from the original as it is now (an edited copy may have lost or never had them).
+    const UniqueFd current(
+        ::open(Native(resolved).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (current.get() >= 0) CopyUserAttributes(current.get(), fd, path);
+  }
   auto steps = [&]() -> int {
     // Owner first: changing it clears set-id bits, which the mode below puts back.
     if (::fchown(fd, original.st_uid, original.st_gid) != 0 && errno != EPERM) return errno;

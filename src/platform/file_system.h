@@ -52,6 +52,10 @@ struct CopyOptions {
 // permission bits (and times), and only then is renamed into place without replacing; the
 // folder is synced last. On any failure the temporary (or the just-placed copy) is removed,
 // so there is never a partial `to`. The source is only read.
+// Every new inode that takes a file's place here (copies, the batch's temporaries, moves
+// across devices, CopyToTempBeside, rewrites) also gets that file's `user.*` extended
+// attributes, where desktops keep tags, ratings and comments. That part is best effort: a file
+// system without them, or an attribute that cannot be read or set, never fails the operation.
 Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options = {});
 
 enum class MoveOutcome {
@@ -170,8 +174,8 @@ struct ReplaceOptions {
 };
 
 // Rewrites `path` atomically: `writer` fills a fresh temporary file in the same folder (opened
-// read-write, empty; the writer must not close it); the temporary is synced, gets the original's permission bits and owner,
-// and is renamed over the original. When the writer returns false or any step fails the
+// read-write, empty; the writer must not close it); the temporary is synced, gets the original's
+// permission bits, owner and user.* extended attributes, and is renamed over the original. When the writer returns false or any step fails the
 // original is untouched and the temporary removed. A symbolic link is followed: the file it
 // points to is rewritten and the link stays.
 Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
@@ -212,8 +216,8 @@ bool IsSameFile(const QString& a, const QString& b);
 // itself to fail. Each step below consults the hook (when one is set) before it acts; a
 // nonzero return value is taken as the errno of that step. With no hook set a step costs one
 // atomic load. Set the hook only while no file operation runs; production code never sets it.
-// The copying threads of a CopyBatch call it too (OpenSource, OpenTarget, Write, SetMode,
-// SetTimes), so a hook must be safe to call from several threads.
+// The copying threads of a CopyBatch call it too (OpenSource, OpenTarget, Write, CopyAttributes,
+// SetMode, SetTimes), so a hook must be safe to call from several threads.
 enum class Operation {
   OpenSource,   // path = source: opening the file to read
   OpenTarget,   // path = final target: creating the temporary file beside it
@@ -230,6 +234,8 @@ enum class Operation {
   SizeCheck,    // path = target: size check of a moved copy or a new file (nonzero = mismatch)
   Unlink,       // path = source: MoveFile's removal of the source after a copy
   Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
+  CopyAttributes,  // path = target (or rewritten file): reading the user.* extended attributes
+                   // to carry over (nonzero = they cannot be read; the copy goes on without them)
 };
 
 using FaultHook = std::function<int(Operation operation, const QString& path)>;
