@@ -13,10 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -264,6 +267,40 @@ int CopyData(int in, int out, qint64 total, const QString& target, const CopyOpt
   return copied == total ? 0 : EIO;
 }
 
+// ---- extended attributes -------------------------------------------------------------------
+
+// The kernel's own caps on one file's list of attribute names and on one value (XATTR_LIST_MAX,
+// XATTR_SIZE_MAX): nothing larger can be read from or written to a file, so bigger buffers would
+// only cost memory.
+constexpr size_t kAttributeListMax = 64 * 1024;
+constexpr size_t kAttributeValueMax = 64 * 1024;
+
+// Gives `to` the `user.*` extended attributes of `from`: the desktop keeps tags, ratings and
+// comments there (user.xdg.tags, user.xdg.comment, user.baloo.rating), so a new inode that takes a
+// file's place must carry them or they vanish. Only the user namespace: security.* and trusted.*
+// belong to the system (labels, capabilities) and system.* (ACLs) follows the mode we set.
+// Best effort by design: the picture matters more than its tags, so a file system without
+// attributes, a list or value that cannot be read (or changes while we read it) and an
+// attribute the target refuses are skipped, never a failure of the copy or rewrite.
+// `target` names the step for the fault seam.
+void CopyUserAttributes(int from, int to, const QString& target) {
+  if (Injected(Operation::CopyAttributes, target) != 0) return;
+  std::vector<char> names(kAttributeListMax);
+  const ssize_t listed = ::flistxattr(from, names.data(), names.size());
+  if (listed <= 0) return;  // none, unsupported (ENOTSUP) or unreadable
+  std::vector<char> value(kAttributeValueMax);
+  const char* const end = names.data() + listed;
+  for (const char* name = names.data(); name < end;) {
+    const size_t length = ::strnlen(name, size_t(end - name));
+    if (name + length == end) break;  // not terminated: the kernel always terminates; be safe
+    if (std::strncmp(name, "user.", 5) == 0) {
+      const ssize_t size = ::fgetxattr(from, name, value.data(), value.size());
+      if (size >= 0) ::fsetxattr(to, name, value.data(), size_t(size), 0);
+    }
+    name += length + 1;
+  }
+}
+
 struct TempCopy {
   QString path;
   struct stat source {};
@@ -298,6 +335,7 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
 
   auto steps = [&]() -> int {
     if (const int error = CopyData(in, out, copy.source.st_size, target, options)) return error;
+    CopyUserAttributes(in, out, target);  // before the sync, so they are on disk with the data
     if (keepMode) {
       int error = Injected(Operation::SetMode, target);
       // Permission bits only: a set-id bit is no part of a picture and no copy gets one.
@@ -380,7 +418,18 @@ Result RenameNoReplace(const QString& from, const QString& to) {
   return Fail(error, what);
 }
 
-Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options) {
+namespace {
+// True when `path` still names the file we made (device and inode as when it was written):
+// only then may we take it back. Another process may have put its own file there meanwhile.
+bool StillOurs(const QString& path, dev_t device, ino_t inode) {
+  struct stat now;
+  return ::lstat(Native(path).constData(), &now) == 0 && now.st_dev == device &&
+         now.st_ino == inode;
+}
+
+// CopyNoReplace, telling the caller which file it placed (`copy.device`, `copy.inode`).
+Result CopyAndPlace(const QString& from, const QString& to, const CopyOptions& options,
+                    TempCopy& copy) {
   const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
   // Refuse an occupied name before copying gigabytes for nothing; the no-replace rename at the
   // end still decides, so a name taken meanwhile is not overwritten either.
@@ -388,7 +437,6 @@ Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& 
   if (::lstat(Native(to).constData(), &existing) == 0) return Fail(EEXIST, what);
 
   const QString folder = FolderOf(to);
-  TempCopy copy;
   if (const int error = CopyToNewTemp(from, folder, to, options, true, copy))
     return Fail(error, what);
   TempGuard guard(copy.path);
@@ -399,26 +447,46 @@ Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& 
   if (const int error = SyncFolder(folder)) {
     // A copy whose name may not survive a crash does not count: take it back (only if the
     // name still holds our file) so that a failed copy leaves nothing behind.
-    struct stat now;
-    if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == copy.device &&
-        now.st_ino == copy.inode)
-      ::unlink(Native(to).constData());
+    if (StillOurs(to, copy.device, copy.inode)) ::unlink(Native(to).constData());
     return Fail(error, what);
   }
   return Result::Success();
 }
+}  // namespace
+
+Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options) {
+  TempCopy copy;
+  return CopyAndPlace(from, to, options, copy);
+}
 
 namespace {
-// The move's promise once its copy is final: the copy must match the source as it is now
-// before the source may go. Returns 0 or why the copy is not trusted.
-int CheckMovedCopy(const QString& from, const QString& to) {
+// The move's promise once its copy is final: the copy (the file `device`/`inode` we placed)
+// must still be at `to` and match the source as it is now before the source may go. A name
+// that now holds another file (EEXIST) proves nothing about our copy. Returns 0 or why the
+// copy is not trusted.
+int CheckMovedCopy(const QString& from, const QString& to, dev_t device, ino_t inode) {
   int error = Injected(Operation::SizeCheck, to);
   if (error != 0) return error;
   struct stat source, target;
   if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
     return errno;
   if (::lstat(Native(to).constData(), &target) != 0) return errno;
+  if (target.st_dev != device || target.st_ino != inode) return EEXIST;
   return source.st_size == target.st_size ? 0 : EIO;
+}
+
+// The Failed result of a move whose copy is not trusted: the copy is taken back when the
+// name still holds it; a file someone else put there stays and is named in the message.
+MoveResult UntrustedCopyResult(int error, const QString& from, const QString& to, dev_t device,
+                               ino_t inode) {
+  QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  if (StillOurs(to, device, inode)) {
+    ::unlink(Native(to).constData());  // our own copy, just made and not trusted
+    what += QStringLiteral(" (the copy did not match)");
+  } else {
+    what += QStringLiteral(" (another file took the copy's place and was left as it is)");
+  }
+  return MoveResult{MoveOutcome::Failed, error, Fail(error, what).message};
 }
 
 // Removes the source of a move whose copy is final; 0 or the errno of the refusal.
@@ -580,15 +648,10 @@ void CopyBatch::FinishMoves() {
       continue;
     }
     copy.finished = true;
-    if (const int error = CheckMovedCopy(copy.from, copy.to)) {
-      struct stat now;  // our own copy, just made and not trusted: taken back if still ours
-      if (::lstat(Native(copy.to).constData(), &now) == 0 && now.st_dev == copy.device &&
-          now.st_ino == copy.inode)
-        ::unlink(Native(copy.to).constData());
+    if (const int error = CheckMovedCopy(copy.from, copy.to, copy.device, copy.inode)) {
+      copy.moved = UntrustedCopyResult(error, copy.from, copy.to, copy.device, copy.inode);
       copy.state = Copy::State::Failed;
-      copy.result = Fail(error, QStringLiteral("Cannot move %1 to %2 (the copy did not match)")
-                                    .arg(Quoted(copy.from), Quoted(copy.to)));
-      copy.moved = MoveResult{MoveOutcome::Failed, error, copy.result.message};
+      copy.result = Result::Failure(error, copy.moved.message);
       continue;
     }
     if (const int error = RemoveMovedSource(copy.from)) {
@@ -796,19 +859,16 @@ MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy)
 }
 
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
-  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
   bool needsCopy = false;
   const MoveResult renamed = RenameToMove(from, to, needsCopy);
   if (renamed.moved() || !needsCopy) return renamed;
 
-  const Result copied = CopyNoReplace(from, to, options);
+  TempCopy copy;
+  const Result copied = CopyAndPlace(from, to, options, copy);
   if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
 
-  if (const int error = CheckMovedCopy(from, to)) {
-    ::unlink(Native(to).constData());  // our own copy, just made and not trusted
-    return MoveResult{MoveOutcome::Failed, error,
-                      Fail(error, what + QStringLiteral(" (the copy did not match)")).message};
-  }
+  if (const int error = CheckMovedCopy(from, to, copy.device, copy.inode))
+    return UntrustedCopyResult(error, from, to, copy.device, copy.inode);
   if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
   SyncFolder(FolderOf(from));  // best effort: the file is safe at its new place either way
   return MoveResult{MoveOutcome::Moved, 0, {}};
@@ -859,6 +919,13 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Fail(errno, what);
   const int fd = file.get();
+  {
+    // The new inode takes the original's place: it gets the original's tags and ratings, read
+    // from the original as it is now (an edited copy may have lost or never had them).
+    const UniqueFd current(
+        ::open(Native(resolved).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (current.get() >= 0) CopyUserAttributes(current.get(), fd, path);
+  }
   auto steps = [&]() -> int {
     // Owner first: changing it clears set-id bits, which the mode below puts back.
     if (::fchown(fd, original.st_uid, original.st_gid) != 0 && errno != EPERM) return errno;

@@ -52,6 +52,10 @@ struct CopyOptions {
 // permission bits (and times), and only then is renamed into place without replacing; the
 // folder is synced last. On any failure the temporary (or the just-placed copy) is removed,
 // so there is never a partial `to`. The source is only read.
+// Every new inode that takes a file's place here (copies, the batch's temporaries, moves
+// across devices, CopyToTempBeside, rewrites) also gets that file's `user.*` extended
+// attributes, where desktops keep tags, ratings and comments. That part is best effort: a file
+// system without them, or an attribute that cannot be read or set, never fails the operation.
 Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options = {});
 
 enum class MoveOutcome {
@@ -127,7 +131,8 @@ class CopyBatch {
   // Moves through the batch (the part of MoveFile after a refused rename, see RenameToMove):
   // AddMove is Add for a file whose source goes once its copy is final. After SyncFolders,
   // FinishMoves checks every final copy's size against its source as it is now (a mismatch
-  // takes the copy back: Failed), then removes the source (a refusal: CopiedOnly, both stay),
+  // takes the copy back while its name still holds it; a name that now holds another file keeps
+  // that file: Failed either way), then removes the source (a refusal: CopiedOnly, both stay),
   // and syncs each source folder once. It never touches the source of a copy that is not
   // final. MoveResultOf tells how each move ended.
   int AddMove(const QString& from, const QString& to, Result& result,
@@ -150,7 +155,10 @@ class CopyBatch {
 // kernel refuses the rename because the two lie on different devices, or because the source's
 // folder may not be changed (read-only card, no write permission), the file is copied with
 // CopyNoReplace, the copy's size is checked against the source, and only then is the source
-// unlinked. If that unlink fails the result is CopiedOnly and both files stay.
+// unlinked. If that unlink fails the result is CopiedOnly and both files stay. A copy that does
+// not match is taken back, but only while the name still holds it (same device and inode): a
+// file another program put there meanwhile is left as it is, and the move fails (EEXIST when
+// only the swap stopped it) with the source kept.
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
 
 // The first step of MoveFile on its own, for a caller that batches the copies: Moved when the
@@ -166,8 +174,8 @@ struct ReplaceOptions {
 };
 
 // Rewrites `path` atomically: `writer` fills a fresh temporary file in the same folder (opened
-// read-write, empty; the writer must not close it); the temporary is synced, gets the original's permission bits and owner,
-// and is renamed over the original. When the writer returns false or any step fails the
+// read-write, empty; the writer must not close it); the temporary is synced, gets the original's
+// permission bits, owner and user.* extended attributes, and is renamed over the original. When the writer returns false or any step fails the
 // original is untouched and the temporary removed. A symbolic link is followed: the file it
 // points to is rewritten and the link stays.
 Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
@@ -208,8 +216,8 @@ bool IsSameFile(const QString& a, const QString& b);
 // itself to fail. Each step below consults the hook (when one is set) before it acts; a
 // nonzero return value is taken as the errno of that step. With no hook set a step costs one
 // atomic load. Set the hook only while no file operation runs; production code never sets it.
-// The copying threads of a CopyBatch call it too (OpenSource, OpenTarget, Write, SetMode,
-// SetTimes), so a hook must be safe to call from several threads.
+// The copying threads of a CopyBatch call it too (OpenSource, OpenTarget, Write, CopyAttributes,
+// SetMode, SetTimes), so a hook must be safe to call from several threads.
 enum class Operation {
   OpenSource,   // path = source: opening the file to read
   OpenTarget,   // path = final target: creating the temporary file beside it
@@ -226,6 +234,8 @@ enum class Operation {
   SizeCheck,    // path = target: size check of a moved copy or a new file (nonzero = mismatch)
   Unlink,       // path = source: MoveFile's removal of the source after a copy
   Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
+  CopyAttributes,  // path = target (or rewritten file): reading the user.* extended attributes
+                   // to carry over (nonzero = they cannot be read; the copy goes on without them)
 };
 
 using FaultHook = std::function<int(Operation operation, const QString& path)>;

@@ -225,6 +225,37 @@ TEST_F(CopyBatchTest, MovesRemoveTheSourceOnlyAfterTheCopyIsFinal) {
   EXPECT_EQ(Hash(targets_[1]), hashes_[1]);
 }
 
+// Another program puts a file of the same size at a placed copy's name before the move's check:
+// the check must see that the name no longer holds our copy, leave that file and keep the source.
+TEST_F(CopyBatchTest, MoveWhoseTargetWasReplacedKeepsTheSourceAndTheOtherFile) {
+  const QByteArray foreign = Pattern(2 * kMiB + kMiB / 2, 99);
+  tw::fs::ScopedFaultHook hook([&](Operation operation, const QString& path) {
+    if (operation != Operation::SizeCheck || path != targets_[0]) return 0;
+    const QString other = Path("dst/a/other-program.tmp");
+    QFile file(other);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(foreign), foreign.size());
+    file.close();
+    EXPECT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+              0);
+    return 0;
+  });
+  tw::fs::CopyBatch batch;
+  tw::fs::Result added;
+  const int ticket = batch.AddMove(sources_[0], targets_[0], added);
+  ASSERT_GE(ticket, 0) << added.message.toStdString();
+  batch.Sync();
+  ASSERT_TRUE(batch.Place(ticket, targets_[0]).ok());
+  batch.SyncFolders();
+  batch.FinishMoves();
+  EXPECT_EQ(batch.MoveResultOf(ticket).outcome, tw::fs::MoveOutcome::Failed);
+  EXPECT_EQ(batch.MoveResultOf(ticket).error, EEXIST);
+  batch.Clear();
+  EXPECT_EQ(ReadFile(targets_[0]), foreign);
+  EXPECT_EQ(FilesUnder(Path("dst")), QStringList{"a/p0.jpg"});
+  ExpectSourcesIntact();
+}
+
 struct BatchFault {
   const char* name;
   Operation operation;

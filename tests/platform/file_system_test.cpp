@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "common/sandbox_home.h"
@@ -449,12 +451,51 @@ TEST_P(CopyingMove, FailedCopyKeepsTheSourceAndLeavesNothing) {
   }
 }
 
+// Another program puts its own file at the target between our copy and its check. Whether the
+// check then fails (the copy taken back?) or passes (the source removed?), that file is not
+// ours: it stays untouched, and the source stays because no copy of it is left.
+TEST_P(CopyingMove, TargetReplacedBeforeTheCheckIsLeftAndTheSourceStays) {
+  const QByteArray foreign = Pattern(kMiB + 777, 9);  // even of the same size
+  for (const int checkResult : {EIO, 0}) {
+    SCOPED_TRACE(checkResult);
+    tw::fs::ScopedFaultHook hook(Refuse([&](Operation op, const QString& path) {
+      if (op != Operation::SizeCheck) return 0;
+      const QString other = Path("dst/other-program.tmp");
+      WriteFile(other, foreign);
+      EXPECT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+                0);
+      return checkResult;
+    }));
+    const tw::fs::MoveResult result = tw::fs::MoveFile(from_, to_);
+    EXPECT_EQ(result.outcome, MoveOutcome::Failed);
+    EXPECT_EQ(result.error, checkResult == 0 ? EEXIST : checkResult);
+    EXPECT_TRUE(result.message.contains(QLatin1String("another file"))) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(to_), foreign);
+    EXPECT_EQ(Hash(from_), hash_);
+    EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
+    ASSERT_EQ(::unlink(QFile::encodeName(to_).constData()), 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Refusals, CopyingMove, ::testing::Values(EXDEV, EROFS, EACCES),
                          [](const auto& info) {
                            return std::string(info.param == EXDEV   ? "OtherDevice"
                                               : info.param == EROFS ? "ReadOnlySource"
                                                                     : "NoPermission");
                          });
+
+// Extended attributes (desktop tags, ratings, comments) through the raw calls.
+bool SetAttribute(const QString& path, const char* name, const QByteArray& value) {
+  return ::setxattr(QFile::encodeName(path).constData(), name, value.constData(),
+                    size_t(value.size()), 0) == 0;
+}
+
+// The attribute's value, or "<absent>".
+QByteArray Attribute(const QString& path, const char* name) {
+  char buffer[8192];
+  const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, buffer, sizeof buffer);
+  return size < 0 ? QByteArray("<absent>") : QByteArray(buffer, int(size));
+}
 
 // The real thing: the shared-memory tmpfs and the temporary folder are different devices on
 // ordinary machines.
@@ -491,6 +532,16 @@ TEST_F(CrossDeviceMove, FailedUnlinkKeepsBothAndSaysCopied) {
   const tw::fs::MoveResult result = tw::fs::MoveFile(from_, Path("dst/a.jpg"));
   EXPECT_EQ(result.outcome, MoveOutcome::CopiedOnly);
   EXPECT_EQ(Hash(from_), Hash(Path("dst/a.jpg")));
+}
+
+TEST_F(CrossDeviceMove, KeepsTheUsersTagsAndRating) {
+  if (!SetAttribute(from_, "user.xdg.tags", "holiday"))
+    GTEST_SKIP() << "/dev/shm refuses user extended attributes";
+  ASSERT_TRUE(SetAttribute(from_, "user.baloo.rating", "10"));
+  const tw::fs::MoveResult result = tw::fs::MoveFile(from_, Path("dst/a.jpg"));
+  ASSERT_EQ(result.outcome, MoveOutcome::Moved) << result.message.toStdString();
+  EXPECT_EQ(Attribute(Path("dst/a.jpg"), "user.xdg.tags"), "holiday");
+  EXPECT_EQ(Attribute(Path("dst/a.jpg"), "user.baloo.rating"), "10");
 }
 
 // ---- ReplaceInPlace ------------------------------------------------------------------------
@@ -616,6 +667,102 @@ TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
   EXPECT_EQ(ReadFile(path), "edited");
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 }
+
+// ---- Extended attributes: desktop tags and ratings ------------------------------------------
+
+// One way a new inode takes a file's place: it is given the source and a free target in
+// the destination folder and returns the path of the result (the source itself for a rewrite).
+struct AttributeCase {
+  const char* name;
+  bool rewrite;
+  std::function<QString(const QString& source, const QString& target)> run;
+};
+
+const AttributeCase kAttributeCases[] = {
+    {"Copy", false,
+     [](const QString& source, const QString& target) {
+       EXPECT_TRUE(tw::fs::CopyNoReplace(source, target).ok());
+       return target;
+     }},
+    {"MoveAcrossDevices", false,  // the test's hook refuses the rename with EXDEV
+     [](const QString& source, const QString& target) {
+       EXPECT_EQ(tw::fs::MoveFile(source, target).outcome, MoveOutcome::Moved);
+       return target;
+     }},
+    {"Batch", false,
+     [](const QString& source, const QString& target) {
+       tw::fs::CopyBatch batch;
+       tw::fs::Result added;
+       const int ticket = batch.Add(source, target, added);
+       EXPECT_GE(ticket, 0);
+       batch.Sync();
+       EXPECT_TRUE(batch.Place(ticket, target).ok());
+       batch.SyncFolders();
+       EXPECT_TRUE(batch.ResultOf(ticket).ok());
+       return target;
+     }},
+    {"ReplaceInPlace", true,
+     [](const QString& source, const QString&) {
+       EXPECT_TRUE(tw::fs::ReplaceInPlace(source, [](QFile& temp) {
+                     return temp.write("rotated") == 7;
+                   }).ok());
+       return source;
+     }},
+    {"EditedCopy", true,
+     [](const QString& source, const QString&) {
+       QString temp;
+       EXPECT_TRUE(tw::fs::CopyToTempBeside(source, temp).ok());
+       WriteFile(temp, "rotated");
+       EXPECT_TRUE(tw::fs::CommitReplacement(temp, source).ok());
+       return source;
+     }},
+    {"NewFileWrittenByALibrary", true,  // the rewrite takes them from the original, not the temporary
+     [](const QString& source, const QString&) {
+       QString temp;
+       EXPECT_TRUE(tw::fs::CreateTempBeside(source, temp).ok());
+       WriteFile(temp, "rotated");
+       EXPECT_TRUE(tw::fs::CommitReplacement(temp, source).ok());
+       return source;
+     }},
+};
+
+// Param: the case, and whether the source's attributes can be read (when not, the operation
+// must still succeed, only without them).
+class UserAttributes : public FileSystemTest,
+                       public ::testing::WithParamInterface<std::tuple<AttributeCase, bool>> {};
+
+TEST_P(UserAttributes, FollowTheFileOrNeverStopIt) {
+  const auto& [operation, readable] = GetParam();
+  const QString source = Path("src/a.jpg"), target = Path("dst/a.jpg");
+  WriteFile(source, "picture");
+  if (!SetAttribute(source, "user.xdg.tags", "holiday,beach"))
+    GTEST_SKIP() << "the temporary folder refuses user extended attributes";
+  ASSERT_TRUE(SetAttribute(source, "user.baloo.rating", "8"));
+  const QByteArray bigValue(4000, 'c');  // a long comment: values are not cut short
+  ASSERT_TRUE(SetAttribute(source, "user.xdg.comment", bigValue));
+  const bool rewrite = operation.rewrite;
+  tw::fs::ScopedFaultHook hook([readable = readable](Operation op, const QString&) {
+    if (op == Operation::MoveRename) return EXDEV;
+    return op == Operation::CopyAttributes && !readable ? EIO : 0;
+  });
+  const QString result = operation.run(source, target);
+  EXPECT_EQ(ReadFile(result), rewrite ? QByteArray("rotated") : QByteArray("picture"));
+  EXPECT_EQ(Attribute(result, "user.xdg.tags"), readable ? "holiday,beach" : "<absent>");
+  EXPECT_EQ(Attribute(result, "user.baloo.rating"), readable ? "8" : "<absent>");
+  EXPECT_EQ(Attribute(result, "user.xdg.comment"), readable ? bigValue : QByteArray("<absent>"));
+  EXPECT_EQ(Listing(Path("dst")), rewrite ? QStringList{} : QStringList{"a.jpg"});
+  EXPECT_EQ(Listing(Path("src")), rewrite || operation.name != std::string("MoveAcrossDevices")
+                                      ? QStringList{"a.jpg"}
+                                      : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNewInode, UserAttributes,
+                         ::testing::Combine(::testing::ValuesIn(kAttributeCases),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Readable" : "Unreadable");
+                         });
 
 // ---- New files (device fetches, conversions) -----------------------------------------------
 
