@@ -994,6 +994,24 @@ Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expected
   return Result::Success();
 }
 
+namespace {
+
+// Lets a writer fill a temporary made for it: the writer's refusal and a failed flush are
+// failures. An exception leaves through the caller's guard, which removes the temporary.
+Result FillTemp(const QString& tempPath, const std::function<bool(QFile& temp)>& writer,
+                const QString& what) {
+  QFile temp(tempPath);
+  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
+  const bool written = writer(temp);
+  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
+  temp.close();
+  if (!written) return Fail(ECANCELED, what);
+  if (!flushed) return Fail(EIO, what);
+  return Result::Success();
+}
+
+}  // namespace
+
 Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
                     qint64 expectedSize) {
   const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
@@ -1002,13 +1020,7 @@ Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& w
   QString tempPath;
   if (const Result created = CreateTempBeside(to, tempPath); !created) return created;
   TempGuard guard(tempPath);
-  QFile temp(tempPath);
-  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
-  const bool written = writer(temp);  // an exception leaves through the guard
-  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
-  temp.close();
-  if (!written) return Fail(ECANCELED, what);
-  if (!flushed) return Fail(EIO, what);
+  if (const Result filled = FillTemp(tempPath, writer, what); !filled) return filled;
   guard.Release();  // CommitNewFile owns the temporary from here
   return CommitNewFile(tempPath, to, expectedSize);
 }
@@ -1025,14 +1037,7 @@ Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)
   QString tempPath;
   if (const Result created = CreateTempBeside(path, tempPath); !created) return created;
   TempGuard guard(tempPath);
-
-  QFile temp(tempPath);
-  if (!temp.open(QIODevice::ReadWrite)) return Fail(EIO, what);
-  const bool written = writer(temp);  // an exception leaves through the guard
-  const bool flushed = temp.flush() && temp.error() == QFileDevice::NoError;
-  temp.close();
-  if (!written) return Fail(ECANCELED, what);
-  if (!flushed) return Fail(EIO, what);
+  if (const Result filled = FillTemp(tempPath, writer, what); !filled) return filled;
   guard.Release();  // CommitReplacement owns the temporary from here
   return CommitReplacement(tempPath, path, options);
 }
