@@ -30,12 +30,14 @@ std::vector<TLG_NameFacts> MakeFacts() {
   return facts;
 }
 
-void BM_BuildTargetFileNames_DateTime(benchmark::State& state) {
+// Arguments: RenameOptions (0 date-time after the subject, 3 serial number) and
+// CapitalizeOptions (1 upper case).
+void BM_BuildTargetFileNames(benchmark::State& state) {
   const std::vector<TLG_NameFacts> facts = MakeFacts();
   TLG_Shell_FileRenameFormat format = FactoryFileRenameFormat();
   format.Subject = QStringLiteral("Holiday");
-  format.RenameOptions = 0;
-  format.CapitalizeOptions = 1;
+  format.RenameOptions = std::uint8_t(state.range(0));
+  format.CapitalizeOptions = std::uint8_t(state.range(1));
   format = ResolveFileFormat(format);
   const QString target = QStringLiteral("/home/user/Pictures/Import");
   for (auto _ : state) {
@@ -46,24 +48,11 @@ void BM_BuildTargetFileNames_DateTime(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kPictures);
 }
-BENCHMARK(BM_BuildTargetFileNames_DateTime)->Unit(benchmark::kMillisecond);
-
-void BM_BuildTargetFileNames_Serial(benchmark::State& state) {
-  const std::vector<TLG_NameFacts> facts = MakeFacts();
-  TLG_Shell_FileRenameFormat format = FactoryFileRenameFormat();
-  format.Subject = QStringLiteral("Holiday");
-  format.RenameOptions = 3;
-  format = ResolveFileFormat(format);
-  const QString target = QStringLiteral("/home/user/Pictures/Import");
-  for (auto _ : state) {
-    qsizetype length = 0;
-    for (const TLG_NameFacts& f : facts)
-      length += BuildTargetFileName(format, f, target, 1970, false).size();
-    benchmark::DoNotOptimize(length);
-  }
-  state.SetItemsProcessed(state.iterations() * kPictures);
-}
-BENCHMARK(BM_BuildTargetFileNames_Serial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildTargetFileNames)
+    ->ArgNames({"rename", "capitalize"})
+    ->Args({0, 1})
+    ->Args({3, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DestinationTreeByDay(benchmark::State& state) {
   const std::vector<TLG_NameFacts> facts = MakeFacts();
