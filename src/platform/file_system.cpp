@@ -84,6 +84,11 @@ class UniqueFd {
     const int fd = std::exchange(fd_, -1);
     return ::close(fd) == 0 ? 0 : errno;
   }
+  // Closes after steps that ended with Error: the first error wins.
+  int CloseAfter(int Error) {
+    const int closeError = Close();
+    return Error != 0 ? Error : closeError;
+  }
   // Hands the descriptor on: the caller closes it.
   int Release() { return std::exchange(fd_, -1); }
 
@@ -369,8 +374,7 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
     guard.Release();
     return 0;
   }
-  const int closeError = temp.Close();
-  if (error == 0) error = closeError;
+  error = temp.CloseAfter(error);
   if (error == 0) guard.Release();
   return error;
 }
@@ -943,8 +947,7 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
     return error;
   };
   int error = steps();
-  const int closeError = file.Close();
-  if (error == 0) error = closeError;
+  error = file.CloseAfter(error);
   if (error != 0) return Fail(error, what);
 
   // Replacing is the point here, so a plain rename: atomic, the old content stays whole until
@@ -977,8 +980,7 @@ Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expected
     return error;
   };
   int error = steps();
-  const int closeError = file.Close();
-  if (error == 0) error = closeError;
+  error = file.CloseAfter(error);
   if (error != 0) return Fail(error, what);
 
   const Result placed = RenameNoReplace(tempPath, to);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_bytes.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -60,17 +62,8 @@ QByteArray JpegWithExifThumbnail(const QImage& main, const QImage& thumb) {
   return plain.left(2) + app1 + plain.mid(2);  // right after the start-of-image marker
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write(bytes);
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+void WriteFile(const QString& path, const QByteArray& bytes) { testfiles::Write(path, bytes); }
+QByteArray ReadAll(const QString& path) { return testfiles::ReadOrEmpty(path); }
 
 int OpenDescriptorCount() {
   return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());

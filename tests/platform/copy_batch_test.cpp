@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_bytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -38,14 +40,8 @@ QByteArray Pattern(qint64 size, int seed) {
   return data;
 }
 
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray Hash(const QString& path) {
-  return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex();
-}
+QByteArray ReadFile(const QString& path) { return testfiles::ReadOrEmpty(path); }
+QByteArray Hash(const QString& path) { return testfiles::Sha256Hex(path); }
 
 struct stat Stat(const QString& path) {
   struct stat st {};

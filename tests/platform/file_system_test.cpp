@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_bytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -43,20 +45,9 @@ QByteArray Pattern(qint64 size, int seed = 1) {
   return data;
 }
 
-void WriteFile(const QString& path, const QByteArray& data) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(data), data.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray Hash(const QString& path) {
-  return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex();
-}
+void WriteFile(const QString& path, const QByteArray& data) { testfiles::Write(path, data); }
+QByteArray ReadFile(const QString& path) { return testfiles::ReadOrEmpty(path); }
+QByteArray Hash(const QString& path) { return testfiles::Sha256Hex(path); }
 
 bool Exists(const QString& path) {
   struct stat st;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file_bytes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,16 +21,8 @@
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& data) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(data), data.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+void WriteFile(const QString& path, const QByteArray& data) { testfiles::Write(path, data); }
+QByteArray ReadFile(const QString& path) { return testfiles::ReadOrEmpty(path); }
 
 QStringList Listing(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
