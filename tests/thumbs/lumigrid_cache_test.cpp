@@ -106,7 +106,7 @@ TEST(CacheThumbBytes, OnlySaneJpegsDecode) {
 }
 
 TEST(CacheRecordMapping, WritesWhatTheItemHoldsAndReadsBackThePictureFacts) {
-  ThumbCacheFacts facts;
+  FakeItem facts;
   facts.IDString = "/p/a.jpg|1|2";
   facts.Path = "/p/";
   facts.FileName_Full = "/p/a.jpg";
@@ -137,7 +137,7 @@ TEST(CacheRecordMapping, WritesWhatTheItemHoldsAndReadsBackThePictureFacts) {
   facts.Bitmap = QImage();
   EXPECT_TRUE(MakeCacheRecord(facts, false).Thumb.isEmpty());
 
-  ThumbCacheFacts target;
+  FakeItem target;
   target.FileName_Full = "/scan/name.jpg";
   target.FileDate = 1.0;
   target.FileSize = 7;
@@ -161,26 +161,24 @@ TEST(CacheRecordMapping, WritesWhatTheItemHoldsAndReadsBackThePictureFacts) {
   // A record whose thumbnail does not decode gives nothing.
   tw::ThumbCacheRecord broken = r;
   broken.Thumb = "garbage";
-  ThumbCacheFacts untouched;
+  FakeItem untouched;
   EXPECT_FALSE(ApplyCacheRecord(broken, untouched));
   EXPECT_EQ(untouched.Picture_Width, 0);
   EXPECT_TRUE(untouched.Bitmap.isNull());
 }
 
-TEST(CacheRecordMapping, ItemGlueCopiesFactsAndUpdatesTheLayout) {
+TEST(CacheRecordMapping, ReadingARecordUpdatesTheItemsLayout) {
+  FakeItem stored = NewItem("/p/a.jpg", 160);
+  stored.Bitmap = Gradient(40, 30);
+  stored.Picture_Width = 800;
+  const tw::ThumbCacheRecord record = MakeCacheRecord(stored, /*KeepThumb=*/false);
+  EXPECT_EQ(record.IDString, stored.IDString);
+  EXPECT_EQ(record.FileSize, stored.FileSize);
+  EXPECT_EQ(record.ThumbSize, 160);
+
   FakeItem item = NewItem("/p/a.jpg", 160);
   item.Bitmap = Gradient(16, 12);
-  item.ThumbOk = false;
-  const ThumbCacheFacts f = CacheFactsOf(item);
-  EXPECT_EQ(f.IDString, item.IDString);
-  EXPECT_EQ(f.FileSize, item.FileSize);
-  EXPECT_EQ(f.Buffer_ThumbSize, 160);
-  EXPECT_FALSE(f.ThumbOk);
-
-  ThumbCacheFacts read = f;
-  read.Bitmap = Gradient(40, 30);
-  read.Picture_Width = 800;
-  TakeCacheFacts(read, item);
+  ASSERT_TRUE(ApplyCacheRecord(record, item));
   EXPECT_EQ(item.Picture_Width, 800);
   EXPECT_EQ(item.BufferWidth, 40);
   EXPECT_EQ(item.BufferHeight, 30);

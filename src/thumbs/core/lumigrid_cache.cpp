@@ -42,44 +42,13 @@ QImage DecodeCacheThumb(const QByteArray& jpeg) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Record <-> facts
+// Record <-> item
 
-tw::ThumbCacheRecord MakeCacheRecord(const ThumbCacheFacts& facts, bool KeepThumb) {
-  tw::ThumbCacheRecord r;
-  if (!KeepThumb && facts.Bitmap.width() > 0 && facts.Bitmap.height() > 0)
-    r.Thumb = EncodeCacheThumb(facts.Bitmap);
-  r.DBKind = tw::kCacheKind;
-  r.DBVersion = tw::kCacheVersion;
-  r.IDString = facts.IDString;
-  r.Path = facts.Path;
-  r.FileName_Full = facts.FileName_Full;
-  r.FileDate = facts.FileDate;
-  r.ExifFileDate = std::max(facts.ExifFileDate, 0.0);
-  r.ExifXPTitle = facts.ExifXPTitle;
-  r.ExifXPAuthor = facts.ExifXPAuthor;
-  r.ExifXPComments = facts.ExifXPComments;
-  r.FileSize = facts.FileSize;
-  r.Picture_Width = facts.Picture_Width;
-  r.Picture_Height = facts.Picture_Height;
-  r.Picture_Res = facts.Picture_Res;
-  r.ThumbSize = facts.Buffer_ThumbSize;
-  return r;
-}
-
-bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, ThumbCacheFacts& facts) {
-  const QImage image = DecodeCacheThumb(record.Thumb);
-  if (image.width() <= 0 || image.height() <= 0) return false;
-  facts.Bitmap = image.format() == QImage::Format_RGB888
-                     ? image
-                     : image.convertToFormat(QImage::Format_RGB888);
-  facts.Picture_Width = record.Picture_Width;
-  facts.Picture_Height = record.Picture_Height;
-  facts.ExifFileDate = record.ExifFileDate;
-  facts.ExifXPTitle = record.ExifXPTitle;
-  facts.ExifXPAuthor = record.ExifXPAuthor;
-  facts.ExifXPComments = record.ExifXPComments;
-  facts.Picture_Res = record.Picture_Res;
-  return true;
+QImage DecodeCacheThumbForItem(const QByteArray& jpeg) {
+  const QImage image = DecodeCacheThumb(jpeg);
+  if (image.width() <= 0 || image.height() <= 0) return {};
+  return image.format() == QImage::Format_RGB888 ? image
+                                                 : image.convertToFormat(QImage::Format_RGB888);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -96,21 +65,17 @@ CacheLookupResult LumigridCacheSession::LookupCache(const QString& IDString, int
   return {found.Rec, found.Status};
 }
 
-bool LumigridCacheSession::ReadFromCacheRecord(ThumbCacheFacts& facts) {
-  if (!session_ || current_ < 0) return false;
-  const auto record = session_->ReadRecord(current_);
-  // A thumbnail that does not decode counts as none read: the file is decoded and the record
-  // rewritten, instead of the item staying without a picture.
-  return record && ApplyCacheRecord(*record, facts);
+std::optional<tw::ThumbCacheRecord> LumigridCacheSession::ReadCurrentRecord() {
+  if (!session_ || current_ < 0) return std::nullopt;
+  return session_->ReadRecord(current_);
 }
 
-bool LumigridCacheSession::WriteToCacheRecord(const ThumbCacheFacts& facts, bool Insert,
-                                              bool KeepThumb) {
+bool LumigridCacheSession::WriteRecord(const tw::ThumbCacheRecord& record, bool Insert,
+                                       bool KeepThumb) {
   if (!session_) return false;
   if (!Insert && current_ < 0) return false;  // no current record to rewrite
   try {
-    return session_->WriteRecord(MakeCacheRecord(facts, KeepThumb), Insert ? -1 : current_,
-                                 KeepThumb);
+    return session_->WriteRecord(record, Insert ? -1 : current_, KeepThumb);
   } catch (const std::exception&) {
     return false;  // a failed write is dropped: the next load simply decodes again
   }

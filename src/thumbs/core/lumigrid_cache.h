@@ -11,10 +11,8 @@
 //   connection on first use in the loader thread, so the two threads never share one.
 // - LoadThroughCache is the loader's step for one work item while DBActive is set.
 //
-// The record <-> item mapping works on ThumbCacheFacts, the facts an item keeps in the cache,
-// with the item's own field names. CacheFactsOf / TakeCacheFacts copy them from and to any item
-// class with those fields (TThumbEx), so the loader uses these functions on its work item
-// directly.
+// The record <-> item mapping works on any item class with the grid item's field names
+// (TThumbEx, the loader's work item), so the loader maps its work item directly.
 #include "platform/datetime.h"
 #include "platform/thumb_cache_db.h"
 
@@ -22,26 +20,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
-
-// The facts of one item that the cache stores, named as the item's fields.
-struct ThumbCacheFacts {
-  QString IDString;
-  QString Path;
-  QString FileName_Full;
-  TDateTime FileDate = 0.0;
-  TDateTime ExifFileDate = tw::kNoDate;
-  QString ExifXPTitle;
-  QString ExifXPAuthor;
-  QString ExifXPComments;
-  qint64 FileSize = 0;
-  int Picture_Res = 150;
-  int Picture_Width = 0;
-  int Picture_Height = 0;
-  int Buffer_ThumbSize = 100;
-  QImage Bitmap;
-  bool ThumbOk = true;  // a load sets it; only an item with a usable thumbnail is stored
-};
+#include <optional>
 
 // Quality of the stored JPEG thumbnails.
 inline constexpr int kCacheThumbQuality = 88;
@@ -53,55 +34,58 @@ QByteArray EncodeCacheThumb(const QImage& image);
 // A stored thumbnail, or a null image when the bytes are not a JPEG of a sane size.
 QImage DecodeCacheThumb(const QByteArray& jpeg);
 
-// Item facts -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
-// ExifFileDate at least 0 (a picture without an EXIF date is stored as 0, which later reads
-// as complete); ThumbSize := Buffer_ThumbSize.
-tw::ThumbCacheRecord MakeCacheRecord(const ThumbCacheFacts& facts, bool KeepThumb);
-// Record -> item facts. Only when the stored thumbnail decodes to a picture with a width and a
-// height: Bitmap (as 24-bit RGB), Picture_Width, Picture_Height, ExifFileDate, the three XP
-// texts and Picture_Res are taken, and the result is true. FileDate, FileSize, the names and
-// IDString are never taken (the item has them from the scan).
-bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, ThumbCacheFacts& facts);
+// A stored thumbnail as the item's 24-bit RGB bitmap; null when it does not decode.
+QImage DecodeCacheThumbForItem(const QByteArray& jpeg);
 
-// Copies the cached facts out of an item with the same field names.
+// Item -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
+// ExifFileDate at least 0 (a picture without an EXIF date is stored as 0, which later reads as
+// complete); ThumbSize := Buffer_ThumbSize.
 template <class Item>
-ThumbCacheFacts CacheFactsOf(const Item& item) {
-  ThumbCacheFacts f;
-  f.IDString = item.IDString;
-  f.Path = item.Path;
-  f.FileName_Full = item.FileName_Full;
-  f.FileDate = item.FileDate;
-  f.ExifFileDate = item.ExifFileDate;
-  f.ExifXPTitle = item.ExifXPTitle;
-  f.ExifXPAuthor = item.ExifXPAuthor;
-  f.ExifXPComments = item.ExifXPComments;
-  f.FileSize = item.FileSize;
-  f.Picture_Res = item.Picture_Res;
-  f.Picture_Width = item.Picture_Width;
-  f.Picture_Height = item.Picture_Height;
-  f.Buffer_ThumbSize = item.Buffer_ThumbSize;
-  f.Bitmap = item.Bitmap;
-  f.ThumbOk = item.ThumbOk;
-  return f;
+tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
+  tw::ThumbCacheRecord r;
+  if (!KeepThumb && item.Bitmap.width() > 0 && item.Bitmap.height() > 0)
+    r.Thumb = EncodeCacheThumb(item.Bitmap);
+  r.DBKind = tw::kCacheKind;
+  r.DBVersion = tw::kCacheVersion;
+  r.IDString = item.IDString;
+  r.Path = item.Path;
+  r.FileName_Full = item.FileName_Full;
+  r.FileDate = item.FileDate;
+  r.ExifFileDate = std::max(item.ExifFileDate, 0.0);
+  r.ExifXPTitle = item.ExifXPTitle;
+  r.ExifXPAuthor = item.ExifXPAuthor;
+  r.ExifXPComments = item.ExifXPComments;
+  r.FileSize = item.FileSize;
+  r.Picture_Width = item.Picture_Width;
+  r.Picture_Height = item.Picture_Height;
+  r.Picture_Res = item.Picture_Res;
+  r.ThumbSize = item.Buffer_ThumbSize;
+  return r;
 }
 
-// Puts facts read from a record into an item: the fields ApplyCacheRecord takes. An item that
-// keeps its buffer size and layout (BufferWidth, BufferHeight, CalcSize) gets them updated too.
+// Record -> item. Only when the stored thumbnail decodes to a picture with a width and a
+// height: Bitmap, Picture_Width, Picture_Height, ExifFileDate, the three XP texts and
+// Picture_Res are taken, and the result is true. FileDate, FileSize, the names and IDString are
+// never taken (the item has them from the scan). An item that keeps its buffer size and layout
+// (BufferWidth, BufferHeight, CalcSize) gets them updated too.
 template <class Item>
-void TakeCacheFacts(const ThumbCacheFacts& f, Item& item) {
-  item.Bitmap = f.Bitmap;
-  item.Picture_Width = f.Picture_Width;
-  item.Picture_Height = f.Picture_Height;
-  item.ExifFileDate = f.ExifFileDate;
-  item.ExifXPTitle = f.ExifXPTitle;
-  item.ExifXPAuthor = f.ExifXPAuthor;
-  item.ExifXPComments = f.ExifXPComments;
-  item.Picture_Res = f.Picture_Res;
+bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
+  QImage bitmap = DecodeCacheThumbForItem(record.Thumb);
+  if (bitmap.isNull()) return false;
+  item.Bitmap = std::move(bitmap);
+  item.Picture_Width = record.Picture_Width;
+  item.Picture_Height = record.Picture_Height;
+  item.ExifFileDate = record.ExifFileDate;
+  item.ExifXPTitle = record.ExifXPTitle;
+  item.ExifXPAuthor = record.ExifXPAuthor;
+  item.ExifXPComments = record.ExifXPComments;
+  item.Picture_Res = record.Picture_Res;
   if constexpr (requires { item.BufferWidth = 0; item.BufferHeight = 0; }) {
-    item.BufferWidth = f.Bitmap.width();
-    item.BufferHeight = f.Bitmap.height();
+    item.BufferWidth = item.Bitmap.width();
+    item.BufferHeight = item.Bitmap.height();
   }
   if constexpr (requires { item.CalcSize(); }) item.CalcSize();
+  return true;
 }
 
 // The lookup result: the record found (-1 when none) and its status (tw::ThumbCacheStatus).
@@ -119,29 +103,29 @@ class LumigridCacheSession {
   // Looks the key up and keeps the record found as the current one for the read and the write
   // that follow.
   CacheLookupResult LookupCache(const QString& IDString, int Buffer_ThumbSize);
-  // True when a thumbnail was read from the current record into facts.
-  bool ReadFromCacheRecord(ThumbCacheFacts& facts);
-  // Inserts a record (Insert) or rewrites the current one. Never throws; false when nothing was
-  // written.
-  bool WriteToCacheRecord(const ThumbCacheFacts& facts, bool Insert, bool KeepThumb);
-
   template <class Item>
   CacheLookupResult LookupCache(const Item& item) {
     return LookupCache(item.IDString, item.Buffer_ThumbSize);
   }
+  // True when a thumbnail was read from the current record into the item.
   template <class Item>
   bool ReadFromCacheRecord(Item& item) {
-    ThumbCacheFacts f;
-    if (!ReadFromCacheRecord(f)) return false;
-    TakeCacheFacts(f, item);
-    return true;
+    const std::optional<tw::ThumbCacheRecord> record = ReadCurrentRecord();
+    // A thumbnail that does not decode counts as none read: the file is decoded and the
+    // record rewritten, instead of the item staying without a picture.
+    return record && ApplyCacheRecord(*record, item);
   }
+  // Inserts a record (Insert) or rewrites the current one. Never throws; false when nothing was
+  // written.
   template <class Item>
   bool WriteToCacheRecord(const Item& item, bool Insert, bool KeepThumb) {
-    return WriteToCacheRecord(CacheFactsOf(item), Insert, KeepThumb);
+    return WriteRecord(MakeCacheRecord(item, KeepThumb), Insert, KeepThumb);
   }
 
  private:
+  std::optional<tw::ThumbCacheRecord> ReadCurrentRecord();
+  bool WriteRecord(const tw::ThumbCacheRecord& record, bool Insert, bool KeepThumb);
+
   std::unique_ptr<tw::ThumbCacheSession> session_;
   qint64 current_ = -1;
 };
