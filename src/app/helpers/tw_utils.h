@@ -1,13 +1,10 @@
 #pragma once
-// Small string, path and desktop routines shared by the import application's windows.
-// They hold no state.
+// Small string, path and desktop routines shared by the import application. They hold no
+// state and need no window.
 #include <QString>
 #include <QStringList>
 
 #include <stdexcept>
-
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace tw {
 
@@ -26,13 +23,6 @@ class PathError : public std::runtime_error {
 
 // Text without its leading run of C ("..jpg" with '.' gives "jpg"; "..." gives "").
 QString TrimLeadingChar(const QString& Text, QChar C);
-
-// The first node, in pre-order (each node before its children), whose depth lies in
-// MinLevel..MaxLevel (top-level nodes have depth 0) and whose text in column 0 equals Text when
-// both are upper-cased; nullptr when there is none. With MakeVisible the found node's ancestors
-// are expanded and the tree scrolls to it.
-QTreeWidgetItem* FindTreeNode(QTreeWidget* Tree, const QString& Text, int MinLevel, int MaxLevel,
-                              bool MakeVisible);
 
 // Path with "/" appended unless it already ends in one; an empty Path stays empty.
 QString EnsureTrailingBackslash(const QString& Path);

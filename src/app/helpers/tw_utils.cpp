@@ -1,11 +1,9 @@
-#include "app/tw_utils.h"
+#include "app/helpers/tw_utils.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 #include "platform/drives.h"
@@ -14,12 +12,6 @@
 #include "thumbs/core/lumigrid_shell.h"
 
 namespace {
-
-int depthOf(const QTreeWidgetItem* item) {
-  int depth = 0;
-  for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent()) ++depth;
-  return depth;
-}
 
 // The name under which folder stores an entry that exists as name: the exact name when it is
 // listed, otherwise (a case-insensitive mount answered for another spelling) the listed name
@@ -56,24 +48,6 @@ QString TrimLeadingChar(const QString& Text, QChar C) {
   qsizetype i = 0;
   while (i < Text.size() && Text.at(i) == C) ++i;
   return Text.mid(i);
-}
-
-QTreeWidgetItem* FindTreeNode(QTreeWidget* Tree, const QString& Text, int MinLevel, int MaxLevel,
-                              bool MakeVisible) {
-  if (!Tree) return nullptr;
-  const QString wanted = Text.toUpper();
-  for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
-    QTreeWidgetItem* node = *it;
-    const int level = depthOf(node);
-    if (level < MinLevel || level > MaxLevel) continue;
-    if (node->text(0).toUpper() != wanted) continue;
-    if (MakeVisible) {
-      for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
-      Tree->scrollToItem(node);
-    }
-    return node;
-  }
-  return nullptr;
 }
 
 QString EnsureTrailingBackslash(const QString& Path) { return AddTrailingBackslash(Path); }

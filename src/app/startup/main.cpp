@@ -1,15 +1,17 @@
 // Tarnwick: for now a window with the thumbnail grid, browsing the folder given on the command
 // line (or the user's Pictures folder) with the background loader and the thumbnail cache.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include "app/startup/global_objects.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
-#include "platform/thumb_cache_db.h"
 #include "thumbs/core/folder_walk.h"
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/ui/lumigrid.h"
@@ -17,7 +19,7 @@
 namespace {
 
 // The grid as the main window's form sets it up; the cache in the per-user cache folder.
-void SetUpGrid(TLumigrid& Grid) {
+void SetUpGrid(TLumigrid& Grid, const TTW_ProgramPaths& Paths) {
   Grid.BeginInit();
   Grid.Enable_MoveThumbs = true;
   Grid.SetBrowsingOrientation(lgo_vert);
@@ -38,7 +40,10 @@ void SetUpGrid(TLumigrid& Grid) {
   Grid.SetShowInfoButton(true);
   Grid.SetSortType(stDateA);
   const QString table = QStringLiteral("LGthumbs2");
-  Grid.SetDBLocation(tw::DefaultCacheFolder(table));
+  const QString cacheFolder = Paths.WorkFolder + table;
+  if (QDir().mkpath(cacheFolder))
+    QFile::setPermissions(cacheFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Grid.SetDBLocation(cacheFolder);
   Grid.SetDBTableName(table);
   Grid.SetDBActive(true);
   Grid.EndInit();  // opens the cache
@@ -52,10 +57,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
   tw::MainThreadInvoker::Instance();
+  TTW_GlobalObjects globals(QApplication::applicationFilePath(),
+                            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
 
   QMainWindow window;
   auto* grid = new TLumigrid(&window);
-  SetUpGrid(*grid);
+  SetUpGrid(*grid, globals.Paths);
   window.setCentralWidget(grid);
   auto* status = new QLabel(&window);
   window.statusBar()->addWidget(status);
