@@ -10,10 +10,6 @@
 
 namespace fixtures {
 
-// Every test program that uses these fixtures gets the imaging libraries set up before main()
-// starts any thread, as the program's own main() does.
-const bool kImagingReady = (tw::InitImagingLibraries(), true);
-
 QImage QuadrantPicture(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   const int hw = width / 2, hh = height / 2;

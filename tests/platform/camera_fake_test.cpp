@@ -1,4 +1,4 @@
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The libgphoto2 camera against libgphoto2's folder-backed "Directory Browse" driver on a
 // "disk:<folder>" port: the folder plays the camera's storage.
 #include "platform/camera/gphoto2_camera.h"
+#include "common/sandbox_home.h"
 
 #include <gtest/gtest.h>
 
@@ -207,11 +208,13 @@ TEST(Gphoto2CameraOpen, AMissingCardGivesAnErrorNotACrash) {
 
 TEST(CameraList, TheEnvironmentAddsAFolderCamera) {
   QTemporaryDir dir;
-  const QByteArray old = qgetenv(tw::kCameraEnvVar);
   const QString port = QStringLiteral("disk:") + dir.path();
-  qputenv(tw::kCameraEnvVar, (QString::fromUtf8(kModel) + QLatin1Char('@') + port).toUtf8());
-  const std::vector<tw::CameraInfo> cameras = tw::ListCameras();
-  if (old.isNull()) qunsetenv(tw::kCameraEnvVar); else qputenv(tw::kCameraEnvVar, old);
+  std::vector<tw::CameraInfo> cameras;
+  {
+    const ScopedEnvironment env{
+        {tw::kCameraEnvVar, (QString::fromUtf8(kModel) + QLatin1Char('@') + port).toUtf8()}};
+    cameras = tw::ListCameras();
+  }
   EXPECT_NE(std::find(cameras.begin(), cameras.end(), tw::CameraInfo{kModel, kModel, port}),
             cameras.end());
 }

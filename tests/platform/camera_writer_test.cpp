@@ -1,5 +1,5 @@
 #include "platform/camera/camera_device.h"
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/camera/new_file_writer.h"
 #include "platform/file_system.h"
 

@@ -46,7 +46,6 @@ class ScopedFileSizeLimit {
 
 class ImagingDiskFull : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QStringList Leftovers() const {
     return QDir(dir.path()).entryList(QStringList{QStringLiteral(".*")}, QDir::Files | QDir::Hidden);

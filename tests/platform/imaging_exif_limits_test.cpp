@@ -15,7 +15,6 @@ using namespace fixtures;
 
 class ImagingExifLimits : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
 };

@@ -18,7 +18,6 @@ using namespace fixtures;
 
 class ImagingExif : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QStringList Leftovers() const {
     // The file-system layer's temporaries are hidden files beside the target.

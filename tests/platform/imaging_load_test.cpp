@@ -3,7 +3,7 @@
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/imaging_internal.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@ using namespace fixtures;
 
 class ImagingLoad : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
 };
@@ -295,7 +294,6 @@ using namespace fixtures;
 
 class ImagingLegacy : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
   QTemporaryDir dir;
 };
 
@@ -411,7 +409,6 @@ TEST(ImagingCursor, CursorFilesReadLikeIcons) {
 namespace {
 
 TEST(ImagingCmyk, AdobeCmykJpegsDecodeToTheirRgbColours) {
-  tw::InitImagingLibraries();
   QTemporaryDir dir;
   struct Ink {
     int c, m, y, k;
@@ -443,7 +440,6 @@ namespace {
 class ImagingMutations : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ImagingMutations, FlippedBytesNeverCrash) {
-  tw::InitImagingLibraries();
   QTemporaryDir dir;
   const QString ext = QString::fromLatin1(GetParam());
   const QString valid = dir.filePath(QStringLiteral("valid.") + ext);

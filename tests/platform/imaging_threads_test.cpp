@@ -2,7 +2,7 @@
 // itself and with the others (libraries with global state are set up once at start-up).
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ namespace {
 using namespace fixtures;
 
 TEST(ImagingThreads, DecodersRunSideBySide) {
-  tw::InitImagingLibraries();
   QTemporaryDir dir;
   QStringList files;
   JpegRecipe recipe = Sized(96, 64);

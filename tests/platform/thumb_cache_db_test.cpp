@@ -1,4 +1,5 @@
 #include "platform/thumb_cache_db.h"
+#include "common/sandbox_home.h"
 
 #include "platform/sqlite_db.h"
 
@@ -459,10 +460,11 @@ TEST_F(ThumbCacheDbTest, MissingFolderLeavesTheCacheClosed) {
 }
 
 TEST_F(ThumbCacheDbTest, DefaultFolderIsPrivateInTheUserCache) {
-  const QByteArray saved = qgetenv("XDG_CACHE_HOME");
-  qputenv("XDG_CACHE_HOME", Folder().toUtf8());
-  const QString folder = tw::DefaultCacheFolder(kTable);
-  if (saved.isNull()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", saved);
+  QString folder;
+  {
+    const ScopedEnvironment env{{"XDG_CACHE_HOME", QFile::encodeName(Folder())}};
+    folder = tw::DefaultCacheFolder(kTable);
+  }
 
   EXPECT_EQ(folder, Folder() + "/tarnwick/LGthumbs2");
   const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;

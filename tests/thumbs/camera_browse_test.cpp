@@ -1,6 +1,7 @@
 // The camera browse loop on the in-memory camera and, where libgphoto2's folder driver is
 // there, on a folder playing a memory card.
 #include <gtest/gtest.h>
+#include "common/sandbox_home.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/datetime.h"
 #include "thumbs/core/camera_browse.h"
 
@@ -310,8 +311,7 @@ TEST_F(CameraBrowseTest, UnlistableOrMissingDeviceEndsNormallyWithNothing) {
 TEST_F(CameraBrowseTest, OpensTheCameraOfAnIndex) {
   // The camera named by the environment comes after the detected ones; a test opener hands out
   // an in-memory camera for it.
-  const QByteArray savedEnv = qgetenv(tw::kCameraEnvVar);
-  qputenv(tw::kCameraEnvVar, "Fake@fake:");
+  const ScopedEnvironment env{{tw::kCameraEnvVar, "Fake@fake:"}};
   tw::CameraOpener saved = tw::SetCameraOpener(
       [](const QString& model, const QString& port, QString*) -> std::unique_ptr<tw::CameraDevice> {
         if (model != "Fake" || port != "fake:") return nullptr;
@@ -327,7 +327,6 @@ TEST_F(CameraBrowseTest, OpensTheCameraOfAnIndex) {
   EXPECT_FALSE(error.isEmpty());
   EXPECT_FALSE(OpenCameraByIndex(-1));
   tw::SetCameraOpener(saved);
-  if (savedEnv.isNull()) qunsetenv(tw::kCameraEnvVar); else qputenv(tw::kCameraEnvVar, savedEnv);
 }
 
 QByteArray Jpeg(const QImage& image) {

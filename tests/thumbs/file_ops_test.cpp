@@ -17,7 +17,7 @@
 #include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
 #include "common/sandbox_home.h"
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/file_system.h"
 #include "platform/safe_name.h"
 #include "thumbs/core/lumigrid_shell_processor.h"

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "common/image_fixtures.h"
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/datetime.h"
 #include "platform/main_thread_invoker.h"
 #include "platform/thumb_cache_db.h"

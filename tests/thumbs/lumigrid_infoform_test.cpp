@@ -21,7 +21,7 @@
 #include <QTest>
 
 #include "common/image_fixtures.h"
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/datetime.h"
 #include "platform/file_system.h"
 #include "platform/imaging/exif_table.h"
@@ -148,7 +148,6 @@ const QString kXp = QStringLiteral("Ünïcödé € 日本 ✓ 😀");
 class InfoFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tw::InitImagingLibraries();
     tw::SetFormats(tw::FixedFormats());
     ASSERT_TRUE(dir.isValid());
     form.ShowMessage = [this](const QString& text) { messages << text; };
@@ -502,7 +501,6 @@ TEST_F(InfoFormTest, CameraPicturesShowFactsWithoutEditing) {
 }
 
 TEST(InfoFormLifetime, ClosingWhileThePreviewLoadsIsSafe) {
-  tw::InitImagingLibraries();
   QTemporaryDir dir;
   const QString path = fixtures::WriteJpeg(dir.filePath("big.jpg"), fixtures::Sized(1600, 1200));
   bool closed = false;

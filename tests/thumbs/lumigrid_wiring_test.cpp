@@ -2,6 +2,7 @@
 // through its callbacks, freed on close), the print processor, the cache properties (applied
 // after a form is read, at once otherwise) and a camera opened by its list position.
 #include <gtest/gtest.h>
+#include "common/sandbox_home.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -12,7 +13,7 @@
 #include <QTemporaryDir>
 
 #include "lumigrid_test_support.h"
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/thumb_cache_db.h"
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/ui/lumigrid_infoform.h"
@@ -139,8 +140,7 @@ TEST(LumigridWiring, CachePropertiesApplyAfterTheFormAndAtOnceOtherwise) {
 }
 
 TEST(LumigridWiring, CameraOpenedByItsListPosition) {
-  const QByteArray savedEnv = qgetenv(tw::kCameraEnvVar);
-  qputenv(tw::kCameraEnvVar, "Fake@fake:");
+  const ScopedEnvironment env{{tw::kCameraEnvVar, "Fake@fake:"}};
   tw::CameraOpener saved = tw::SetCameraOpener(
       [](const QString& model, const QString&, QString*) -> std::unique_ptr<tw::CameraDevice> {
         if (model != QStringLiteral("Fake")) return nullptr;
@@ -173,7 +173,6 @@ TEST(LumigridWiring, CameraOpenedByItsListPosition) {
   EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
 
   tw::SetCameraOpener(saved);
-  if (savedEnv.isNull()) qunsetenv(tw::kCameraEnvVar); else qputenv(tw::kCameraEnvVar, savedEnv);
 }
 
 }  // namespace

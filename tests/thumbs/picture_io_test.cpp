@@ -2,7 +2,7 @@
 // thumbnail in step with the picture.
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 #include "thumbs/core/picture_io.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@ using namespace fixtures;
 
 class PictureIo : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { tw::InitImagingLibraries(); }
   QString Path(const QString& name) const { return dir.filePath(name); }
   QTemporaryDir dir;
 };

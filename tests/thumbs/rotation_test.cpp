@@ -11,10 +11,10 @@
 #include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
 #include "common/image_fixtures.h"
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/imaging/imaging.h"
 #include "platform/file_system.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 
 namespace {

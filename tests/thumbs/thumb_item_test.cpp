@@ -3,7 +3,7 @@
 
 #include <QImage>
 
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 #include "platform/datetime.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 #include "thumbs/core/load_pic_thread.h"
 
 namespace {
@@ -58,8 +58,6 @@ void Wire(TLumigrid_LoadPicThread* t, Received& r) {
 class LoadPicThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tw::InitImagingLibraries();
-    tw::MainThreadInvoker::Instance();  // created on the main thread
     ASSERT_TRUE(dir_.isValid());
   }
   QString Picture(const QString& name, int w, int h, QColor color = Qt::red) {

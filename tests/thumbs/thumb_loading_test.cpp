@@ -8,7 +8,7 @@
 
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
 
@@ -36,7 +36,6 @@ QImage MarkedThumb(int w, int h) {
 class ThumbLoadingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tw::InitImagingLibraries();
     ASSERT_TRUE(dir_.isValid());
   }
 
