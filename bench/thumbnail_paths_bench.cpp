@@ -4,7 +4,7 @@
 // temporary folder on first use (24 MP JPEGs with and without an EXIF thumbnail, one with
 // orientation 6, and a 24 MP DNG with an embedded preview).
 #include "platform/imaging/imaging.h"
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // The camera device layer: what the program needs from a camera (list its pictures, read
 // their facts and thumbnails, fetch them into files, delete them after a move), behind one
 // small interface. The real implementation talks to libgphoto2 (gphoto2_camera.h); tests and
-// other layers' tests use FakeCamera (fake_camera.h).
+// other layers' tests use FakeCamera (platform/testing/fake_camera.h).
 //
 // Threading: a CameraDevice is used from the main thread only. Implementations are not
 // thread-safe, and a browse of the device runs on the main thread between event-loop turns.

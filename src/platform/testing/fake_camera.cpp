@@ -1,4 +1,4 @@
-#include "platform/camera/fake_camera.h"
+#include "platform/testing/fake_camera.h"
 
 #include "platform/camera/camera_image.h"
 #include "platform/camera/new_file_writer.h"

@@ -1,6 +1,6 @@
 // Small media files for tests and benchmarks: an MJPEG clip (FFmpeg) and a synthetic DNG
 // (libtiff), optionally with an embedded preview.
-#include "platform/imaging/test_media.h"
+#include "platform/testing/test_media.h"
 
 #include "platform/imaging/imaging_internal.h"
 
