@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "app/helpers/ui_services.h"
+#include "app/helpers/tw_ui_services.h"
 
 class FakeUiServices final : public TW_UiServices {
  public:

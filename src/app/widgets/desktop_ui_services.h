@@ -1,7 +1,7 @@
 #pragma once
 // The program's TW_UiServices: Qt's message boxes and (non-native, so the options hold on
 // every desktop) file dialogs, the desktop's handlers, the system clipboard.
-#include "app/helpers/ui_services.h"
+#include "app/helpers/tw_ui_services.h"
 #include "app/widgets/message_box_prompter.h"
 
 class DesktopUiServices final : public TW_UiServices {
