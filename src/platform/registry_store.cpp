@@ -159,6 +159,11 @@ std::optional<RegistryKeyId> RegistryStore::ChildKey(RegistryKeyId parent, const
 
 std::optional<RegistryKeyId> RegistryStore::OpenKey(RegistryRoot root, QStringView path, bool create) {
   if (!IsUsable() || root != RegistryRoot::CurrentUser) return std::nullopt;
+  // Within a transaction the same spelling of a path comes back again and again: found as given.
+  if (depth_ > 0) {
+    const auto hit = keyCache_.constFind(path.toString());
+    if (hit != keyCache_.constEnd()) return *hit;
+  }
   const QList<QStringView> parts = PathParts(path);
   for (QStringView part : parts)
     if (part.size() > kRegistryKeyNameLimit) return std::nullopt;
@@ -180,7 +185,10 @@ std::optional<RegistryKeyId> RegistryStore::OpenKey(RegistryRoot root, QStringVi
     }
     id = *child;
   }
-  if (depth_ > 0) keyCache_.insert(cachePath, id);
+  if (depth_ > 0) {
+    keyCache_.insert(cachePath, id);
+    keyCache_.insert(path.toString(), id);
+  }
   return id;
 }
 

@@ -69,6 +69,7 @@ QString TTW_Engine::PresetKey(int Slot) const {
 }
 
 QString TTW_Engine::FindPresetKey(const QString& Name) {
+  TW_Registry::Transaction tx(registry_, kTW_PresetsKey, TW_Registry::Reading);
   for (int n = 1; n <= MaxPresets; ++n) {
     const QString key = PresetKey(n);
     if (!registry_.RegKeyExists(key)) continue;
@@ -132,6 +133,7 @@ tw::Status TTW_Engine::LoadPreset(const QString& Name) {
 
 void TTW_Engine::GetPresetNames(QStringList& List) {
   List.clear();
+  TW_Registry::Transaction tx(registry_, kTW_PresetsKey, TW_Registry::Reading);
   for (int n = 1; n <= MaxPresets; ++n) {
     const QString key = PresetKey(n);
     if (!registry_.RegKeyExists(key)) continue;

@@ -118,7 +118,15 @@ void TTW_Engine_Params::LoadFromRegistry(TW_Registry& Registry, const QString& K
       params.NormalizePlaceholders();
     }
   } finish{*this};
-  TW_LoadValues(Registry, TW_JoinKey(Key, SubKey), RegistryTable(), *this);
+  TW_Registry::Transaction tx(Registry, TW_JoinKey(Key, SubKey), TW_Registry::Reading);
+  std::optional<TW_RegistryError> error;
+  try {
+    TW_LoadValues(Registry, TW_JoinKey(Key, SubKey), RegistryTable(), *this);
+  } catch (const TW_RegistryError& e) {
+    error = e;
+  }
+  tx.Commit();  // the keys the reads created stay
+  if (error) throw *error;
 }
 
 void TTW_Engine_Params::SaveToRegistry(TW_Registry& Registry, const QString& Key,

@@ -253,20 +253,22 @@ void TW_Registry::RegRenameValue(const QString& SubKey, const QString& OldName, 
   }
 }
 
-TW_Registry::Transaction::Transaction(TW_Registry& Registry, const QString& What) : what_(What) {
+TW_Registry::Transaction::Transaction(TW_Registry& Registry, const QString& What, Purpose Kind)
+    : what_(What), kind_(Kind) {
   try {
     tx_ = std::make_unique<tw::RegistryStore::Transaction>(Registry.store_);
   } catch (const tw::SqliteError&) {
-    throw TW_RegistryError(FailedToSet(What));
+    if (kind_ == Writing) throw TW_RegistryError(FailedToSet(What));
   }
 }
 
 TW_Registry::Transaction::~Transaction() = default;
 
 void TW_Registry::Transaction::Commit() {
+  if (!tx_) return;
   try {
     tx_->Commit();
   } catch (const tw::SqliteError&) {
-    throw TW_RegistryError(FailedToSet(what_));
+    if (kind_ == Writing) throw TW_RegistryError(FailedToSet(what_));
   }
 }

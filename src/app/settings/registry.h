@@ -82,10 +82,15 @@ class TW_Registry {
   void RegRenameValue(const QString& SubKey, const QString& OldName, const QString& NewName);
 
   // Every write made while a transaction lives reaches the store together or not at all.
-  // Throws TW_RegistryError ("Failed to set data for '<What>'") when the store refuses to begin.
+  // Throws TW_RegistryError ("Failed to set data for '<What>'") when the store refuses to begin
+  // or to commit.
+  // A Reading transaction groups the reads of a load (one consistent view, each key path walked
+  // once; the keys the reads create are kept): it never throws, and when the store refuses it
+  // the reads simply run one by one.
+  enum Purpose { Writing, Reading };
   class Transaction {
    public:
-    Transaction(TW_Registry& Registry, const QString& What);
+    Transaction(TW_Registry& Registry, const QString& What, Purpose Kind = Writing);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -94,6 +99,7 @@ class TW_Registry {
    private:
     std::unique_ptr<tw::RegistryStore::Transaction> tx_;
     QString what_;
+    Purpose kind_;
   };
 
  private:

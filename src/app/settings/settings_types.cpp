@@ -65,6 +65,7 @@ QString TTW_SearchCompareFilter::GetFormat(int Index) const {
 
 void TTW_SearchCompareFilter::LoadFromRegistry(TW_Registry& Registry, const QString& Key,
                                                const QString& SubKey) {
+  TW_Registry::Transaction tx(Registry, TW_JoinKey(Key, SubKey), TW_Registry::Reading);
   std::optional<TW_RegistryError> error;
   try {
     TW_LoadValues(Registry, TW_JoinKey(Key, SubKey), RegistryTable(), *this);
@@ -82,6 +83,7 @@ void TTW_SearchCompareFilter::LoadFromRegistry(TW_Registry& Registry, const QStr
       if (!error) error = e;
     }
   }
+  tx.Commit();
   if (error) throw *error;
 }
 
