@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "app/settings/registry.h"
+#include "platform/sqlite_db.h"
 
 namespace {
 
@@ -266,6 +269,40 @@ TEST(EngineParams, AKeyWithoutValuesChangesNothingButThePlaceholders) {
   p.LoadFromRegistry(reg, "Empty", "");
   EXPECT_EQ(p, expected);
   EXPECT_TRUE(reg.RegKeyExists("Empty"));
+}
+
+}  // namespace
+
+namespace {
+
+// The store really refuses one write half-way through a save (a trigger of the file aborts it):
+// nothing of that save may be left behind.
+TEST(EngineParamsRegistry, ASaveThatFailsHalfWayLeavesTheStoredValuesAsTheyWere) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/registry.sqlite";
+  tw::RegistryStore store(path);
+  TW_Registry reg(store);
+  TTW_Engine_Params first;
+  first.SetAuthor("Before");
+  first.SaveToRegistry(reg, "TTW_Observer", "");
+  {
+    tw::SqliteDb other = tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite);
+    other.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON reg_value WHEN new.name = 'Params_Files_SepTime' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  TTW_Engine_Params second;
+  second.SetAuthor("After");
+  second.SetMinorSubject("Changed");
+  try {
+    second.SaveToRegistry(reg, "TTW_Observer", "");
+    ADD_FAILURE() << "no error";
+  } catch (const TW_RegistryError& e) {
+    EXPECT_EQ(e.message(), "Failed to set data for 'Params_Files_SepTime'");
+  }
+  TTW_Engine_Params loaded;
+  loaded.LoadFromRegistry(reg, "TTW_Observer", "");
+  EXPECT_EQ(loaded.Author, "Before");
+  EXPECT_EQ(loaded.MinorSubject, "");
 }
 
 }  // namespace
