@@ -25,10 +25,24 @@ enum class TW_ValueType { Boolean, Integer, Float, String };
 // The name of a type as the settings tables and their tests spell it.
 QString TW_ValueTypeName(TW_ValueType Type);
 
+// A stored value that is not a field of its own: a flag bit of a set, or a code stored in another
+// form than it is held (a state stored inverted). Get gives the stored form; Set takes a stored
+// form that passed the row's code check.
+template <class T>
+struct TW_IntProxy {
+  int (*Get)(const T&);
+  void (*Set)(T&, int);
+};
+template <class T>
+struct TW_BoolProxy {
+  bool (*Get)(const T&);
+  void (*Set)(T&, bool);
+};
+
 template <class T>
 struct TW_ValueDescriptor {
   using Field = std::variant<bool& (*)(T&), int& (*)(T&), std::uint8_t& (*)(T&), double& (*)(T&),
-                             QString& (*)(T&)>;
+                             QString& (*)(T&), TW_IntProxy<T>, TW_BoolProxy<T>>;
   using Value = std::variant<bool, int, double, const char16_t*>;
 
   const char16_t* Name;
@@ -43,9 +57,10 @@ template <class T>
 bool TW_DescriptorIsConsistent(const TW_ValueDescriptor<T>& Row) {
   switch (Row.Type) {
     case TW_ValueType::Boolean:
-      return Row.Access.index() == 0 && std::holds_alternative<bool>(Row.Default);
+      return (Row.Access.index() == 0 || Row.Access.index() == 6) &&
+             std::holds_alternative<bool>(Row.Default);
     case TW_ValueType::Integer:
-      return (Row.Access.index() == 1 || Row.Access.index() == 2) &&
+      return (Row.Access.index() == 1 || Row.Access.index() == 2 || Row.Access.index() == 5) &&
              std::holds_alternative<int>(Row.Default);
     case TW_ValueType::Float:
       return Row.Access.index() == 3 && std::holds_alternative<double>(Row.Default);
@@ -59,16 +74,24 @@ template <class T>
 void TW_ApplyDefault(const TW_ValueDescriptor<T>& Row, T& Object) {
   std::visit(
       [&](auto access) {
-        auto& field = access(Object);
-        using F = std::remove_reference_t<decltype(field)>;
-        if constexpr (std::is_same_v<F, QString>)
-          field = QString::fromUtf16(std::get<const char16_t*>(Row.Default));
-        else if constexpr (std::is_same_v<F, bool>)
-          field = std::get<bool>(Row.Default);
-        else if constexpr (std::is_same_v<F, double>)
-          field = std::get<double>(Row.Default);
-        else
-          field = F(std::get<int>(Row.Default));
+        if constexpr (std::is_same_v<decltype(access), TW_IntProxy<T>>) {
+          access.Set(Object, std::get<int>(Row.Default));
+          return;
+        } else if constexpr (std::is_same_v<decltype(access), TW_BoolProxy<T>>) {
+          access.Set(Object, std::get<bool>(Row.Default));
+          return;
+        } else {
+          auto& field = access(Object);
+          using F = std::remove_reference_t<decltype(field)>;
+          if constexpr (std::is_same_v<F, QString>)
+            field = QString::fromUtf16(std::get<const char16_t*>(Row.Default));
+          else if constexpr (std::is_same_v<F, bool>)
+            field = std::get<bool>(Row.Default);
+          else if constexpr (std::is_same_v<F, double>)
+            field = std::get<double>(Row.Default);
+          else
+            field = F(std::get<int>(Row.Default));
+        }
       },
       Row.Access);
 }
@@ -79,18 +102,27 @@ void TW_LoadValue(TW_Registry& Registry, const QString& Key, const TW_ValueDescr
   const QString name = QString::fromUtf16(Row.Name);
   std::visit(
       [&](auto access) {
-        auto& field = access(Object);
-        using F = std::remove_reference_t<decltype(field)>;
-        if constexpr (std::is_same_v<F, QString>) {
-          field = Registry.RegReadString(Key, name, field);
-        } else if constexpr (std::is_same_v<F, bool>) {
-          field = Registry.RegReadBool(Key, name, field);
-        } else if constexpr (std::is_same_v<F, double>) {
-          field = Registry.RegReadFloat(Key, name, field);
+        if constexpr (std::is_same_v<decltype(access), TW_IntProxy<T>>) {
+          const int read = Registry.RegReadInteger(Key, name, access.Get(Object));
+          if (!Row.ValidCode || Row.ValidCode(read)) access.Set(Object, read);
+          return;
+        } else if constexpr (std::is_same_v<decltype(access), TW_BoolProxy<T>>) {
+          access.Set(Object, Registry.RegReadBool(Key, name, access.Get(Object)));
+          return;
         } else {
-          int read = Registry.RegReadInteger(Key, name, field);
-          if constexpr (std::is_same_v<F, std::uint8_t>) read &= 0xff;
-          if (!Row.ValidCode || Row.ValidCode(read)) field = F(read);
+          auto& field = access(Object);
+          using F = std::remove_reference_t<decltype(field)>;
+          if constexpr (std::is_same_v<F, QString>) {
+            field = Registry.RegReadString(Key, name, field);
+          } else if constexpr (std::is_same_v<F, bool>) {
+            field = Registry.RegReadBool(Key, name, field);
+          } else if constexpr (std::is_same_v<F, double>) {
+            field = Registry.RegReadFloat(Key, name, field);
+          } else {
+            int read = Registry.RegReadInteger(Key, name, field);
+            if constexpr (std::is_same_v<F, std::uint8_t>) read &= 0xff;
+            if (!Row.ValidCode || Row.ValidCode(read)) field = F(read);
+          }
         }
       },
       Row.Access);
@@ -103,16 +135,24 @@ void TW_SaveValue(TW_Registry& Registry, const QString& Key, const TW_ValueDescr
   T& object = const_cast<T&>(Object);  // the accessors only hand out the field; nothing changes
   std::visit(
       [&](auto access) {
-        const auto& field = access(object);
-        using F = std::remove_cvref_t<decltype(field)>;
-        if constexpr (std::is_same_v<F, QString>)
-          Registry.RegWriteString(Key, name, field);
-        else if constexpr (std::is_same_v<F, bool>)
-          Registry.RegWriteBool(Key, name, field);
-        else if constexpr (std::is_same_v<F, double>)
-          Registry.RegWriteFloat(Key, name, field);
-        else
-          Registry.RegWriteInteger(Key, name, int(field));
+        if constexpr (std::is_same_v<decltype(access), TW_IntProxy<T>>) {
+          Registry.RegWriteInteger(Key, name, access.Get(Object));
+          return;
+        } else if constexpr (std::is_same_v<decltype(access), TW_BoolProxy<T>>) {
+          Registry.RegWriteBool(Key, name, access.Get(Object));
+          return;
+        } else {
+          const auto& field = access(object);
+          using F = std::remove_cvref_t<decltype(field)>;
+          if constexpr (std::is_same_v<F, QString>)
+            Registry.RegWriteString(Key, name, field);
+          else if constexpr (std::is_same_v<F, bool>)
+            Registry.RegWriteBool(Key, name, field);
+          else if constexpr (std::is_same_v<F, double>)
+            Registry.RegWriteFloat(Key, name, field);
+          else
+            Registry.RegWriteInteger(Key, name, int(field));
+        }
       },
       Row.Access);
 }

@@ -174,13 +174,22 @@ TEST(EngineParams, EveryTableFieldRoundTrips) {
     ++i;
     std::visit(
         [&](auto access) {
-          auto& field = access(p);
-          using F = std::remove_reference_t<decltype(field)>;
-          if constexpr (std::is_same_v<F, QString>) field = QString("v%1 ü").arg(i);
-          else if constexpr (std::is_same_v<F, bool>) field = !field;
-          else if constexpr (std::is_same_v<F, int>) field = 1990 + i;
-          else if constexpr (std::is_same_v<F, std::uint8_t>) field = std::uint8_t(row.ValidCode && row.ValidCode(2) ? 2 : 0);
-          else field = F(i);
+          if constexpr (std::is_invocable_v<decltype(access), TTW_Engine_Params&>) {
+            auto& field = access(p);
+            using F = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::is_same_v<F, QString>)
+              field = QString("v%1 ü").arg(i);
+            else if constexpr (std::is_same_v<F, bool>)
+              field = !field;
+            else if constexpr (std::is_same_v<F, int>)
+              field = 1990 + i;
+            else if constexpr (std::is_same_v<F, std::uint8_t>)
+              field = std::uint8_t(row.ValidCode && row.ValidCode(2) ? 2 : 0);
+            else
+              field = F(i);
+          } else {
+            ADD_FAILURE() << "the parameters have no proxy rows";
+          }
         },
         row.Access);
   }

@@ -269,8 +269,11 @@ TEST(PresetFiles, EntriesAreTypedByTheParameterTheySet) {
     ini.SetText(QByteArray("[Temp]\n") + r.name + "=" + r.text + "\n");
     const tw::Status status = f.engine.ImportPreset("Temp", ini);
     EXPECT_EQ(status.ok(), r.ok) << status.message().toStdString();
-    if (r.ok) EXPECT_TRUE(r.check(f.engine.Params));
-    else EXPECT_EQ(f.engine.Params, before);
+    if (r.ok) {
+      EXPECT_TRUE(r.check(f.engine.Params));
+    } else {
+      EXPECT_EQ(f.engine.Params, before);
+    }
   }
 }
 
@@ -293,7 +296,9 @@ TEST(PresetFiles, IntegerTexts) {
   for (const Row& r : rows) {
     int value = 0;
     EXPECT_EQ(IsIntegerText(QString::fromUtf8(r.text), &value), r.ok) << r.text;
-    if (r.ok) EXPECT_EQ(value, r.value) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(value, r.value) << r.text;
+    }
   }
 }
 
