@@ -268,18 +268,15 @@ void RegistryStore::Begin() {
   ++depth_;
 }
 
+// Ends the innermost transaction; the outermost one is only rolled back here (Commit commits it).
 void RegistryStore::End(bool commit) {
   const int level = depth_ - 1;
   if (level == 0) {
     keyCache_.clear();
-    if (commit) {
-      db_->Exec(QStringLiteral("COMMIT"));  // throws: the transaction is still open then
-    } else {
-      try {
-        db_->Exec(QStringLiteral("ROLLBACK"));
-      } catch (const SqliteError&) {
-        // SQLite has already rolled back (after a full disk, for instance).
-      }
+    try {
+      db_->Exec(QStringLiteral("ROLLBACK"));
+    } catch (const SqliteError&) {
+      // SQLite has already rolled back (after a full disk, for instance).
     }
   } else if (commit) {
     db_->Exec(QStringLiteral("RELEASE s%1").arg(level));

@@ -152,6 +152,27 @@ tw::Status TTW_Engine::ExportPreset(const QString& Section, TW_IniFile& IniFile)
     const QString key = TW_JoinKey(kTW_TempPresetsKey, Section);
     QStringList names;
     registry_.RegGetValueNames(tw::RegistryRoot::CurrentUser, key, names);
+    if (names.isEmpty()) {
+      // The store could not keep them (it is unusable this run): the file gets the values
+      // straight from the table, in the same order and with the same types.
+      for (const auto& row : TTW_Engine_Params::RegistryTable()) {
+        const QString name = QString::fromUtf16(row.Name);
+        std::visit(
+            [&](auto access) {
+              if constexpr (std::is_invocable_v<decltype(access), TTW_Engine_Params&>) {
+                const auto& field = access(Params);
+                using F = std::remove_cvref_t<decltype(field)>;
+                if constexpr (std::is_same_v<F, QString>)
+                  IniFile.WriteString(Section, name, field);
+                else if constexpr (std::is_same_v<F, double>)
+                  return;  // floats are never exported
+                else
+                  IniFile.WriteInteger(Section, name, int(field));
+              }
+            },
+            row.Access);
+      }
+    }
     for (const QString& name : names) {
       switch (registry_.RegGetDataType(tw::RegistryRoot::CurrentUser, key, name)) {
         case tw::RegistryType::String:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -199,6 +200,25 @@ TEST(PresetFiles, TheGoldenExportText) {
   ASSERT_TRUE(check.Load().ok());
   EXPECT_EQ(check.ReadSections(), (QStringList{"Temp", "Mine"}));
   EXPECT_EQ(check.ReadString("mine", "KEEP", ""), "me");
+}
+
+TEST(PresetFiles, WithoutAUsableStoreTheExportStillWritesTheGoldenText) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/registry.sqlite"));  // a folder where the file belongs
+  tw::RegistryStore broken(dir.path() + "/registry.sqlite");
+  ASSERT_FALSE(broken.IsUsable());
+  TW_Registry reg(broken);
+  ScriptedPrompter prompter;
+  TTW_Engine engine(reg, prompter);
+  SetKnownParams(engine);
+  TW_IniFile ini(dir.path() + "/p.twi");
+  ASSERT_TRUE(engine.ExportPreset("Temp", ini).ok());
+
+  EngineFixture usable;
+  SetKnownParams(usable.engine);
+  TW_IniFile expected(dir.path() + "/q.twi");
+  ASSERT_TRUE(usable.engine.ExportPreset("Temp", expected).ok());
+  EXPECT_EQ(ini.Text(), expected.Text());
 }
 
 TEST(PresetFiles, ExportThenImportOnAnotherMachineSetsEveryParameter) {
