@@ -232,6 +232,11 @@ tw::Status TTW_Engine::ImportPreset(const QString& Section, TW_IniFile& IniFile)
             registry_.RegWriteInteger(key, rowName, number);
             continue;
           }
+          if (tw::AsciiEqualsNoCase(text, u"TRUE") || tw::AsciiEqualsNoCase(text, u"FALSE")) {
+            // A Boolean is stored as the number 1 or 0, and an integer reads it so.
+            registry_.RegWriteInteger(key, rowName, tw::AsciiEqualsNoCase(text, u"TRUE") ? 1 : 0);
+            continue;
+          }
           break;
         case TW_ValueType::Float:
           break;

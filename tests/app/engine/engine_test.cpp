@@ -272,7 +272,8 @@ TEST(PresetFiles, EntriesAreTypedByTheParameterTheySet) {
       {"Params_Exif_MinimumYear", " -12", true, [](auto& p) { return p.MinimumYear == -12; }},
       {"Params_Exif_MinimumYear", "2147483648", false, nullptr},
       {"Params_Exif_MinimumYear", "", false, nullptr},
-      {"Params_Exif_MinimumYear", "TRUE", false, nullptr},
+      {"Params_Exif_MinimumYear", "true", true, [](auto& p) { return p.MinimumYear == 1; }},
+      {"Params_Exif_MinimumYear", "1990x", false, nullptr},
       {"Params_Files_PickMode", "271", true, [](auto& p) { return p.PickMode == 15; }},
       {"Params_Files_PickMode", "99", true, [](auto& p) { return p.PickMode == 15; }},  // kept
       {"Params_Files_SepMain", "2004", true, [](auto& p) { return p.FileFormat.SepMain == "2004"; }},
