@@ -198,9 +198,13 @@ enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwis
                            FlipHorizontal, FlipVertical };
 
 // Transforms the JPEG data in place without recompression (TurboJPEG; partial edge blocks
-// that cannot be moved losslessly are trimmed). Markers are kept. When `updateExif` is set,
-// the EXIF thumbnail (if any) is transformed the same way and the EXIF orientation (if any)
-// is written as 1, in the same atomic replacement. Atomic like WriteExif. Throws ImageError.
+// that cannot be moved losslessly are trimmed). Markers are kept, and so are the bytes after
+// the picture's end marker (a motion photo's video); a file whose further pictures are located
+// through a multi-picture (MPF) index is refused, since the turn would move them away from
+// their recorded offsets. When `updateExif` is set and the file has EXIF, the EXIF thumbnail
+// is transformed the same way (or made anew from the turned picture when there is none, left
+// out if it does not fit), the orientation is written as 1 and the pixel size updated, in the
+// same atomic replacement. Atomic like WriteExif. Throws ImageError.
 void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif = true);
 
 }  // namespace tw

@@ -46,10 +46,19 @@ HeaderFacts JpegHeader(const QString& path);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
 QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
                        std::int64_t maxPixels = kMaxPixels);
+// Decoded with the largest DCT reduction that still covers box x box (for thumbnails).
+QImage DecodeJpegBytesCovering(const QByteArray& bytes, const QString& nameForErrors, int box);
 // EXIF thumbnails live in a 64 KiB segment; a header claiming more than this is damaged.
 inline constexpr std::int64_t kMaxThumbnailPixels = 4'000'000;
 QByteArray EncodeJpegBytes(const QImage& image, const SaveParameters& params);
 void EncodeJpegFile(const QImage& image, const QString& path, const SaveParameters& params);
+// Where the primary picture of a JPEG file ends: the bytes after its EOI marker belong to
+// something else (a phone's motion-photo video, further pictures of a multi-picture file).
+struct JpegExtent {
+  qsizetype primaryLength = 0;     // up to and including the EOI marker
+  bool multiPictureIndex = false;  // an APP2 "MPF" index locates further pictures by offset
+};
+JpegExtent JpegPrimaryExtent(const QByteArray& jpeg, const QString& name);
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
 
 HeaderFacts PngHeader(const QString& path);
