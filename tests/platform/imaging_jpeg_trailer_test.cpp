@@ -51,6 +51,8 @@ struct TrailerCase {
   bool turned;          // expected: turned; otherwise refused with every byte kept
 };
 
+void PrintTo(const TrailerCase& c, std::ostream* os) { *os << c.name; }
+
 class ImagingJpegTrailer : public ::testing::TestWithParam<TrailerCase> {
  protected:
   static void SetUpTestSuite() { tw::InitImagingLibraries(); }

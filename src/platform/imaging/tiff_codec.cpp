@@ -116,7 +116,119 @@ QImage DecodeTiff(const QString& path, bool colorManage) {
   return image;
 }
 
-void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params) {
+void TiffLayout(const QString& path, PictureLayout& layout) {
+  auto h = Open(path, "rm");
+  TIFF* tif = h->tif;
+  layout.frameCount = int(TIFFNumberOfDirectories(tif));
+  TIFFSetDirectory(tif, 0);
+  uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE, planar = 1;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const int colours = int(samples) - int(extra);
+  if (!hasPhotometric) layout.pixels = PixelKind::Other;
+  else if (bits > 8) layout.pixels = PixelKind::Deep;
+  else if (photometric == PHOTOMETRIC_PALETTE) layout.pixels = PixelKind::Palette;
+  else if (photometric == PHOTOMETRIC_SEPARATED) layout.pixels = PixelKind::Cmyk;
+  else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && colours == 1)
+    layout.pixels = bits == 1 && extra == 0 ? PixelKind::Bilevel : PixelKind::Grey;
+  else if ((photometric == PHOTOMETRIC_RGB ||
+            (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG)) &&
+           bits == 8 && colours == 3 && extra <= 1)
+    layout.pixels = extra == 1 ? PixelKind::Rgba8 : PixelKind::Rgb8;
+  else layout.pixels = PixelKind::Other;
+  layout.tiffCompressionKnown = true;
+  switch (compression) {
+    case COMPRESSION_NONE: layout.tiffCompression = TiffCompression::None; break;
+    case COMPRESSION_LZW: layout.tiffCompression = TiffCompression::Lzw; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: layout.tiffCompression = TiffCompression::Deflate; break;
+    case COMPRESSION_PACKBITS: layout.tiffCompression = TiffCompression::PackBits; break;
+    case COMPRESSION_JPEG: layout.tiffCompression = TiffCompression::Jpeg; break;
+    case COMPRESSION_CCITTFAX3: layout.tiffCompression = TiffCompression::CcittG3; break;
+    case COMPRESSION_CCITTFAX4: layout.tiffCompression = TiffCompression::CcittG4; break;
+    default: layout.tiffCompressionKnown = false; break;
+  }
+  float res = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &res) && res > 0) layout.dpiX = int(res * perInch + 0.5);
+  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &res) && res > 0) layout.dpiY = int(res * perInch + 0.5);
+}
+
+namespace {
+
+// Black and white at 1 bit per pixel; CCITT coding by fax convention stores 1 as black.
+void WriteBilevelRows(TIFF* tif, const TiffHandle& h, const QImage& source, bool oneIsBlack,
+                      const QString& path) {
+  const QImage grey = Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8);
+  std::vector<uint8_t> row(size_t(grey.width() + 7) / 8);
+  for (int y = 0; y < grey.height(); ++y) {
+    std::fill(row.begin(), row.end(), uint8_t(0));
+    const uchar* in = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x)
+      if ((in[x] >= 128) != oneIsBlack) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
+      Fail(path, QString::fromStdString(h.messages.error));
+  }
+}
+
+}  // namespace
+
+QByteArray ReadTiffIccProfile(const QString& path) {
+  auto h = Open(path, "rm");
+  uint32_t length = 0;
+  void* data = nullptr;
+  if (TIFFGetField(h->tif, TIFFTAG_ICCPROFILE, &length, &data) && data && length > 0)
+    return QByteArray(static_cast<const char*>(data), qsizetype(length));
+  return {};
+}
+
+void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params,
+                const QByteArray& icc) {
+  if (params.bilevel) {
+    auto h = Open(path, "w");
+    TIFF* tif = h->tif;
+    const bool ccitt = params.tiffCompression == TiffCompression::CcittG3 ||
+                       params.tiffCompression == TiffCompression::CcittG4;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(source.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(source.height()));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    uint16_t compression = COMPRESSION_NONE;
+    switch (params.tiffCompression) {
+      case TiffCompression::None: compression = COMPRESSION_NONE; break;
+      case TiffCompression::Lzw:
+      case TiffCompression::Jpeg: compression = COMPRESSION_LZW; break;
+      case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
+      case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
+      case TiffCompression::CcittG3: compression = COMPRESSION_CCITTFAX3; break;
+      case TiffCompression::CcittG4: compression = COMPRESSION_CCITTFAX4; break;
+    }
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, ccitt ? uint32_t(source.height()) : TIFFDefaultStripSize(tif, 0));
+    if (params.dpiX > 0) {
+      TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(params.dpiX));
+      TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(params.dpiY > 0 ? params.dpiY : params.dpiX));
+      TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    WriteBilevelRows(tif, *h, source, ccitt, path);
+    if (!TIFFWriteDirectory(tif)) Fail(path, QString::fromStdString(h->messages.error));
+    TIFFClose(tif);
+    h->tif = nullptr;
+    if (!h->messages.error.empty()) Fail(path, QString::fromStdString(h->messages.error));
+    return;
+  }
   const QImage image = ToCanonical(source);
   const bool alpha = image.format() == QImage::Format_ARGB32;
   auto h = Open(path, "w");
@@ -140,6 +252,8 @@ void EncodeTiff(const QImage& source, const QString& path, const SaveParameters&
     case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
     case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
     case TiffCompression::Jpeg: compression = alpha ? COMPRESSION_LZW : COMPRESSION_JPEG; break;
+    case TiffCompression::CcittG3:
+    case TiffCompression::CcittG4: compression = COMPRESSION_LZW; break;  // bilevel only
   }
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   if (compression == COMPRESSION_JPEG)
@@ -156,6 +270,7 @@ void EncodeTiff(const QImage& source, const QString& path, const SaveParameters&
     TIFFSetField(tif, TIFFTAG_DOCUMENTNAME, params.tiffDocumentName.toUtf8().constData());
   if (!params.tiffImageDescription.isEmpty())
     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, params.tiffImageDescription.toUtf8().constData());
+  if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
   std::vector<uint8_t> row(size_t(image.width()) * samples);
   for (int y = 0; y < image.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
