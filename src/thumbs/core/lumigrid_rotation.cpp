@@ -150,7 +150,10 @@ tw::FileJobReport TLumigridShellProcessor::ApplyRotations(std::uint8_t ListType,
       report.Add(entry, {}, tw::FileOutcome::Skipped, QStringLiteral("Not turned"));
       return true;
     }
-    const bool jpeg = IsJpegExtension(SourceExtension(entry));
+    // JPEG data is turned losslessly whatever the file is called; the extension decides only
+    // when the content has no signature we know.
+    const QString format = tw::ReadPictureLayout(entry).format;
+    const bool jpeg = format.isEmpty() ? IsJpegExtension(SourceExtension(entry)) : format == u"jpeg";
     const bool clockwise = item->Rotation == rotClockwise;
     QString detail;
     std::uint8_t result = 1;
