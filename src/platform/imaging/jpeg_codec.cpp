@@ -315,6 +315,11 @@ bool RunExtent(ExtentState* s) {
   jpeg_mem_src(&s->cinfo, s->data, s->size);
   jpeg_save_markers(&s->cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&s->cinfo, TRUE);
+  if (std::int64_t(s->cinfo.image_width) * s->cinfo.image_height > kMaxPixels) {
+    std::strcpy(s->err.message, "the picture is too large");
+    jpeg_destroy_decompress(&s->cinfo);
+    return false;
+  }
   for (jpeg_saved_marker_ptr m = s->cinfo.marker_list; m; m = m->next)
     if (m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF\0", 4) == 0)
       s->multiPictureIndex = true;
