@@ -121,14 +121,13 @@ void TiffLayout(const QString& path, PictureLayout& layout) {
   TIFF* tif = h->tif;
   layout.frameCount = int(TIFFNumberOfDirectories(tif));
   TIFFSetDirectory(tif, 0);
-  uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE, planar = 1;
+  uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE;
   uint16_t extra = 0;
   uint16_t* extraTypes = nullptr;
   const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
   const int colours = int(samples) - int(extra);
   if (!hasPhotometric) layout.pixels = PixelKind::Other;
@@ -164,18 +163,37 @@ void TiffLayout(const QString& path, PictureLayout& layout) {
 
 namespace {
 
-// Black and white at 1 bit per pixel; CCITT coding by fax convention stores 1 as black.
-void WriteBilevelRows(TIFF* tif, const TiffHandle& h, const QImage& source, bool oneIsBlack,
-                      const QString& path) {
-  const QImage grey = Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8);
-  std::vector<uint8_t> row(size_t(grey.width() + 7) / 8);
-  for (int y = 0; y < grey.height(); ++y) {
-    std::fill(row.begin(), row.end(), uint8_t(0));
-    const uchar* in = grey.constScanLine(y);
-    for (int x = 0; x < grey.width(); ++x)
+uint16_t CompressionCode(TiffCompression c, bool bilevel, bool alpha) {
+  switch (c) {
+    case TiffCompression::None: return COMPRESSION_NONE;
+    case TiffCompression::Lzw: return COMPRESSION_LZW;
+    case TiffCompression::Deflate: return COMPRESSION_ADOBE_DEFLATE;
+    case TiffCompression::PackBits: return COMPRESSION_PACKBITS;
+    case TiffCompression::Jpeg: return bilevel || alpha ? COMPRESSION_LZW : COMPRESSION_JPEG;
+    case TiffCompression::CcittG3: return bilevel ? COMPRESSION_CCITTFAX3 : COMPRESSION_LZW;
+    case TiffCompression::CcittG4: return bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+  }
+  return COMPRESSION_NONE;
+}
+
+// One row as the file stores it: 1 bit per pixel (grey 128 and up is white; CCITT coding by
+// fax convention stores 1 as black), or 8-bit RGB(A).
+void PackRow(const QImage& image, int y, bool bilevel, bool oneIsBlack, int samples,
+             std::vector<uint8_t>& row) {
+  std::fill(row.begin(), row.end(), uint8_t(0));
+  if (bilevel) {
+    const uchar* in = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x)
       if ((in[x] >= 128) != oneIsBlack) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
-    if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
-      Fail(path, QString::fromStdString(h.messages.error));
+    return;
+  }
+  const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  for (int x = 0; x < image.width(); ++x) {
+    uint8_t* p = row.data() + size_t(x) * samples;
+    p[0] = uint8_t(qRed(in[x]));
+    p[1] = uint8_t(qGreen(in[x]));
+    p[2] = uint8_t(qBlue(in[x]));
+    if (samples == 4) p[3] = uint8_t(qAlpha(in[x]));
   }
 }
 
@@ -192,75 +210,34 @@ QByteArray ReadTiffIccProfile(const QString& path) {
 
 void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params,
                 const QByteArray& icc) {
-  if (params.bilevel) {
-    auto h = Open(path, "w");
-    TIFF* tif = h->tif;
-    const bool ccitt = params.tiffCompression == TiffCompression::CcittG3 ||
-                       params.tiffCompression == TiffCompression::CcittG4;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(source.width()));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(source.height()));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    uint16_t compression = COMPRESSION_NONE;
-    switch (params.tiffCompression) {
-      case TiffCompression::None: compression = COMPRESSION_NONE; break;
-      case TiffCompression::Lzw:
-      case TiffCompression::Jpeg: compression = COMPRESSION_LZW; break;
-      case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
-      case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
-      case TiffCompression::CcittG3: compression = COMPRESSION_CCITTFAX3; break;
-      case TiffCompression::CcittG4: compression = COMPRESSION_CCITTFAX4; break;
-    }
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, ccitt ? uint32_t(source.height()) : TIFFDefaultStripSize(tif, 0));
-    if (params.dpiX > 0) {
-      TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(params.dpiX));
-      TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(params.dpiY > 0 ? params.dpiY : params.dpiX));
-      TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    }
-    if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-    WriteBilevelRows(tif, *h, source, ccitt, path);
-    if (!TIFFWriteDirectory(tif)) Fail(path, QString::fromStdString(h->messages.error));
-    TIFFClose(tif);
-    h->tif = nullptr;
-    if (!h->messages.error.empty()) Fail(path, QString::fromStdString(h->messages.error));
-    return;
-  }
-  const QImage image = ToCanonical(source);
+  const bool bilevel = params.bilevel;
+  const QImage image = bilevel ? Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8)
+                               : ToCanonical(source);
   const bool alpha = image.format() == QImage::Format_ARGB32;
+  const uint16_t compression = CompressionCode(params.tiffCompression, bilevel, alpha);
+  const bool ccitt = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
   auto h = Open(path, "w");
   TIFF* tif = h->tif;
-  const int samples = alpha ? 4 : 3;
+  const int samples = bilevel ? 1 : alpha ? 4 : 3;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+               !bilevel ? PHOTOMETRIC_RGB : ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   if (alpha) {
     const uint16_t types[1] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, types);
   }
-  uint16_t compression = COMPRESSION_NONE;
-  switch (params.tiffCompression) {
-    case TiffCompression::None: compression = COMPRESSION_NONE; break;
-    case TiffCompression::Lzw: compression = COMPRESSION_LZW; break;
-    case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
-    case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
-    case TiffCompression::Jpeg: compression = alpha ? COMPRESSION_LZW : COMPRESSION_JPEG; break;
-    case TiffCompression::CcittG3:
-    case TiffCompression::CcittG4: compression = COMPRESSION_LZW; break;  // bilevel only
-  }
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   if (compression == COMPRESSION_JPEG)
     TIFFSetField(tif, TIFFTAG_JPEGQUALITY, std::clamp(params.tiffJpegQuality, 1, 100));
-  if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+  if (!bilevel && (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE))
     TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+               ccitt ? uint32_t(image.height()) : TIFFDefaultStripSize(tif, 0));
   if (params.dpiX > 0) {
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(params.dpiX));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(params.dpiY > 0 ? params.dpiY : params.dpiX));
@@ -271,16 +248,9 @@ void EncodeTiff(const QImage& source, const QString& path, const SaveParameters&
   if (!params.tiffImageDescription.isEmpty())
     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, params.tiffImageDescription.toUtf8().constData());
   if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-  std::vector<uint8_t> row(size_t(image.width()) * samples);
+  std::vector<uint8_t> row(bilevel ? size_t(image.width() + 7) / 8 : size_t(image.width()) * samples);
   for (int y = 0; y < image.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      uint8_t* p = row.data() + size_t(x) * samples;
-      p[0] = uint8_t(qRed(in[x]));
-      p[1] = uint8_t(qGreen(in[x]));
-      p[2] = uint8_t(qBlue(in[x]));
-      if (alpha) p[3] = uint8_t(qAlpha(in[x]));
-    }
+    PackRow(image, y, bilevel, ccitt, samples, row);
     if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
       Fail(path, QString::fromStdString(h->messages.error));
   }
