@@ -48,6 +48,7 @@ struct TrailerCase {
   bool thumbnail;       // ... holding a thumbnail
   bool multiPicture;    // an MPF index in APP2
   Trailer trailer;
+  bool progressive;     // the picture is coded in several scans
   bool turned;          // expected: turned; otherwise refused with every byte kept
 };
 
@@ -71,6 +72,13 @@ TEST_P(ImagingJpegTrailer, TrailingDataComesThroughTheTurnOrTheTurnIsRefused) {
     recipe.thumbnail = c.thumbnail ? QuadrantPicture(32, 24) : QImage();
   }
   QByteArray picture = ReadBytes(WriteJpeg(Path("photo.jpg"), recipe));
+  if (c.progressive) {
+    tw::SaveParameters progressive;
+    progressive.jpegQuality = 100;
+    progressive.jpegProgressive = true;
+    tw::SaveImage(QuadrantPicture(64, 48), Path("photo.jpg"), progressive);
+    picture = ReadBytes(Path("photo.jpg"));
+  }
   if (c.multiPicture) picture = WithMultiPictureIndex(picture);
   QByteArray trailer;
   if (c.trailer == Trailer::Video) trailer = VideoPayload();
@@ -109,12 +117,13 @@ TEST_P(ImagingJpegTrailer, TrailingDataComesThroughTheTurnOrTheTurnIsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Trailers, ImagingJpegTrailer,
     ::testing::Values(
-        TrailerCase{"MotionPhotoVideo", false, false, false, Trailer::Video, true},
-        TrailerCase{"MotionPhotoVideoWithExifAndThumbnail", true, true, false, Trailer::Video, true},
-        TrailerCase{"MotionPhotoVideoWithExifWithoutThumbnail", true, false, false, Trailer::Video, true},
-        TrailerCase{"ExifWithoutThumbnail", true, false, false, Trailer::None, true},
-        TrailerCase{"MultiPictureIndexWithoutFurtherPictures", false, false, true, Trailer::None, true},
-        TrailerCase{"MultiPictureIndexWithSecondPicture", true, true, true, Trailer::SecondPicture, false}),
+        TrailerCase{"MotionPhotoVideo", false, false, false, Trailer::Video, false, true},
+        TrailerCase{"ProgressiveWithVideo", false, false, false, Trailer::Video, true, true},
+        TrailerCase{"MotionPhotoVideoWithExifAndThumbnail", true, true, false, Trailer::Video, false, true},
+        TrailerCase{"MotionPhotoVideoWithExifWithoutThumbnail", true, false, false, Trailer::Video, false, true},
+        TrailerCase{"ExifWithoutThumbnail", true, false, false, Trailer::None, false, true},
+        TrailerCase{"MultiPictureIndexWithoutFurtherPictures", false, false, true, Trailer::None, false, true},
+        TrailerCase{"MultiPictureIndexWithSecondPicture", true, true, true, Trailer::SecondPicture, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
