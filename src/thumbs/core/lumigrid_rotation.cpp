@@ -1,8 +1,10 @@
 // Turning marked pictures and writing converted copies.
 //
 // A file is never half rewritten: a lossless JPEG turn, the EXIF thumbnail and the upright
-// orientation are written in one atomic replacement by the imaging layer, a re-encoded
-// picture replaces its file only once complete, and new files (BMP copies, conversions) are
+// orientation are written in one atomic replacement by the imaging layer (with whatever
+// follows the picture's data), a re-encoded picture replaces its file only once complete and
+// only when everything the file held came with it (metadata, compression, 24-bit colour or
+// 1-bit pixels; otherwise a turned copy is written), and new files (BMP copies, conversions) are
 // written under a private name and then renamed to a free name without replacing anything.
 // A mark is cleared only when the picture was really turned.
 #include <QFileInfo>
