@@ -33,7 +33,8 @@ QByteArray VideoPayload() {
 
 // An APP2 segment with a multi-picture index header, placed right after the SOI marker.
 QByteArray WithMultiPictureIndex(const QByteArray& jpeg) {
-  const QByteArray payload("MPF\0II*\0\x08\0\0\0\0\0", 16);
+  // "MPF\0", then a little-endian TIFF header whose first IFD (empty) follows it.
+  const QByteArray payload("MPF\0" "II*\0" "\x08\0\0\0" "\0\0\0\0", 16);
   QByteArray segment("\xFF\xE2", 2);
   const int length = int(payload.size()) + 2;
   segment.append(char(length >> 8)).append(char(length & 0xFF)).append(payload);

@@ -184,7 +184,7 @@ TEST_F(RotationTest, JpegTrailingDataIsKeptOrTheTurnRefusedWithItsMark) {
   for (int i = 0; i < video.size(); ++i) video[i] = char((i * 131) ^ (i >> 7));
   const QByteArray motion = fixtures::ReadBytes(QuadrantJpeg("motion.jpg")) + video;
   fixtures::WriteBytes(Path("motion.jpg"), motion);
-  const QByteArray mpfSegment("\xFF\xE2\x00\x12MPF\0II*\0\x08\0\0\0\0\0", 20);
+  const QByteArray mpfSegment("\xFF\xE2\x00\x12" "MPF\0" "II*\0" "\x08\0\0\0" "\0\0\0\0", 20);
   const QByteArray plain = fixtures::ReadBytes(QuadrantJpeg("multi.jpg"));
   const QByteArray multi = plain.left(2) + mpfSegment + plain.mid(2) + plain;
   fixtures::WriteBytes(Path("multi.jpg"), multi);
