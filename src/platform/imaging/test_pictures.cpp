@@ -232,14 +232,11 @@ QByteArray ReadTestIccProfile(const QString& path) {
   QByteArray icc;
   const QByteArray head = imaging_detail::ReadHead(path, 4);
   if (head.startsWith("II") || head.startsWith("MM")) {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "rm");
-    if (!tif) return {};
-    uint32_t length = 0;
-    void* data = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &length, &data) && data)
-      icc = QByteArray(static_cast<const char*>(data), int(length));
-    TIFFClose(tif);
-    return icc;
+    try {
+      return imaging_detail::ReadTiffIccProfile(path);
+    } catch (const ImageError&) {
+      return {};
+    }
   }
   WithPngInfo(path, [&](png_structp png, png_infop info) {
     png_charp name = nullptr;
