@@ -4,6 +4,7 @@
 // formats and resolutions.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -174,6 +175,60 @@ TEST_F(RotationTest, FailedWriteKeepsTheMarkAndEveryByte) {
   EXPECT_EQ(fixtures::ReadBytes(Path("good.jpg")), jpegBytes);
   EXPECT_EQ(fixtures::ReadBytes(Path("picture.png")), pngBytes);
   EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
+TEST_F(RotationTest, JpegTrailingDataIsKeptOrTheTurnRefusedWithItsMark) {
+  // A motion photo: 50 KB of video after the picture. A multi-picture file: a second picture
+  // located by an MPF index, which a turn would invalidate.
+  QByteArray video(50 * 1024, '\0');
+  for (int i = 0; i < video.size(); ++i) video[i] = char((i * 131) ^ (i >> 7));
+  const QByteArray motion = fixtures::ReadBytes(QuadrantJpeg("motion.jpg")) + video;
+  fixtures::WriteBytes(Path("motion.jpg"), motion);
+  const QByteArray mpfSegment("\xFF\xE2\x00\x12" "MPF\0" "II*\0" "\x08\0\0\0" "\0\0\0\0", 20);
+  const QByteArray plain = fixtures::ReadBytes(QuadrantJpeg("multi.jpg"));
+  const QByteArray multi = plain.left(2) + mpfSegment + plain.mid(2) + plain;
+  fixtures::WriteBytes(Path("multi.jpg"), multi);
+  TThumbEx* motionItem = grid.AddFileItem(Path("motion.jpg"));
+  TThumbEx* multiItem = grid.AddFileItem(Path("multi.jpg"));
+  grid.Mark(motionItem, rotClockwise);
+  grid.Mark(multiItem, rotClockwise);
+
+  const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+
+  EXPECT_EQ(report.DoneCount(), 1);
+  EXPECT_EQ(motionItem->Rotation, rotNone);
+  const QByteArray turned = fixtures::ReadBytes(Path("motion.jpg"));
+  EXPECT_EQ(QCryptographicHash::hash(turned.right(video.size()), QCryptographicHash::Sha256),
+            QCryptographicHash::hash(video, QCryptographicHash::Sha256));
+  EXPECT_TRUE(fixtures::HasQuadrants(Load(Path("motion.jpg")), kBottomLeft, kTopLeft, kBottomRight,
+                                     kTopRight));
+  EXPECT_EQ(report.Count(FileOutcome::Failed), 1);
+  EXPECT_EQ(multiItem->Rotation, rotClockwise);
+  EXPECT_EQ(fixtures::ReadBytes(Path("multi.jpg")), multi);
+}
+
+TEST_F(RotationTest, TheContentNotTheNameChoosesHowAPictureIsTurned) {
+  // JPEG data under a PNG name is still turned losslessly, and stays JPEG data.
+  const QByteArray jpeg = fixtures::ReadBytes(QuadrantJpeg("photo.jpg"));
+  fixtures::WriteBytes(Path("jpeg-inside.png"), jpeg);
+  // PNG data under a JPEG name cannot be rewritten as what its name says: a turned copy.
+  fixtures::WriteBytes(Path("png-inside.jpg"), fixtures::ReadBytes(QuadrantPng("picture.png")));
+  const QByteArray pngBytes = fixtures::ReadBytes(Path("png-inside.jpg"));
+  TThumbEx* jpegItem = grid.AddFileItem(Path("jpeg-inside.png"));
+  TThumbEx* pngItem = grid.AddFileItem(Path("png-inside.jpg"));
+  grid.Mark(jpegItem, rotClockwise);
+  grid.Mark(pngItem, rotClockwise);
+
+  const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+
+  EXPECT_EQ(report.DoneCount(), 2);
+  const QByteArray turned = fixtures::ReadBytes(Path("jpeg-inside.png"));
+  EXPECT_TRUE(turned.startsWith("\xFF\xD8\xFF"));
+  EXPECT_EQ(tw::ReadImageInfo(Path("jpeg-inside.png")).exifThumbnail.size(), QSize(8, 16));
+  EXPECT_EQ(fixtures::ReadBytes(Path("png-inside.jpg")), pngBytes);
+  EXPECT_EQ(grid.addedFiles, QStringList{Path("png-inside.bmp")});
+  EXPECT_TRUE(fixtures::HasQuadrants(Load(Path("png-inside.bmp")), kBottomLeft, kTopLeft,
+                                     kBottomRight, kTopRight));
 }
 
 TEST_F(RotationTest, DeepPictureGetsATurnedBmpCopyAndStaysAsItWas) {

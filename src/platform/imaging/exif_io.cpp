@@ -207,4 +207,100 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
   }
 }
 
+namespace {
+
+// Tags that describe how a TIFF file stores its pixels. A rewritten file has its own; Exiv2
+// keeps the new file's values for them, so they are not looked for among the carried tags.
+bool IsTiffStructureTag(const Exiv2::Exifdatum& datum) {
+  if (datum.groupName() != "Image") return false;
+  static constexpr uint16_t kStructure[] = {
+      0x00fe, 0x00ff, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x010a, 0x0111, 0x0115,
+      0x0116, 0x0117, 0x011a, 0x011b, 0x011c, 0x0124, 0x0125, 0x0128, 0x013d, 0x0140,
+      0x0142, 0x0143, 0x0144, 0x0145, 0x014a, 0x0152, 0x0153, 0x015b, 0x0201, 0x0202,
+      0x0211, 0x0212, 0x0213, 0x0214};
+  for (const uint16_t tag : kStructure)
+    if (datum.tag() == tag) return true;
+  return false;
+}
+
+// The edits that follow every rewrite of turned pixels: stored upright now (orientation 1,
+// written also where the tag was missing), at the new size.
+void UprightAtSize(Exiv2::ExifData& ed, const QSize& size) {
+  ed["Exif.Image.Orientation"] = uint16_t(1);
+  if (auto it = ed.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")); it != ed.end())
+    it->setValue(std::to_string(size.width()));
+  if (auto it = ed.findKey(Exiv2::ExifKey("Exif.Photo.PixelYDimension")); it != ed.end())
+    it->setValue(std::to_string(size.height()));
+}
+
+}  // namespace
+
+QByteArray EncodeExifBlock(const ExifEdit& edit) {
+  Exiv2::ExifData ed;
+  if (edit.orientation) ed["Exif.Image.Orientation"] = uint16_t(*edit.orientation);
+  if (edit.dateTimeOriginal) ed["Exif.Photo.DateTimeOriginal"] = edit.dateTimeOriginal->toStdString();
+  const std::optional<QString>* xp[] = {&edit.xpTitle, &edit.xpAuthor, &edit.xpComment, &edit.xpKeywords};
+  for (int i = 0; i < 4; ++i)
+    if (*xp[i] && !(*xp[i])->isEmpty()) ed[kXpKeys[i]] = EncodeXp(**xp[i]);
+  Exiv2::Blob blob;
+  Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, ed);
+  return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+}
+
+QByteArray UprightExifBlock(const QByteArray& tiffStructure, const QSize& size) {
+  try {
+    Exiv2::ExifData ed;
+    const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(
+        ed, reinterpret_cast<const Exiv2::byte*>(tiffStructure.constData()), uint32_t(tiffStructure.size()));
+    UprightAtSize(ed, size);
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, ed);
+    if (blob.empty()) throw ImageContentNotKept("the EXIF block cannot be written back");
+    return QByteArray(reinterpret_cast<const char*>(blob.data()), qsizetype(blob.size()));
+  } catch (const ImageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ImageContentNotKept(std::string("the EXIF block cannot be rewritten: ") + e.what());
+  }
+}
+
+void CarryTiffMetadata(const QString& from, const QString& to, const QSize& size) {
+  try {
+    auto source = Exiv2::ImageFactory::open(LocalPath(from));
+    source->readMetadata();
+    const QByteArray written = ReadWholeFile(to);
+    auto target = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(written.constData()),
+                                            long(written.size()));
+    target->readMetadata();
+    Exiv2::ExifData ed = source->exifData();
+    UprightAtSize(ed, size);
+    target->setExifData(ed);
+    target->setIptcData(source->iptcData());
+    target->setXmpPacket(source->xmpPacket());
+    target->writeXmpFromPacket(true);
+    target->writeMetadata();
+    Exiv2::BasicIo& io = target->io();
+    if (io.open() != 0) Fail(to, QStringLiteral("cannot read the rewritten file back"));
+    const Exiv2::DataBuf result = io.read(long(io.size()));
+    io.close();
+    if (result.size_ <= 0) Fail(to, QStringLiteral("cannot read the rewritten file back"));
+    // Every tag of the old file must have arrived (the new file's structure tags are its own).
+    auto check = Exiv2::ImageFactory::open(result.pData_, result.size_);
+    check->readMetadata();
+    const Exiv2::ExifData& got = check->exifData();
+    for (const auto& datum : ed)
+      if (!IsTiffStructureTag(datum) && got.findKey(Exiv2::ExifKey(datum.key())) == got.end())
+        throw ImageContentNotKept("the tag " + datum.key() + " cannot be carried over");
+    if (check->iptcData().count() != source->iptcData().count())
+      throw ImageContentNotKept("its IPTC data cannot be carried over");
+    if (source->xmpPacket().empty() != check->xmpPacket().empty())
+      throw ImageContentNotKept("its XMP data cannot be carried over");
+    WriteFileBytes(to, QByteArray(reinterpret_cast<const char*>(result.pData_), qsizetype(result.size_)));
+  } catch (const ImageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ImageContentNotKept(std::string("its metadata cannot be carried over: ") + e.what());
+  }
+}
+
 }  // namespace tw::imaging_detail

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace tw {
 namespace {
 
@@ -39,6 +41,53 @@ QImage TransformThumbnail(const QImage& thumb, JpegTransform op) {
   return thumb;
 }
 
+// The thumbnail made anew from the turned picture when the file had none: 150 pixels on its
+// longer side, the shorter rounded half to even, resampled with Lanczos3.
+QImage RegeneratedThumbnail(const QByteArray& turnedJpeg, const QString& name) {
+  constexpr int kSide = 150;
+  const QImage picture = DecodeJpegBytesCovering(turnedJpeg, name, kSide);
+  if (picture.width() <= 0 || picture.height() <= 0) return {};
+  const double ratio = double(picture.width()) / double(picture.height());
+  int w = kSide, h = kSide;
+  if (ratio > 1) h = std::max(1, int(std::nearbyint(kSide / ratio)));
+  else w = std::max(1, int(std::nearbyint(kSide * ratio)));
+  return Resample(picture, w, h, ResampleFilter::Lanczos3);
+}
+
+// After a lossless turn: the EXIF thumbnail turned the same way (made anew when the file has
+// EXIF but no usable thumbnail), orientation 1 and the new pixel size, in the temporary that
+// holds turnedJpeg + trailer. A new thumbnail that does not fit the 64 KiB EXIF segment is
+// left out rather than failing the turn: the file had none before.
+void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
+                         const QByteArray& trailer, JpegTransform op) {
+  ImageInfo info;
+  ReadExifFacts(temp, info);
+  if (!info.hasExif) return;
+  ExifEdit edit;
+  edit.orientation = 1;  // the pixels are now stored the way they are to be shown
+  const HeaderFacts size = JpegHeader(temp);
+  edit.pixelDimensions = QSize(size.width, size.height);
+  if (!info.exifThumbnail.isNull()) {
+    edit.thumbnail = TransformThumbnail(info.exifThumbnail, op);
+    ApplyExifEdit(temp, edit);
+    return;
+  }
+  const QImage made = RegeneratedThumbnail(turnedJpeg, temp);
+  if (!made.isNull()) {
+    ExifEdit withThumbnail = edit;
+    withThumbnail.thumbnail = made;
+    try {
+      ApplyExifEdit(temp, withThumbnail);
+      return;
+    } catch (const ImageAborted&) {
+      throw;
+    } catch (const ImageError&) {
+      WriteBytes(temp, turnedJpeg + trailer);  // start again from the plain turned data
+    }
+  }
+  ApplyExifEdit(temp, edit);
+}
+
 // Errors of the temporary copy name the original file.
 template <typename F>
 void OnOriginal(const QString& path, F&& body) {
@@ -69,19 +118,19 @@ void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExi
   OnOriginal(path, [&] {
     const QByteArray original = ReadWholeFile(path);
     if (!original.startsWith("\xFF\xD8\xFF")) Fail(path, QStringLiteral("not a JPEG file"));
-    const QByteArray turned = TransformJpegBytes(original, op, path);
+    // Bytes after the picture's end marker (a motion photo's video, further pictures) are
+    // not part of the picture the transform rewrites: they are carried over unchanged.
+    const JpegExtent extent = JpegPrimaryExtent(original, path);
+    const QByteArray trailer = original.mid(extent.primaryLength);
+    if (!trailer.isEmpty() && extent.multiPictureIndex)
+      Fail(path, QStringLiteral("its further pictures are located by offsets that a turn would "
+                                "invalidate; it is left unturned"));
+    const QByteArray turned = TransformJpegBytes(original.left(extent.primaryLength), op, path);
     ReplaceFileAtomically(path, [&](const QString& temp) {
-      WriteBytes(temp, turned);
-      if (!updateExif) return;
-      ImageInfo info;
-      ReadExifFacts(temp, info);
-      if (!info.hasExif) return;
-      ExifEdit edit;
-      edit.orientation = 1;  // the pixels are now stored the way they are to be shown
-      const HeaderFacts size = JpegHeader(temp);
-      edit.pixelDimensions = QSize(size.width, size.height);
-      if (!info.exifThumbnail.isNull()) edit.thumbnail = TransformThumbnail(info.exifThumbnail, op);
-      ApplyExifEdit(temp, edit);
+      WriteBytes(temp, turned + trailer);
+      if (updateExif) UpdateExifAfterTurn(temp, turned, trailer, op);
+      if (!trailer.isEmpty() && !ReadWholeFile(temp).endsWith(trailer))
+        Fail(path, QStringLiteral("the data after the picture could not be kept"));
     });
   });
 }

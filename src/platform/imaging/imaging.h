@@ -122,7 +122,9 @@ bool CanDecode(const QString& extension);
 
 // ---- Saving --------------------------------------------------------------------------
 
-enum class TiffCompression { None, Lzw, Deflate, PackBits, Jpeg };
+// CcittG3 and CcittG4 (fax coding) apply to black-and-white pictures only; a colour picture
+// asked to use them is written with Lzw.
+enum class TiffCompression { None, Lzw, Deflate, PackBits, Jpeg, CcittG3, CcittG4 };
 
 // Save parameters for SaveImage; only the fields of the chosen format are used.
 struct SaveParameters {
@@ -140,6 +142,9 @@ struct SaveParameters {
   bool tgaCompressed = false;        // RLE
   bool gifInterlaced = false;
   QColor background = Qt::white;     // alpha is flattened onto it for formats without alpha
+  // Write black and white at 1 bit per pixel (grey level 128 and up is white) where the format
+  // has such a layout (TIFF, PNG, BMP, PBM); other formats write colour as usual.
+  bool bilevel = false;
 };
 
 // Writes `image` in the format named by the extension of `path` (case-insensitive):
@@ -155,6 +160,55 @@ void SaveImage(const QImage& image, const QString& path, const SaveParameters& p
 // True when SaveImage can write this extension (false for ps/eps while the system's
 // ImageMagick policy refuses PostScript, as Debian's does).
 bool CanEncode(const QString& extension);
+
+// ---- Rewriting a picture file in its own format ---------------------------------------
+
+// How a picture file stores its pixels, as its header says.
+enum class PixelKind {
+  Unknown,   // unreadable, or a format not described here
+  Rgb8,      // 8-bit colour (24-bit RGB)
+  Rgba8,     // 8-bit colour with an alpha channel
+  Bilevel,   // 1-bit black and white
+  Palette,   // colour-mapped
+  Grey,      // grey levels (with or without alpha), 2 bits and more
+  Cmyk,      // separated inks
+  Deep,      // more than 8 bits per sample
+  Other      // anything else (YCbCr without JPEG coding, Lab, several planes, ...)
+};
+
+struct PictureLayout {
+  // Format found from the file's signature: "tiff", "png", "bmp", "pnm", "jpeg", "gif",
+  // ...; empty when no known signature matches.
+  QString format;
+  PixelKind pixels = PixelKind::Unknown;
+  int frameCount = 0;  // pages of a TIFF, frames of a GIF, 1 for other formats; 0 when unknown
+  // TIFF: the compression, when SaveImage can write it (tiffCompressionKnown).
+  TiffCompression tiffCompression = TiffCompression::None;
+  bool tiffCompressionKnown = true;
+  bool pngInterlaced = false;
+  int dpiX = 0, dpiY = 0;  // as recorded, 0 when not
+};
+
+// Never throws: an unreadable file gives a layout with an empty format.
+PictureLayout ReadPictureLayout(const QString& path) noexcept;
+
+// Thrown by RewritePicture when the file holds something the rewrite could not carry over; the
+// file is then unchanged.
+class ImageContentNotKept : public ImageError {
+ public:
+  using ImageError::ImageError;
+};
+
+// Writes `image` (the file's own picture, changed, e.g. turned) over the picture file `path`
+// in the file's own format, which is found from its content and must be the one its
+// extension names. Everything the file carries besides its pixels is kept: EXIF (orientation
+// written as 1 and the EXIF pixel size updated, since the pixels are now stored upright),
+// XMP, IPTC, the ICC profile, PNG text and other copyable chunks, TIFF compression; a 1-bit
+// file stays 1-bit. `params` gives the rest (resolution, PNG interlacing). Formats: TIFF
+// (one page), PNG, BMP, PBM and PPM, in the layouts Rgb8, Rgba8 (TIFF, PNG) and Bilevel.
+// Atomic like SaveImage. Throws ImageContentNotKept, with the file untouched, for any other
+// file or when something could not be carried over; ImageError on other failures.
+void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params);
 
 // ---- Pixel operations ----------------------------------------------------------------
 
@@ -198,9 +252,13 @@ enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwis
                            FlipHorizontal, FlipVertical };
 
 // Transforms the JPEG data in place without recompression (TurboJPEG; partial edge blocks
-// that cannot be moved losslessly are trimmed). Markers are kept. When `updateExif` is set,
-// the EXIF thumbnail (if any) is transformed the same way and the EXIF orientation (if any)
-// is written as 1, in the same atomic replacement. Atomic like WriteExif. Throws ImageError.
+// that cannot be moved losslessly are trimmed). Markers are kept, and so are the bytes after
+// the picture's end marker (a motion photo's video); a file whose further pictures are located
+// through a multi-picture (MPF) index is refused, since the turn would move them away from
+// their recorded offsets. When `updateExif` is set and the file has EXIF, the EXIF thumbnail
+// is transformed the same way (or made anew from the turned picture when there is none, left
+// out if it does not fit), the orientation is written as 1 and the pixel size updated, in the
+// same atomic replacement. Atomic like WriteExif. Throws ImageError.
 void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif = true);
 
 }  // namespace tw

@@ -46,19 +46,39 @@ HeaderFacts JpegHeader(const QString& path);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
 QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
                        std::int64_t maxPixels = kMaxPixels);
+// Decoded with the largest DCT reduction that still covers box x box (for thumbnails).
+QImage DecodeJpegBytesCovering(const QByteArray& bytes, const QString& nameForErrors, int box);
 // EXIF thumbnails live in a 64 KiB segment; a header claiming more than this is damaged.
 inline constexpr std::int64_t kMaxThumbnailPixels = 4'000'000;
 QByteArray EncodeJpegBytes(const QImage& image, const SaveParameters& params);
 void EncodeJpegFile(const QImage& image, const QString& path, const SaveParameters& params);
+// Where the primary picture of a JPEG file ends: the bytes after its EOI marker belong to
+// something else (a phone's motion-photo video, further pictures of a multi-picture file).
+struct JpegExtent {
+  qsizetype primaryLength = 0;     // up to and including the EOI marker
+  bool multiPictureIndex = false;  // an APP2 "MPF" index locates further pictures by offset
+};
+JpegExtent JpegPrimaryExtent(const QByteArray& jpeg, const QString& name);
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
 
 HeaderFacts PngHeader(const QString& path);
 QImage DecodePng(const QString& path, bool colorManage);
-void EncodePng(const QImage& image, const QString& path, const SaveParameters& params);
+// With `carryFrom`, the ancillary chunks of that PNG file (text, ICC profile, colour space,
+// time, EXIF passed through `editExif`, copyable unknown chunks) are written too; one that
+// cannot be carried over throws ImageContentNotKept.
+void EncodePng(const QImage& image, const QString& path, const SaveParameters& params,
+               const QString& carryFrom = {},
+               const std::function<QByteArray(const QByteArray&)>& editExif = {});
+void PngLayout(const QString& path, PictureLayout& layout);
 
 HeaderFacts TiffHeader(const QString& path);
 QImage DecodeTiff(const QString& path, bool colorManage);
-void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params);
+// With `icc`, the ICC profile is stored too (Exiv2 treats it as a tag of the image data and
+// leaves it to the writer of the pixels).
+void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params,
+                const QByteArray& icc = {});
+QByteArray ReadTiffIccProfile(const QString& path);
+void TiffLayout(const QString& path, PictureLayout& layout);
 
 HeaderFacts GifHeader(const QString& path);
 QImage DecodeGif(const QString& path);
@@ -89,6 +109,20 @@ void ReadExifFacts(const QString& path, ImageInfo& info);
 void ApplyExifEdit(const QString& path, const ExifEdit& edit);
 // The JPEG bytes of the EXIF thumbnail, empty when none.
 QByteArray ReadExifThumbnailBytes(const QString& path);
+
+// An EXIF block (a TIFF structure, as a PNG eXIf chunk holds it) with the edit's fields.
+QByteArray EncodeExifBlock(const ExifEdit& edit);
+// A PNG eXIf block (a TIFF structure) with orientation 1 and the new EXIF pixel size; throws
+// ImageContentNotKept when Exiv2 cannot read or write it.
+QByteArray UprightExifBlock(const QByteArray& tiffStructure, const QSize& size);
+// Copies EXIF (orientation 1, new pixel size), IPTC and XMP of the TIFF file `from` into the
+// newly written TIFF file `to`, in place. Throws ImageContentNotKept when any tag, the IPTC or
+// the XMP data did not arrive.
+void CarryTiffMetadata(const QString& from, const QString& to, const QSize& size);
+
+// Encodes `image` into `path` with the encoder SaveImage uses for `extension`.
+void EncodeForExtension(const QImage& image, const QString& path, const QString& extension,
+                        const SaveParameters& params);
 
 // Converts `image` to sRGB when `icc` is an RGB profile Qt can apply (matrix/TRC); other
 // profiles (CMYK, LUT-based) leave the pixels as decoded.

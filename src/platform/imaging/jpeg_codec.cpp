@@ -215,6 +215,14 @@ QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors, st
   return DecodeMemory(bytes, nameForErrors, nullptr, maxPixels);
 }
 
+QImage DecodeJpegBytesCovering(const QByteArray& bytes, const QString& nameForErrors, int box) {
+  LoadOptions options;
+  options.jpegScale = 0;
+  options.targetWidth = box;
+  options.targetHeight = box;
+  return DecodeMemory(bytes, nameForErrors, &options);
+}
+
 namespace {
 
 struct EncodeState {
@@ -281,6 +289,58 @@ void EncodeJpegFile(const QImage& image, const QString& path, const SaveParamete
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
       !f.flush())
     Fail(path, f.errorString());
+}
+
+namespace {
+
+struct ExtentState {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager err{};
+  const unsigned char* data = nullptr;
+  unsigned long size = 0;
+  unsigned long remaining = 0;
+  bool multiPictureIndex = false;
+};
+
+// Reads the whole primary picture (its coefficients, no pixels) so that libjpeg stops right
+// after its EOI marker; what the memory source still holds then lies after the picture.
+bool RunExtent(ExtentState* s) {
+  s->cinfo.err = &s->err.pub;
+  InstallErrorManager(&s->err.pub);
+  if (setjmp(s->err.jump)) {
+    jpeg_destroy_decompress(&s->cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&s->cinfo);
+  jpeg_mem_src(&s->cinfo, s->data, s->size);
+  jpeg_save_markers(&s->cinfo, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_read_header(&s->cinfo, TRUE);
+  if (std::int64_t(s->cinfo.image_width) * s->cinfo.image_height > kMaxPixels) {
+    std::strcpy(s->err.message, "the picture is too large");
+    jpeg_destroy_decompress(&s->cinfo);
+    return false;
+  }
+  for (jpeg_saved_marker_ptr m = s->cinfo.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF\0", 4) == 0)
+      s->multiPictureIndex = true;
+  jpeg_read_coefficients(&s->cinfo);
+  jpeg_finish_decompress(&s->cinfo);
+  s->remaining = static_cast<unsigned long>(s->cinfo.src->bytes_in_buffer);
+  jpeg_destroy_decompress(&s->cinfo);
+  return true;
+}
+
+}  // namespace
+
+JpegExtent JpegPrimaryExtent(const QByteArray& jpeg, const QString& name) {
+  auto s = std::make_unique<ExtentState>();
+  s->data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+  s->size = static_cast<unsigned long>(jpeg.size());
+  if (!RunExtent(s.get())) Fail(name, QString::fromLatin1(s->err.message));
+  JpegExtent extent;
+  extent.primaryLength = jpeg.size() - qsizetype(std::min<unsigned long>(s->remaining, s->size));
+  extent.multiPictureIndex = s->multiPictureIndex;
+  return extent;
 }
 
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name) {

@@ -3,6 +3,7 @@
 #include "platform/imaging/imaging_internal.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <csetjmp>
 #include <cstdio>
@@ -23,6 +24,8 @@ struct PngState {
   bool wantIcc = false;
   QByteArray icc;
   HeaderFacts facts;
+  int colorType = 0, depth = 0;
+  bool interlaced = false, transparentColour = false;
   QImage image;
   std::vector<png_bytep> rows;
   char message[256] = "unknown error";
@@ -55,10 +58,14 @@ bool RunRead(PngState* s) {
   png_set_user_limits(s->png, 1'000'000, 1'000'000);
   png_read_info(s->png, s->info);
   png_uint_32 w = 0, h = 0;
-  int depth = 0, colorType = 0;
-  png_get_IHDR(s->png, s->info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
+  int depth = 0, colorType = 0, interlace = 0;
+  png_get_IHDR(s->png, s->info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
   s->facts.width = int(w);
   s->facts.height = int(h);
+  s->colorType = colorType;
+  s->depth = depth;
+  s->interlaced = interlace != PNG_INTERLACE_NONE;
+  s->transparentColour = png_get_valid(s->png, s->info, PNG_INFO_tRNS) != 0;
   png_uint_32 resX = 0, resY = 0;
   int unit = 0;
   if (png_get_pHYs(s->png, s->info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER)
@@ -109,15 +116,114 @@ std::unique_ptr<PngState> Read(const QString& path, bool headerOnly, bool wantIc
   return s;
 }
 
+// The source file of a rewrite, read whole with every chunk kept, so that its ancillary
+// chunks can be written into the new file. Its structs stay alive until the write is done:
+// the chunk data written are the ones libpng holds here.
+struct PngCarryState {
+  FILE* fp = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  char message[256] = "unknown error";
+  ~PngCarryState() {
+    if (png) png_destroy_read_struct(&png, &info, nullptr);
+    if (fp) std::fclose(fp);
+  }
+};
+
+bool RunCarryRead(PngCarryState* s) {
+  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, nullptr, PngWarning);
+  if (!s->png) return false;
+  png_set_error_fn(s->png, s, [](png_structp png, png_const_charp msg) {
+    auto* st = static_cast<PngCarryState*>(png_get_error_ptr(png));
+    std::snprintf(st->message, sizeof st->message, "%s", msg ? msg : "error");
+    png_longjmp(png, 1);
+  }, PngWarning);
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) return false;
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_init_io(s->png, s->fp);
+  png_set_user_limits(s->png, 1'000'000, 1'000'000);
+  png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+  png_read_png(s->png, s->info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
 struct PngWriteState {
   FILE* fp = nullptr;
   png_structp png = nullptr;
   png_infop info = nullptr;
   const QImage* image = nullptr;
   const SaveParameters* params = nullptr;
+  const PngCarryState* carry = nullptr;
+  const std::function<QByteArray(const QByteArray&)>* editExif = nullptr;
+  QByteArray exif;  // the edited EXIF block, alive until written
   std::vector<png_bytep> rows;
+  std::vector<uint8_t> packed;
+  bool notKept = false;
   char message[256] = "unknown error";
 };
+
+// Copies the source's ancillary chunks into the new file's info. A chunk that cannot be
+// carried over (one whose meaning depends on the pixel data, or an unknown one marked unsafe
+// to copy) stops the write: the caller keeps the original.
+void CarryChunks(PngWriteState* s, int writtenColorType) {
+  png_structp rp = s->carry->png;
+  png_infop ri = s->carry->info;
+  png_structp wp = s->png;
+  png_infop wi = s->info;
+  auto refuse = [&](const char* what) {
+    s->notKept = true;
+    std::snprintf(s->message, sizeof s->message, "its %s chunk cannot be carried over", what);
+    png_longjmp(wp, 1);
+  };
+  if (png_get_valid(rp, ri, PNG_INFO_oFFs)) refuse("oFFs");
+  if (png_get_valid(rp, ri, PNG_INFO_pCAL)) refuse("pCAL");
+  if (png_get_valid(rp, ri, PNG_INFO_sCAL)) refuse("sCAL");
+  if (png_get_valid(rp, ri, PNG_INFO_sPLT)) refuse("sPLT");
+  if (png_get_valid(rp, ri, PNG_INFO_hIST)) refuse("hIST");
+  const int sourceColorType = png_get_color_type(rp, ri);
+  png_fixed_point gamma = 0;
+  if (png_get_gAMA_fixed(rp, ri, &gamma)) png_set_gAMA_fixed(wp, wi, gamma);
+  png_fixed_point wx, wy, rx, ry, gx, gy, bx, by;
+  if (png_get_cHRM_fixed(rp, ri, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by))
+    png_set_cHRM_fixed(wp, wi, wx, wy, rx, ry, gx, gy, bx, by);
+  int intent = 0;
+  if (png_get_sRGB(rp, ri, &intent)) png_set_sRGB(wp, wi, intent);
+  png_charp iccName = nullptr;
+  int iccCompression = 0;
+  png_bytep icc = nullptr;
+  png_uint_32 iccLength = 0;
+  if (png_get_iCCP(rp, ri, &iccName, &iccCompression, &icc, &iccLength) && icc)
+    png_set_iCCP(wp, wi, iccName, iccCompression, icc, iccLength);
+  // Significant bits and background are stated per channel of the colour type.
+  if ((sourceColorType & ~PNG_COLOR_MASK_ALPHA) == (writtenColorType & ~PNG_COLOR_MASK_ALPHA)) {
+    png_color_8p sig = nullptr;
+    if (png_get_sBIT(rp, ri, &sig) && sig) png_set_sBIT(wp, wi, sig);
+    png_color_16p background = nullptr;
+    if (png_get_bKGD(rp, ri, &background) && background) png_set_bKGD(wp, wi, background);
+  }
+  png_timep time = nullptr;
+  if (png_get_tIME(rp, ri, &time) && time) png_set_tIME(wp, wi, time);
+  png_textp text = nullptr;
+  int textCount = 0;
+  if (png_get_text(rp, ri, &text, &textCount) > 0 && text) png_set_text(wp, wi, text, textCount);
+  png_uint_32 exifLength = 0;
+  png_bytep exif = nullptr;
+  if (png_get_eXIf_1(rp, ri, &exifLength, &exif) && exif && exifLength > 0) {
+    s->exif = QByteArray(reinterpret_cast<const char*>(exif), int(exifLength));
+    if (s->editExif && *s->editExif) s->exif = (*s->editExif)(s->exif);
+    png_set_eXIf_1(wp, wi, png_uint_32(s->exif.size()),
+                   reinterpret_cast<png_bytep>(s->exif.data()));
+  }
+  png_unknown_chunkp unknown = nullptr;
+  const int unknownCount = png_get_unknown_chunks(rp, ri, &unknown);
+  for (int i = 0; i < unknownCount; ++i)
+    if ((unknown[i].name[3] & 0x20) == 0) refuse(reinterpret_cast<const char*>(unknown[i].name));
+  if (unknownCount > 0) {
+    png_set_keep_unknown_chunks(wp, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+    png_set_unknown_chunks(wp, wi, unknown, unknownCount);
+  }
+}
 
 bool RunWrite(PngWriteState* s) {
   s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s, nullptr, nullptr);
@@ -137,11 +243,14 @@ bool RunWrite(PngWriteState* s) {
     return false;
   }
   png_init_io(s->png, s->fp);
+  const bool bilevel = s->image->format() == QImage::Format_Grayscale8;
   const bool alpha = s->image->format() == QImage::Format_ARGB32;
-  png_set_IHDR(s->png, s->info, png_uint_32(s->image->width()), png_uint_32(s->image->height()), 8,
-               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+  const int colorType = bilevel ? PNG_COLOR_TYPE_GRAY : alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(s->png, s->info, png_uint_32(s->image->width()), png_uint_32(s->image->height()),
+               bilevel ? 1 : 8, colorType,
                s->params->pngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (s->carry) CarryChunks(s, colorType);
   png_set_compression_level(s->png, std::clamp(s->params->pngCompression, 0, 9));
   if (s->params->dpiX > 0) {
     const int dpiY = s->params->dpiY > 0 ? s->params->dpiY : s->params->dpiX;
@@ -149,11 +258,25 @@ bool RunWrite(PngWriteState* s) {
                  png_uint_32(dpiY / 0.0254 + 0.5), PNG_RESOLUTION_METER);
   }
   png_write_info(s->png, s->info);
-  png_set_bgr(s->png);
-  if (!alpha) png_set_filler(s->png, 0, PNG_FILLER_AFTER);  // drop the 4th byte of RGB32
   s->rows.resize(size_t(s->image->height()));
-  for (int y = 0; y < s->image->height(); ++y)
-    s->rows[size_t(y)] = const_cast<png_bytep>(s->image->constScanLine(y));
+  if (bilevel) {
+    // 1 bit per pixel, 1 = white, rows packed from the most significant bit.
+    const int w = s->image->width();
+    const size_t stride = size_t(w + 7) / 8;
+    s->packed.assign(stride * size_t(s->image->height()), 0);
+    for (int y = 0; y < s->image->height(); ++y) {
+      const uchar* in = s->image->constScanLine(y);
+      png_bytep out = s->packed.data() + stride * size_t(y);
+      for (int x = 0; x < w; ++x)
+        if (in[x] >= 128) out[x / 8] |= png_byte(0x80 >> (x % 8));
+      s->rows[size_t(y)] = out;
+    }
+  } else {
+    png_set_bgr(s->png);
+    if (!alpha) png_set_filler(s->png, 0, PNG_FILLER_AFTER);  // drop the 4th byte of RGB32
+    for (int y = 0; y < s->image->height(); ++y)
+      s->rows[size_t(y)] = const_cast<png_bytep>(s->image->constScanLine(y));
+  }
   png_write_image(s->png, s->rows.data());
   png_write_end(s->png, nullptr);
   png_destroy_write_struct(&s->png, &s->info);
@@ -175,15 +298,46 @@ QImage DecodePng(const QString& path, bool colorManage) {
   return image;
 }
 
-void EncodePng(const QImage& source, const QString& path, const SaveParameters& params) {
-  const QImage image = ToCanonical(source);
+void PngLayout(const QString& path, PictureLayout& layout) {
+  auto s = Read(path, true);
+  layout.frameCount = 1;
+  layout.pngInterlaced = s->interlaced;
+  const int base = s->colorType & ~PNG_COLOR_MASK_ALPHA;
+  const bool alpha = (s->colorType & PNG_COLOR_MASK_ALPHA) || s->transparentColour;
+  if (s->colorType == PNG_COLOR_TYPE_PALETTE) layout.pixels = PixelKind::Palette;
+  else if (s->depth > 8) layout.pixels = PixelKind::Deep;
+  else if (base == PNG_COLOR_TYPE_GRAY)
+    layout.pixels = s->depth == 1 && !alpha ? PixelKind::Bilevel : PixelKind::Grey;
+  else if (base == PNG_COLOR_TYPE_RGB) layout.pixels = alpha ? PixelKind::Rgba8 : PixelKind::Rgb8;
+  else layout.pixels = PixelKind::Other;
+  layout.dpiX = layout.dpiY = s->facts.dpiX;
+}
+
+void EncodePng(const QImage& source, const QString& path, const SaveParameters& params,
+               const QString& carryFrom, const std::function<QByteArray(const QByteArray&)>& editExif) {
+  const QImage image = params.bilevel
+                           ? Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8)
+                           : ToCanonical(source);
+  std::unique_ptr<PngCarryState> carry;
+  if (!carryFrom.isEmpty()) {
+    carry = std::make_unique<PngCarryState>();
+    carry->fp = std::fopen(QFile::encodeName(carryFrom).constData(), "rb");
+    if (!carry->fp) Fail(carryFrom, QStringLiteral("cannot open the file"));
+    if (!RunCarryRead(carry.get())) Fail(carryFrom, QString::fromLatin1(carry->message));
+  }
   auto s = std::make_unique<PngWriteState>();
   s->image = &image;
   s->params = &params;
+  s->carry = carry.get();
+  s->editExif = &editExif;
   s->fp = std::fopen(QFile::encodeName(path).constData(), "wb");
   if (!s->fp) Fail(path, QStringLiteral("cannot create the file"));
   const bool ok = RunWrite(s.get());
   const bool closed = std::fclose(s->fp) == 0;
+  if (s->notKept)
+    throw ImageContentNotKept(QStringLiteral("Cannot rewrite picture \"%1\": %2")
+                                  .arg(QFileInfo(carryFrom).fileName(), QString::fromLatin1(s->message))
+                                  .toStdString());
   if (!ok) Fail(path, QString::fromLatin1(s->message));
   if (!closed) Fail(path, QStringLiteral("cannot write the file"));
 }

@@ -84,7 +84,12 @@ void Encode(const QImage& image, const QString& path, const EncoderChoice& choic
     case Encoder::Jpeg: EncodeJpegFile(image, path, p); break;
     case Encoder::Png: EncodePng(image, path, p); break;
     case Encoder::Tiff: EncodeTiff(image, path, p); break;
-    case Encoder::Bmp: WriteWithQt(WithDpi(Flatten(image, p.background), p), path, "bmp"); break;
+    case Encoder::Bmp: {
+      QImage bmp = WithDpi(Flatten(image, p.background), p);
+      if (p.bilevel) bmp = bmp.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+      WriteWithQt(bmp, path, "bmp");
+      break;
+    }
     case Encoder::Ico: {
       // An icon holds at most 256 x 256 pixels.
       QImage icon = ToCanonical(image);
@@ -105,6 +110,16 @@ void Encode(const QImage& image, const QString& path, const EncoderChoice& choic
 }
 
 }  // namespace
+
+namespace imaging_detail {
+
+void EncodeForExtension(const QImage& image, const QString& path, const QString& extension,
+                        const SaveParameters& params) {
+  const EncoderChoice choice = EncoderFor(extension);
+  Encode(image, path, choice, params);
+}
+
+}  // namespace imaging_detail
 
 bool CanEncode(const QString& extension) {
   const EncoderChoice c = EncoderFor(extension);

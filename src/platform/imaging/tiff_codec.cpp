@@ -116,37 +116,128 @@ QImage DecodeTiff(const QString& path, bool colorManage) {
   return image;
 }
 
-void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params) {
-  const QImage image = ToCanonical(source);
+void TiffLayout(const QString& path, PictureLayout& layout) {
+  auto h = Open(path, "rm");
+  TIFF* tif = h->tif;
+  layout.frameCount = int(TIFFNumberOfDirectories(tif));
+  TIFFSetDirectory(tif, 0);
+  uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  const int colours = int(samples) - int(extra);
+  if (!hasPhotometric) layout.pixels = PixelKind::Other;
+  else if (bits > 8) layout.pixels = PixelKind::Deep;
+  else if (photometric == PHOTOMETRIC_PALETTE) layout.pixels = PixelKind::Palette;
+  else if (photometric == PHOTOMETRIC_SEPARATED) layout.pixels = PixelKind::Cmyk;
+  else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && colours == 1)
+    layout.pixels = bits == 1 && extra == 0 ? PixelKind::Bilevel : PixelKind::Grey;
+  else if ((photometric == PHOTOMETRIC_RGB ||
+            (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG)) &&
+           bits == 8 && colours == 3 && extra <= 1)
+    layout.pixels = extra == 1 ? PixelKind::Rgba8 : PixelKind::Rgb8;
+  else layout.pixels = PixelKind::Other;
+  layout.tiffCompressionKnown = true;
+  switch (compression) {
+    case COMPRESSION_NONE: layout.tiffCompression = TiffCompression::None; break;
+    case COMPRESSION_LZW: layout.tiffCompression = TiffCompression::Lzw; break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: layout.tiffCompression = TiffCompression::Deflate; break;
+    case COMPRESSION_PACKBITS: layout.tiffCompression = TiffCompression::PackBits; break;
+    case COMPRESSION_JPEG: layout.tiffCompression = TiffCompression::Jpeg; break;
+    case COMPRESSION_CCITTFAX3: layout.tiffCompression = TiffCompression::CcittG3; break;
+    case COMPRESSION_CCITTFAX4: layout.tiffCompression = TiffCompression::CcittG4; break;
+    default: layout.tiffCompressionKnown = false; break;
+  }
+  float res = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  const double perInch = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
+  if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &res) && res > 0) layout.dpiX = int(res * perInch + 0.5);
+  if (TIFFGetField(tif, TIFFTAG_YRESOLUTION, &res) && res > 0) layout.dpiY = int(res * perInch + 0.5);
+}
+
+namespace {
+
+uint16_t CompressionCode(TiffCompression c, bool bilevel, bool alpha) {
+  switch (c) {
+    case TiffCompression::None: return COMPRESSION_NONE;
+    case TiffCompression::Lzw: return COMPRESSION_LZW;
+    case TiffCompression::Deflate: return COMPRESSION_ADOBE_DEFLATE;
+    case TiffCompression::PackBits: return COMPRESSION_PACKBITS;
+    case TiffCompression::Jpeg: return bilevel || alpha ? COMPRESSION_LZW : COMPRESSION_JPEG;
+    case TiffCompression::CcittG3: return bilevel ? COMPRESSION_CCITTFAX3 : COMPRESSION_LZW;
+    case TiffCompression::CcittG4: return bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+  }
+  return COMPRESSION_NONE;
+}
+
+// One row as the file stores it: 1 bit per pixel (grey 128 and up is white; CCITT coding by
+// fax convention stores 1 as black), or 8-bit RGB(A).
+void PackRow(const QImage& image, int y, bool bilevel, bool oneIsBlack, int samples,
+             std::vector<uint8_t>& row) {
+  std::fill(row.begin(), row.end(), uint8_t(0));
+  if (bilevel) {
+    const uchar* in = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x)
+      if ((in[x] >= 128) != oneIsBlack) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+    return;
+  }
+  const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  for (int x = 0; x < image.width(); ++x) {
+    uint8_t* p = row.data() + size_t(x) * samples;
+    p[0] = uint8_t(qRed(in[x]));
+    p[1] = uint8_t(qGreen(in[x]));
+    p[2] = uint8_t(qBlue(in[x]));
+    if (samples == 4) p[3] = uint8_t(qAlpha(in[x]));
+  }
+}
+
+}  // namespace
+
+QByteArray ReadTiffIccProfile(const QString& path) {
+  auto h = Open(path, "rm");
+  uint32_t length = 0;
+  void* data = nullptr;
+  if (TIFFGetField(h->tif, TIFFTAG_ICCPROFILE, &length, &data) && data && length > 0)
+    return QByteArray(static_cast<const char*>(data), qsizetype(length));
+  return {};
+}
+
+void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params,
+                const QByteArray& icc) {
+  const bool bilevel = params.bilevel;
+  const QImage image = bilevel ? Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8)
+                               : ToCanonical(source);
   const bool alpha = image.format() == QImage::Format_ARGB32;
+  const uint16_t compression = CompressionCode(params.tiffCompression, bilevel, alpha);
+  const bool ccitt = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
   auto h = Open(path, "w");
   TIFF* tif = h->tif;
-  const int samples = alpha ? 4 : 3;
+  const int samples = bilevel ? 1 : alpha ? 4 : 3;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width()));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height()));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+               !bilevel ? PHOTOMETRIC_RGB : ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   if (alpha) {
     const uint16_t types[1] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, types);
   }
-  uint16_t compression = COMPRESSION_NONE;
-  switch (params.tiffCompression) {
-    case TiffCompression::None: compression = COMPRESSION_NONE; break;
-    case TiffCompression::Lzw: compression = COMPRESSION_LZW; break;
-    case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
-    case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
-    case TiffCompression::Jpeg: compression = alpha ? COMPRESSION_LZW : COMPRESSION_JPEG; break;
-  }
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   if (compression == COMPRESSION_JPEG)
     TIFFSetField(tif, TIFFTAG_JPEGQUALITY, std::clamp(params.tiffJpegQuality, 1, 100));
-  if (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE)
+  if (!bilevel && (compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE))
     TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+               ccitt ? uint32_t(image.height()) : TIFFDefaultStripSize(tif, 0));
   if (params.dpiX > 0) {
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(params.dpiX));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(params.dpiY > 0 ? params.dpiY : params.dpiX));
@@ -156,16 +247,10 @@ void EncodeTiff(const QImage& source, const QString& path, const SaveParameters&
     TIFFSetField(tif, TIFFTAG_DOCUMENTNAME, params.tiffDocumentName.toUtf8().constData());
   if (!params.tiffImageDescription.isEmpty())
     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, params.tiffImageDescription.toUtf8().constData());
-  std::vector<uint8_t> row(size_t(image.width()) * samples);
+  if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+  std::vector<uint8_t> row(bilevel ? size_t(image.width() + 7) / 8 : size_t(image.width()) * samples);
   for (int y = 0; y < image.height(); ++y) {
-    const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      uint8_t* p = row.data() + size_t(x) * samples;
-      p[0] = uint8_t(qRed(in[x]));
-      p[1] = uint8_t(qGreen(in[x]));
-      p[2] = uint8_t(qBlue(in[x]));
-      if (alpha) p[3] = uint8_t(qAlpha(in[x]));
-    }
+    PackRow(image, y, bilevel, ccitt, samples, row);
     if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
       Fail(path, QString::fromStdString(h->messages.error));
   }

@@ -1,12 +1,13 @@
 // Turning marked pictures and writing converted copies.
 //
 // A file is never half rewritten: a lossless JPEG turn, the EXIF thumbnail and the upright
-// orientation are written in one atomic replacement by the imaging layer, a re-encoded
-// picture replaces its file only once complete, and new files (BMP copies, conversions) are
+// orientation are written in one atomic replacement by the imaging layer (with whatever
+// follows the picture's data), a re-encoded picture replaces its file only once complete and
+// only when everything the file held came with it (metadata, compression, 24-bit colour or
+// 1-bit pixels; otherwise a turned copy is written), and new files (BMP copies, conversions) are
 // written under a private name and then renamed to a free name without replacing anything.
 // A mark is cleared only when the picture was really turned.
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -52,35 +53,37 @@ QString SaveAsNewFile(const QImage& Image, const std::function<QString(int)>& Ca
   throw tw::ImageError(QStringLiteral("No free name for \"%1\"").arg(first).toStdString());
 }
 
-// Whether the re-encoded picture could replace its file without losing anything the file
-// holds: one frame only, no more than 8 bits per sample, and alpha only where the format
-// keeps it. Anything else gets a turned BMP copy and the file stays as it is.
-bool CanRewriteInPlace(const QString& FileName, const QImage& Picture) {
+// Whether the turned picture may be written over its file: only formats of the writable
+// table that we can encode. Whether the rewrite keeps everything the file holds (one frame,
+// 24-bit colour or 1-bit pixels, metadata, compression) is decided by tw::RewritePicture,
+// which refuses otherwise; the file then gets a turned BMP copy and stays as it is.
+bool MayRewriteInPlace(const QString& FileName) {
   const QString ext = SourceExtension(FileName);
-  if (!IsExtensionInTable(ext, WritableExtensions, int(WritableExtensions.size()) - 1) ||
-      !tw::CanEncode(ext))
-    return false;
-  const bool gif = IsGifExtension(ext);
-  const bool tiff = IsTiffExtension(ext);
-  QImageReader reader(FileName, gif ? "gif" : tiff ? "tiff" : QByteArray());
-  if (gif || tiff) {
-    // An unknown count is treated like several frames: the copy keeps the file safe.
-    if (reader.imageCount() != 1) return false;
+  return IsExtensionInTable(ext, WritableExtensions, int(WritableExtensions.size()) - 1) &&
+         tw::CanEncode(ext);
+}
+
+// Loads the picture to be turned: its format found from its content (falling back to the
+// extension), again by its extension when that fails, with the fixed camera-RAW settings.
+// Pixels that go back into their own file, which keeps its colour profile, are loaded as
+// stored; a copy carries no profile, so its pixels are converted to sRGB (ColorManage).
+QImage LoadForTurn(const QString& FileName, bool ColorManage) {
+  tw::LoadOptions options;
+  SetRawParameters(options);
+  options.colorManage = ColorManage;
+  options.byContent = true;
+  try {
+    const QImage picture = tw::LoadImage(FileName, options);
+    if (!picture.isNull()) return picture;
+  } catch (const tw::ImageAborted&) {
+    throw;
+  } catch (const tw::ImageError&) {
   }
-  switch (reader.imageFormat()) {
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-    case QImage::Format_Grayscale16:
-      return false;  // deeper than what the encoders write back
-    default:
-      break;
-  }
-  if (Picture.hasAlphaChannel()) {
-    const bool keepsAlpha = ext.compare(u".png", Qt::CaseInsensitive) == 0 || tiff;
-    if (!keepsAlpha) return false;
-  }
-  return true;
+  options.byContent = false;
+  const QImage picture = tw::LoadImage(FileName, options);
+  if (picture.isNull())
+    throw tw::ImageError(QStringLiteral("\"%1\" holds no picture").arg(FileName).toStdString());
+  return picture;
 }
 
 tw::SaveParameters OwnSaveParameters(const QString& FileName) {
@@ -107,18 +110,17 @@ std::uint8_t TLumigridShellProcessor::RotateJpegLossless(const QString& FileName
 std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, int Angle,
                                                        QString* Detail) {
   try {
-    tw::LoadOptions options;
-    QImage picture = LoadWithRawParameters(options, FileName);
-    if (picture.isNull()) {
-      if (Detail) *Detail = QStringLiteral("\"%1\" holds no picture").arg(FileName);
-      return 1;  // nothing was turned, so the mark must stay
+    if (MayRewriteInPlace(FileName)) {
+      const QImage turned = tw::Rotate(LoadForTurn(FileName, false), Angle);
+      try {
+        // Saved over the file with the parameters read from it, its metadata carried over.
+        tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName));  // atomic
+        return 0;
+      } catch (const tw::ImageContentNotKept&) {
+        // Something would be lost: the file stays as it is and gets a turned copy.
+      }
     }
-    const bool inPlace = CanRewriteInPlace(FileName, picture);
-    const QImage turned = tw::Rotate(picture, Angle);
-    if (inPlace) {
-      SavePictureFile(turned, FileName, OwnSaveParameters(FileName));  // atomic replacement
-      return 0;
-    }
+    const QImage turned = tw::Rotate(LoadForTurn(FileName, true), Angle);
     tw::SaveParameters params = OwnSaveParameters(FileName);
     const QString base = SourceFolder(FileName) + SourceBaseName(FileName);
     const QString copy = SaveAsNewFile(
@@ -150,7 +152,10 @@ tw::FileJobReport TLumigridShellProcessor::ApplyRotations(std::uint8_t ListType,
       report.Add(entry, {}, tw::FileOutcome::Skipped, QStringLiteral("Not turned"));
       return true;
     }
-    const bool jpeg = IsJpegExtension(SourceExtension(entry));
+    // JPEG data is turned losslessly whatever the file is called; the extension decides only
+    // when the content has no signature we know.
+    const QString format = tw::ReadPictureLayout(entry).format;
+    const bool jpeg = format.isEmpty() ? IsJpegExtension(SourceExtension(entry)) : format == u"jpeg";
     const bool clockwise = item->Rotation == rotClockwise;
     QString detail;
     std::uint8_t result = 1;

@@ -2,7 +2,7 @@
 
 #include "platform/rounding.h"
 
-QImage LoadWithRawParameters(tw::LoadOptions& options, const QString& FileName) {
+void SetRawParameters(tw::LoadOptions& options) {
   options.iconBackground = QColor(255, 255, 255);
   options.raw.gamma = 0.6;
   options.raw.bright = 1.0;
@@ -13,6 +13,10 @@ QImage LoadWithRawParameters(tw::LoadOptions& options, const QString& FileName) 
   options.raw.useCameraWB = false;
   options.raw.fourColorRGB = false;
   options.raw.autoAdjustColors = false;
+}
+
+QImage LoadWithRawParameters(tw::LoadOptions& options, const QString& FileName) {
+  SetRawParameters(options);
   // Colour management is a per-call option here (never a process-wide switch flipped by a
   // worker thread), on only for the full load by extension.
   options.byContent = options.getThumbnail;

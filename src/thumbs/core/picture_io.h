@@ -8,6 +8,10 @@
 #include <QImage>
 #include <QString>
 
+// Sets the program's fixed load parameters on `options`: white icon background and the
+// camera-RAW development values.
+void SetRawParameters(tw::LoadOptions& options);
+
 // Sets the program's fixed load parameters on `options` (white icon background, the camera-RAW
 // development values) and loads FileName: by content (known signatures, falling back to the
 // extension) when options.getThumbnail is set, otherwise by extension with colour management.

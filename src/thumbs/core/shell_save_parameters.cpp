@@ -24,10 +24,16 @@ TLG_Shell_SaveParameters ImagingDefaultSaveParameters() {
 
 TLG_Shell_SaveParameters ReadSaveParameters(const QString& FileName) {
   TLG_Shell_SaveParameters s = ImagingDefaultSaveParameters();
-  // The resolution is what a file reliably tells about how it was written; the encoders'
-  // settings (quality, compression) cannot be read back from the data.
+  // The resolution, compression and interlacing are what a file reliably tells about how it
+  // was written; an encoder's quality setting cannot be read back from the data.
   const tw::ImageInfo info = tw::ReadImageInfo(FileName);
   if (info.dpiX > 0) s.Dpi = s.DpiX = s.DpiY = info.dpiX;
+  // How the file stores its pixels: its TIFF compression and PNG interlacing.
+  const tw::PictureLayout layout = tw::ReadPictureLayout(FileName);
+  if (layout.dpiY > 0 && info.dpiX > 0) s.DpiY = layout.dpiY;
+  if (layout.format == QLatin1String("tiff") && layout.tiffCompressionKnown)
+    s.TIFF_Compression = layout.tiffCompression;
+  if (layout.format == QLatin1String("png")) s.PNG_Interlaced = layout.pngInterlaced;
   return s;
 }
 

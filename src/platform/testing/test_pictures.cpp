@@ -1,0 +1,266 @@
+// Tagged TIFF and PNG test pictures through libtiff and libpng (see test_pictures.h).
+#include "platform/testing/test_pictures.h"
+
+#include "platform/imaging/imaging_internal.h"
+
+#include <QFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+#include <tiffio.h>
+
+namespace tw {
+namespace {
+
+using imaging_detail::Fail;
+
+// The picture's rows in the recipe's layout: bytes per row as the file stores them.
+struct Rows {
+  int samples = 3, bits = 8;
+  std::vector<std::vector<uint8_t>> data;
+  QList<QRgb> palette;
+};
+
+Rows RowsOf(const TestPictureRecipe& r) {
+  Rows rows;
+  const QImage rgba = r.picture.convertToFormat(QImage::Format_ARGB32);
+  const QImage grey = r.picture.convertToFormat(QImage::Format_Grayscale8);
+  const QImage indexed = r.picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  rows.palette = indexed.colorTable();
+  const int w = rgba.width();
+  switch (r.pixels) {
+    case PixelKind::Rgba8: rows.samples = 4; break;
+    case PixelKind::Bilevel: rows.samples = 1; rows.bits = 1; break;
+    case PixelKind::Palette:
+    case PixelKind::Grey: rows.samples = 1; break;
+    default: break;
+  }
+  for (int y = 0; y < rgba.height(); ++y) {
+    std::vector<uint8_t> row(size_t(w * rows.samples * rows.bits + 7) / 8, 0);
+    const auto* in = reinterpret_cast<const QRgb*>(rgba.constScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      switch (r.pixels) {
+        case PixelKind::Bilevel:
+          if (grey.constScanLine(y)[x] >= 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+          break;
+        case PixelKind::Palette: row[size_t(x)] = indexed.constScanLine(y)[x]; break;
+        case PixelKind::Grey: row[size_t(x)] = grey.constScanLine(y)[x]; break;
+        default: {
+          uint8_t* p = row.data() + size_t(x) * rows.samples;
+          p[0] = uint8_t(qRed(in[x]));
+          p[1] = uint8_t(qGreen(in[x]));
+          p[2] = uint8_t(qBlue(in[x]));
+          if (rows.samples == 4) p[3] = uint8_t(qAlpha(in[x]));
+        }
+      }
+    }
+    rows.data.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void WriteTiff(const QString& path, const TestPictureRecipe& r) {
+  const Rows rows = RowsOf(r);
+  TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!tif) Fail(path, QStringLiteral("cannot create the file"));
+  std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
+  const uint32_t w = uint32_t(r.picture.width()), h = uint32_t(r.picture.height());
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, rows.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rows.samples);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  uint16_t photometric = PHOTOMETRIC_RGB;
+  if (r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey) photometric = PHOTOMETRIC_MINISBLACK;
+  if (r.pixels == PixelKind::Palette) photometric = PHOTOMETRIC_PALETTE;
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  if (r.pixels == PixelKind::Rgba8) {
+    const uint16_t types[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, types);
+  }
+  std::vector<uint16_t> red(256), green(256), blue(256);
+  if (r.pixels == PixelKind::Palette) {
+    for (int i = 0; i < rows.palette.size() && i < 256; ++i) {
+      red[size_t(i)] = uint16_t(qRed(rows.palette[i]) * 257);
+      green[size_t(i)] = uint16_t(qGreen(rows.palette[i]) * 257);
+      blue[size_t(i)] = uint16_t(qBlue(rows.palette[i]) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  uint16_t compression = COMPRESSION_NONE;
+  switch (r.compression) {
+    case TiffCompression::Lzw: compression = COMPRESSION_LZW; break;
+    case TiffCompression::Deflate: compression = COMPRESSION_ADOBE_DEFLATE; break;
+    case TiffCompression::PackBits: compression = COMPRESSION_PACKBITS; break;
+    case TiffCompression::Jpeg: compression = COMPRESSION_JPEG; break;
+    case TiffCompression::CcittG3: compression = COMPRESSION_CCITTFAX3; break;
+    case TiffCompression::CcittG4: compression = COMPRESSION_CCITTFAX4; break;
+    case TiffCompression::None: break;
+  }
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  if (!r.icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(r.icc.size()), r.icc.constData());
+  for (uint32_t y = 0; y < h; ++y)
+    if (TIFFWriteScanline(tif, const_cast<uint8_t*>(rows.data[y].data()), y, 0) < 0)
+      Fail(path, QStringLiteral("cannot write a row"));
+  if (!TIFFWriteDirectory(tif)) Fail(path, QStringLiteral("cannot write the directory"));
+}
+
+struct PngJump {
+  std::jmp_buf jump;
+};
+
+void WritePng(const QString& path, const TestPictureRecipe& r) {
+  const Rows rows = RowsOf(r);
+  FILE* fp = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (!fp) Fail(path, QStringLiteral("cannot create the file"));
+  auto jump = std::make_unique<PngJump>();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, jump.get(),
+      [](png_structp p, png_const_charp) {
+        std::longjmp(static_cast<PngJump*>(png_get_error_ptr(p))->jump, 1);
+      }, [](png_structp, png_const_charp) {});
+  png_infop info = png_create_info_struct(png);
+  // Everything the writer needs lives outside this frame, so the jump leaves nothing behind.
+  std::vector<png_text> texts;
+  std::vector<QByteArray> textBytes;
+  QByteArray exif;
+  std::vector<png_color> palette;
+  std::vector<png_bytep> pointers;
+  std::vector<png_unknown_chunk> chunks;
+  if (setjmp(jump->jump)) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(fp);
+    Fail(path, QStringLiteral("cannot write the PNG file"));
+  }
+  png_init_io(png, fp);
+  int colorType = PNG_COLOR_TYPE_RGB;
+  if (r.pixels == PixelKind::Rgba8) colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  if (r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey) colorType = PNG_COLOR_TYPE_GRAY;
+  if (r.pixels == PixelKind::Palette) colorType = PNG_COLOR_TYPE_PALETTE;
+  png_set_IHDR(png, info, png_uint_32(r.picture.width()), png_uint_32(r.picture.height()), rows.bits,
+               colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (r.pixels == PixelKind::Palette) {
+    for (const QRgb c : rows.palette)
+      palette.push_back(png_color{png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
+    png_set_PLTE(png, info, palette.data(), int(palette.size()));
+  }
+  if (!r.icc.isEmpty())
+    png_set_iCCP(png, info, "test profile", PNG_COMPRESSION_TYPE_BASE,
+                 reinterpret_cast<png_const_bytep>(r.icc.constData()), png_uint_32(r.icc.size()));
+  for (const auto& [keyword, text] : r.texts) {
+    textBytes.push_back(keyword);
+    textBytes.push_back(text);
+  }
+  for (size_t i = 0; i + 1 < textBytes.size(); i += 2) {
+    png_text t{};
+    t.compression = PNG_TEXT_COMPRESSION_NONE;
+    t.key = textBytes[i].data();
+    t.text = textBytes[i + 1].data();
+    t.text_length = size_t(textBytes[i + 1].size());
+    texts.push_back(t);
+  }
+  if (!texts.empty()) png_set_text(png, info, texts.data(), int(texts.size()));
+  if (!r.exifDate.isEmpty()) {
+    ExifEdit edit;
+    edit.dateTimeOriginal = r.exifDate;
+    edit.xpTitle = r.exifXpTitle;
+    edit.orientation = r.exifOrientation;
+    exif = imaging_detail::EncodeExifBlock(edit);
+    png_set_eXIf_1(png, info, png_uint_32(exif.size()), reinterpret_cast<png_bytep>(exif.data()));
+  }
+  for (const auto& [name, data] : r.privateChunks) {
+    png_unknown_chunk c{};
+    std::memcpy(c.name, name.constData(), std::min<size_t>(4, size_t(name.size())));
+    c.data = reinterpret_cast<png_bytep>(const_cast<char*>(data.constData()));
+    c.size = size_t(data.size());
+    c.location = PNG_HAVE_IHDR;
+    chunks.push_back(c);
+  }
+  if (!chunks.empty()) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+    png_set_unknown_chunks(png, info, chunks.data(), int(chunks.size()));
+  }
+  png_write_info(png, info);
+  for (const auto& row : rows.data) pointers.push_back(const_cast<png_bytep>(row.data()));
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(fp) != 0) Fail(path, QStringLiteral("cannot write the file"));
+}
+
+}  // namespace
+
+void WriteTestPicture(const QString& path, const TestPictureRecipe& recipe) {
+  const QString ext = imaging_detail::NormalizedExtension(path, true);
+  if (ext == u"png") WritePng(path, recipe);
+  else WriteTiff(path, recipe);
+}
+
+namespace {
+
+// Reads a PNG file whole and hands its info to `use` (nothing when unreadable).
+template <typename F>
+void WithPngInfo(const QString& path, F&& use) {
+  FILE* fp = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!fp) return;
+  auto jump = std::make_unique<PngJump>();
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, jump.get(),
+      [](png_structp p, png_const_charp) {
+        std::longjmp(static_cast<PngJump*>(png_get_error_ptr(p))->jump, 1);
+      }, [](png_structp, png_const_charp) {});
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(jump->jump)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(fp);
+    return;
+  }
+  png_init_io(png, fp);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  use(png, info);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(fp);
+}
+
+}  // namespace
+
+QByteArray ReadTestIccProfile(const QString& path) {
+  QByteArray icc;
+  const QByteArray head = imaging_detail::ReadHead(path, 4);
+  if (head.startsWith("II") || head.startsWith("MM")) {
+    try {
+      return imaging_detail::ReadTiffIccProfile(path);
+    } catch (const ImageError&) {
+      return {};
+    }
+  }
+  WithPngInfo(path, [&](png_structp png, png_infop info) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep data = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &data, &length) && data)
+      icc = QByteArray(reinterpret_cast<const char*>(data), int(length));
+  });
+  return icc;
+}
+
+QList<QPair<QByteArray, QByteArray>> ReadTestPngTexts(const QString& path) {
+  QList<QPair<QByteArray, QByteArray>> result;
+  WithPngInfo(path, [&](png_structp png, png_infop info) {
+    png_textp text = nullptr;
+    int count = 0;
+    png_get_text(png, info, &text, &count);
+    for (int i = 0; i < count; ++i) {
+      const size_t length = text[i].text_length ? text[i].text_length : text[i].itxt_length;
+      result.append({QByteArray(text[i].key), QByteArray(text[i].text, qsizetype(length))});
+    }
+  });
+  return result;
+}
+
+}  // namespace tw

@@ -1,0 +1,37 @@
+// Writers and readers of TIFF and PNG files in chosen pixel layouts, with an ICC profile,
+// PNG text chunks and an eXIf chunk, for tests of rewrites that must keep them. They live
+// here because only src/platform may include libtiff and libpng; the program never calls them.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "platform/imaging/imaging.h"
+
+namespace tw {
+
+struct TestPictureRecipe {
+  QImage picture;                                   // any format; converted as the layout says
+  PixelKind pixels = PixelKind::Rgb8;               // Rgb8, Rgba8, Bilevel, Palette or Grey
+  TiffCompression compression = TiffCompression::None;  // TIFF only
+  QByteArray icc;                                   // ICC profile, none when empty
+  QList<QPair<QByteArray, QByteArray>> texts;       // PNG tEXt chunks: keyword, text
+  QList<QPair<QByteArray, QByteArray>> privateChunks;  // PNG chunks of our own: name, data
+  // PNG only: an eXIf chunk with this capture date, XP title and orientation (none when the
+  // date is empty).
+  QString exifDate, exifXpTitle;
+  int exifOrientation = 1;
+};
+
+// Writes the recipe as TIFF or PNG, by the extension of `path`. Throws ImageError.
+void WriteTestPicture(const QString& path, const TestPictureRecipe& recipe);
+
+// The ICC profile stored in a TIFF or PNG file (empty when none or unreadable).
+QByteArray ReadTestIccProfile(const QString& path);
+// The text chunks of a PNG file, in file order (keyword, text).
+QList<QPair<QByteArray, QByteArray>> ReadTestPngTexts(const QString& path);
+
+}  // namespace tw
