@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include "app/widgets/checked_combo_text.h"
 #include "common/scripted_prompter.h"
@@ -301,6 +302,35 @@ TEST(CheckedComboBox, ClickOnTheOpenControlClosesTheListForGood) {
   QTest::mouseRelease(form, Qt::LeftButton, {}, form->mapFromGlobal(elsewhere));
 }
 
+// The same through the window system's event path, where the open list really takes the press.
+// (Qt on X11 and offscreen does not pass the closing press on to the widget under the mouse at
+// all; where a platform does, the attribute above keeps it from reopening the list.)
+TEST(CheckedComboBox, PressOnTheButtonThroughTheWindowSystemLeavesTheListClosed) {
+  QWidget host;
+  auto* box = new TCheckedComboBox(&host);
+  box->SetItems(kCaptionItems);
+  auto* other = new QLineEdit(&host);
+  other->setGeometry(0, 100, 100, 24);
+  host.resize(300, 200);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  QWindow* window = host.windowHandle();
+  const QPoint onButton = box->DropButton()->mapTo(&host, QPoint(5, 5));
+  const QPoint onEdit = box->EditBox()->mapTo(&host, QPoint(10, 5));
+
+  for (const QPoint& at : {onButton, onEdit}) {
+    box->DropDown();
+    ASSERT_TRUE(box->IsDroppedDown());
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    EXPECT_FALSE(box->IsDroppedDown()) << at.x() << "," << at.y();
+  }
+  box->DropDown();  // elsewhere
+  QTest::mouseClick(window, Qt::LeftButton, {}, other->geometry().center());
+  QApplication::processEvents();
+  EXPECT_FALSE(box->IsDroppedDown());
+}
+
 TEST(CheckedComboBox, LayoutFollowsTheFont) {
   TCheckedComboBox box;
   box.resize(200, 10);
@@ -321,7 +351,8 @@ TEST(CheckedComboBox, ColoursAndFocusEvents) {
   auto* other = new QLineEdit(&host);
   other->move(0, 40);
   host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  host.activateWindow();  // focus events need the active window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
   other->setFocus(Qt::TabFocusReason);
   const QColor yellow(255, 255, 200), grey(230, 230, 230), white(255, 255, 255);
   box->SetBackColor(yellow);  // the edit part and the list
