@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
@@ -65,6 +67,12 @@ int main(int argc, char** argv) {
     if (grid->InfoShowing()) grid->ShowItemInfo(Thumb);  // the window follows the click
   };
   grid->OnStartedLoading = [status](TLumigrid*) { status->setText(QStringLiteral("Loading...")); };
+  grid->OnNamesSkipped = [&window](TLumigrid*, int, const QString& Message) {
+    // Shown after the loader's call has returned, so the load goes on behind the message.
+    QTimer::singleShot(0, &window, [&window, Message] {
+      QMessageBox::warning(&window, QStringLiteral("Tarnwick"), Message);
+    });
+  };
   grid->OnfinishedLoading = [status, grid](TLumigrid*) {
     status->setText(QStringLiteral("%1 pictures").arg(grid->VisibleCount()));
   };
