@@ -18,6 +18,7 @@
 #include "platform/camera/fake_camera.h"
 #include "platform/datetime.h"
 #include "platform/main_thread_invoker.h"
+#include "platform/sqlite_db.h"
 #include "platform/thumb_cache_db.h"
 #include "thumbs/ui/lumigrid.h"
 
@@ -200,6 +201,41 @@ TEST_F(BrowseE2E, GarbageCacheFileIsRebuilt) {
   EXPECT_TRUE(grid->Cache().IsOpen());
   BrowseAndWait(*grid);
   EXPECT_EQ(decodes_.load(), 0) << "the rebuilt cache serves the second browse";
+}
+
+// A cache file damaged in its middle pages opens (no whole-file check at start); the load that
+// meets the damage rebuilds the cache, every item still gets its picture, and the new cache
+// file is sound.
+TEST_F(BrowseE2E, CacheDamagedInItsMiddleIsRebuiltByTheLoadThatMeetsIt) {
+  WritePictures(24);
+  {
+    auto grid = MakeGrid();
+    BrowseAndWait(*grid);
+  }  // the grid's end closes the cache: everything is in the main file
+  const QString path = tw::CacheFilePath(cache_, kTable);
+  ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+  const qint64 size = QFileInfo(path).size();
+  ASSERT_GT(size, 6 * 8192);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 from = (size / 3) / 8192 * 8192;
+    const qint64 to = (size * 2 / 3) / 8192 * 8192;
+    f.seek(from);
+    f.write(QByteArray(to - from, '\x5a'));
+  }
+
+  decodes_ = 0;
+  auto grid = MakeGrid();
+  ASSERT_TRUE(grid->Cache().IsOpen()) << grid->Cache().LastError().toStdString();
+  BrowseAndWait(*grid);
+  EXPECT_EQ(grid->ItemCount(), 25);
+  EXPECT_GT(decodes_.load(), 0) << "the damaged records' pictures are decoded";
+  ExpectItemsMatchFiles(*grid, false);
+  EXPECT_TRUE(grid->Cache().IsOpen());
+  EXPECT_LT(QFileInfo(path).size(), size) << "the damaged file was replaced";
+  tw::SqliteDb check = tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite);
+  EXPECT_EQ(check.QueryText(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
 TEST_F(BrowseE2E, FolderTreeAndFileListBrowses) {

@@ -81,6 +81,9 @@ void TLumigrid::LoaderFinished(TThumbsLoader& Loader) {
 }
 
 void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
+  // The loader waits in this call, its cache session idle: a file its session found damaged is
+  // rebuilt now, and the session reopens the new one for the next item.
+  Cache_.RepairIfDamaged();
   if (!Loader_ || Sender != Loader_.get()) return;
   const int index = Lists_.AllToVisibleIndex(Sender->LoadedIndex);
   if (index >= 0) RedrawItem(index, true);
