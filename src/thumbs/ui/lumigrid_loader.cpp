@@ -91,7 +91,11 @@ void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
 
 void TLumigrid::LoaderListBuilt(TThumbsLoader* Sender) {
   Relayout(false);
-  if (Sender == Loader_.get()) ReportSkippedNames();
+  if (Sender == Loader_.get()) {
+    const QPointer<TLumigrid> alive(this);
+    ReportSkippedNames();  // its handler may free the grid
+    if (!alive) return;
+  }
   // The handler may free the grid: it runs on a copy (the member dies with the grid), and the
   // grid is touched afterwards only when it still exists. A sort it asks for while the list is
   // still being built is done at once (see SortItems), so the flag is cleared only after it.
