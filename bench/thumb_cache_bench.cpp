@@ -1,5 +1,5 @@
 // Thumbnail cache speed: the loader's lookup + read of a complete record, a record write, and
-// opening an existing cache (which runs the integrity check over the whole file).
+// opening an existing cache (constant work: no check of the whole file at open).
 #include "platform/thumb_cache_db.h"
 
 #include <benchmark/benchmark.h>
@@ -67,5 +67,7 @@ void BM_ActivateExisting(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ActivateExisting)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+// A large cache (about 800 MB): filled once, so the iterations are fixed.
+BENCHMARK(BM_ActivateExisting)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -55,6 +55,7 @@ class BenchGrid : public TThumbsLoaderHost {
   }
   void RemoveListItemAt(int Index) override { delete all_.takeAt(Index); }
   void LoaderSortAndFilter() override {}
+  void NamesSkipped(int) override {}
   void OnAddToQue_SetConditions(TThumbEx*, bool&) override {}
   bool DBActive() const override { return cache_ != nullptr; }
   std::unique_ptr<LumigridCacheSession> NewLoaderCacheSession() override {

@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/file_names.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -408,6 +410,8 @@ bool IsSameFile(const QString& a, const QString& b) {
 
 Result RenameNoReplace(const QString& from, const QString& to) {
   const QString what = QStringLiteral("Cannot rename %1 to %2").arg(Quoted(from), Quoted(to));
+  // A name that is not valid text could stand for another file: never act on it.
+  if (!PathRoundTrips(from) || !PathRoundTrips(to)) return Fail(EILSEQ, what);
   if (const int injected = Injected(Operation::Rename, to)) return Fail(injected, what);
   if (from == to) {
     struct stat st;
@@ -435,6 +439,8 @@ bool StillOurs(const QString& path, dev_t device, ino_t inode) {
 Result CopyAndPlace(const QString& from, const QString& to, const CopyOptions& options,
                     TempCopy& copy) {
   const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
+  // A name that is not valid text could stand for another file: never act on it.
+  if (!PathRoundTrips(from) || !PathRoundTrips(to)) return Fail(EILSEQ, what);
   // Refuse an occupied name before copying gigabytes for nothing; the no-replace rename at the
   // end still decides, so a name taken meanwhile is not overwritten either.
   struct stat existing;
@@ -679,6 +685,10 @@ MoveResult CopyBatch::MoveResultOf(int ticket) const {
 int CopyBatch::Add(const QString& from, const QString& to, Result& result,
                    const CopyOptions& options) {
   const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
+  if (!PathRoundTrips(from) || !PathRoundTrips(to)) {
+    result = Fail(EILSEQ, what);  // a name that is not valid text could stand for another file
+    return -1;
+  }
   struct stat existing;
   if (::lstat(Native(to).constData(), &existing) == 0) {
     result = Fail(EEXIST, what);
@@ -848,6 +858,11 @@ void CopyBatch::Clear() {
 
 MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy) {
   needsCopy = false;
+  if (!PathRoundTrips(from) || !PathRoundTrips(to)) {
+    // A name that is not valid text could stand for another file: never act on it.
+    const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+    return MoveResult{MoveOutcome::Failed, EILSEQ, Fail(EILSEQ, what).message};
+  }
   int error = Injected(Operation::MoveRename, from);
   if (error == 0) {
     const Result renamed = RenameNoReplace(from, to);
@@ -880,6 +895,7 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
 
 Result CreateTempBeside(const QString& path, QString& tempPath) {
   const QString what = QStringLiteral("Cannot create a temporary file beside %1").arg(Quoted(path));
+  if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
   QString resolved;
   if (const int error = ResolveLink(path, resolved); error != 0 && error != ENOENT)
     return Fail(error, what);
@@ -897,6 +913,7 @@ Result CreateTempBeside(const QString& path, QString& tempPath) {
 
 Result CopyToTempBeside(const QString& path, QString& tempPath) {
   const QString what = QStringLiteral("Cannot copy %1 for editing").arg(Quoted(path));
+  if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
   QString resolved;
   if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
   // The temporary stays private and writable (0600) for the editor; the commit gives it the
@@ -913,6 +930,7 @@ Result CopyToTempBeside(const QString& path, QString& tempPath) {
 Result CommitReplacement(const QString& tempPath, const QString& path,
                          const ReplaceOptions& options) {
   const QString what = QStringLiteral("Cannot rewrite %1").arg(Quoted(path));
+  if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
   TempGuard guard(tempPath);
   QString resolved;
   if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
@@ -965,6 +983,7 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
 
 Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expectedSize) {
   const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  if (!PathRoundTrips(to)) return Fail(EILSEQ, what);  // could stand for another file
   TempGuard guard(tempPath);
   UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Fail(errno, what);
@@ -1017,6 +1036,7 @@ Result FillTemp(const QString& tempPath, const std::function<bool(QFile& temp)>&
 Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
                     qint64 expectedSize) {
   const QString what = QStringLiteral("Cannot write %1").arg(Quoted(to));
+  if (!PathRoundTrips(to)) return Fail(EILSEQ, what);  // could stand for another file
   struct stat existing;
   if (::lstat(Native(to).constData(), &existing) == 0) return Fail(EEXIST, what);
   QString tempPath;
@@ -1034,6 +1054,7 @@ void DiscardTemp(const QString& tempPath) {
 Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
                       const ReplaceOptions& options) {
   const QString what = QStringLiteral("Cannot rewrite %1").arg(Quoted(path));
+  if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
   QString resolved;
   if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
   QString tempPath;
@@ -1046,6 +1067,7 @@ Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)
 
 Result MoveToTrash(const QString& path, QString* pathInTrash) {
   const QString what = QStringLiteral("Cannot move %1 to the trash").arg(Quoted(path));
+  if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
   struct stat st;
   if (::lstat(Native(path).constData(), &st) != 0) return Fail(errno, what);
   if (const int injected = Injected(Operation::Trash, path)) return Fail(injected, what);

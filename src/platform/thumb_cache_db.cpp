@@ -25,6 +25,33 @@ struct ThumbCacheShared {
 
 namespace {
 
+quint32 BigEndian(const QByteArray& bytes, int at, int size) {
+  quint32 value = 0;
+  for (int i = 0; i < size; ++i) value = (value << 8) | quint8(bytes.at(at + i));
+  return value;
+}
+
+// A cheap look at the file's first 100 bytes: true when the database header says the file
+// holds more pages than it does (a copy or a disk that lost its end). Only judged when no
+// write-ahead log is beside it, as a checkpoint in progress may leave the file short until the
+// log is replayed.
+bool TruncatedDatabaseFile(const QString& path) {
+  const QFileInfo wal(path + QStringLiteral("-wal"));
+  if (wal.exists() && wal.size() > 0) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray header = file.read(100);
+  if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+    return false;  // not a database at all: the first query says so
+  const quint32 pageSizeField = BigEndian(header, 16, 2);
+  const qint64 pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+  const quint32 pages = BigEndian(header, 28, 4);
+  // The page count is valid only while the "version valid for" number equals the change counter.
+  if (pageSize < 512 || pages == 0 || BigEndian(header, 92, 4) != BigEndian(header, 24, 4))
+    return false;
+  return file.size() < qint64(pages) * pageSize;
+}
+
 struct FieldDef {
   const char* name;
   const char* type;
@@ -407,14 +434,15 @@ int ThumbCacheDb::CheckCache() noexcept {
   busy_ = false;
   if (!IsValidCacheTableName(table_) || !QFileInfo::exists(FilePath())) return kCheckNoCache;
   try {
-    OpenConnection(false);
-    SqliteDb& db = conn_->Db();
-    // A file that is not a database fails here with NOTADB, a damaged one with a report.
-    const QString verdict = db.QueryText(QStringLiteral("PRAGMA quick_check"));
-    if (verdict != QLatin1String("ok")) {
-      lastError_ = QStringLiteral("integrity check failed: %1").arg(verdict);
+    // No check of the whole file here: its cost grows with the cache and would be paid at every
+    // start. A file that is not a database fails the first query below (NOTADB); damage
+    // elsewhere is met by the statement that reads it, and that use rebuilds the cache.
+    if (TruncatedDatabaseFile(FilePath())) {
+      lastError_ = QStringLiteral("the cache file is shorter than its header says");
       return kCheckNoCache;
     }
+    OpenConnection(false);
+    SqliteDb& db = conn_->Db();
     const QString dictTable = table_ + kDictSuffix;
     if (!db.TableExists(table_) || !db.TableExists(dictTable)) return kCheckNoCache;
     SqliteStatement st =
@@ -720,7 +748,9 @@ ThumbCacheSession::ThumbCacheSession(std::shared_ptr<ThumbCacheShared> shared)
 ThumbCacheSession::~ThumbCacheSession() = default;
 
 bool ThumbCacheSession::Ready() noexcept {
-  if (!shared_->open) {
+  // Closed while the owner has not yet rebuilt a file found damaged: reopening it would meet
+  // the damage again, or write into it.
+  if (!shared_->open || shared_->damaged) {
     conn_.reset();
     return false;
   }

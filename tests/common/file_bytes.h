@@ -11,4 +11,13 @@ QByteArray ReadOrEmpty(const QString& path);
 void Write(const QString& path, const QByteArray& data);
 QByteArray Sha256Hex(const QString& path);
 
+// Files whose names are given as raw bytes (which need not be valid text), in an existing
+// folder: write one, read one back (empty when missing), and say whether one exists.
+void WriteRawName(const QString& folder, const QByteArray& name, const QByteArray& data);
+QByteArray ReadRawName(const QString& folder, const QByteArray& name);
+bool RawNameExists(const QString& folder, const QByteArray& name);
+// Removes path and everything under it by bytes (QDir cannot remove names that are not text);
+// for the tear-down of tests that made such names.
+void RemoveAllRaw(const QString& path);
+
 }  // namespace testfiles

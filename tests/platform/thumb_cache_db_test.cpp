@@ -427,6 +427,56 @@ TEST_F(ThumbCacheDbTest, DamageMetByASessionIsRepairedByTheOwner) {
   EXPECT_EQ(cache.RecordCount(), 1);
 }
 
+// Damage in the middle of the file (real garbage over whole pages of a closed cache): opening
+// does not read the whole file, so it opens as current; the first use that meets the damage
+// rebuilds the cache, quietly, and the cache goes on working.
+TEST_F(ThumbCacheDbTest, MiddleDamageOpensAndTheFirstUseThatMeetsItRebuilds) {
+  constexpr int kRecords = 300;
+  const auto id = [](int i) { return MakeRecord(QStringLiteral("/p/%1.jpg").arg(i)).IDString; };
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    for (int i = 0; i < kRecords; ++i) {
+      ThumbCacheRecord r = MakeRecord(QStringLiteral("/p/%1.jpg").arg(i));
+      r.Thumb = QByteArray(3000, char('a' + i % 26));
+      ASSERT_TRUE(cache.WriteRecord(r, -1, false));
+    }
+  }  // closed: checkpointed, no log beside the file
+  const QString path = tw::CacheFilePath(Folder(), kTable);
+  ASSERT_FALSE(QFileInfo::exists(path + "-wal"));
+  const qint64 size = QFileInfo(path).size();
+  ASSERT_GT(size, 100 * 8192);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 from = (size * 2 / 5) / 8192 * 8192;
+    const qint64 to = (size * 3 / 5) / 8192 * 8192;
+    f.seek(from);
+    f.write(QByteArray(to - from, '\x5a'));
+  }
+
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckCurrent) << "no full-file check at open";
+  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+  ASSERT_TRUE(cache.IsOpen());
+  EXPECT_EQ(cache.Lookup(id(0), 100).Status, tw::kCacheComplete) << "the intact start is served";
+
+  // Every record in turn, as the loader would: lookup, then read. One of them meets the damage,
+  // and that use replaces the file by a new, empty cache.
+  bool rebuilt = false;
+  for (int i = 0; i < kRecords && !rebuilt; ++i) {
+    const CacheLookup found = cache.Lookup(id(i), 100);
+    if (found.Rec >= 0) cache.ReadRecord(found.Rec);
+    rebuilt = QFileInfo(path).size() < size / 2;
+  }
+  EXPECT_TRUE(rebuilt) << "the damage was never met or never repaired";
+  EXPECT_TRUE(cache.IsOpen());
+  EXPECT_EQ(cache.Lookup(id(kRecords - 1), 100).Status, tw::kCacheNoRecord);
+  ASSERT_TRUE(cache.WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
+  EXPECT_EQ(cache.Lookup(MakeRecord("/p/new.jpg").IDString, 100).Status, tw::kCacheComplete);
+  EXPECT_EQ(RawConnection(cache).QueryText("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(ThumbCacheDbTest, HostileTableNamesAreRefused) {
   const QStringList bad = {"",
                            "x\"; DROP TABLE y; --",

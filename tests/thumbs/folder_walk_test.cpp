@@ -10,13 +10,18 @@
 
 #include <algorithm>
 
+#include "common/file_bytes.h"
 #include "thumbs/core/folder_walk.h"
+#include "thumbs/core/loader_file_entry.h"
+#include "thumbs/core/lumigrid_shell.h"
 
 namespace {
 
 class FolderWalkTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+  // QTemporaryDir cannot remove names that are not text.
+  void TearDown() override { testfiles::RemoveAllRaw(dir_.path()); }
   QString P(const QString& rel) const { return dir_.path() + u'/' + rel; }
   void Mkdir(const QString& rel) const { ASSERT_TRUE(QDir().mkpath(P(rel))) << rel.toStdString(); }
   void Touch(const QString& rel) const {
@@ -161,6 +166,45 @@ TEST_F(FolderWalkTest, FoldersOfFilesAndArguments) {
   EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("sub")), P("src/sub"));
   EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("pic.jpg")), P("src"));
   QDir::setCurrent(saved);
+}
+
+// Names that are not valid text are never listed (their text would name another file, or
+// none) but counted, wherever a folder is read: picture listing, the loader's listing, explicit
+// lists and folder trees. "a\xff.jpg" sits beside "a\xef\xbf\xbd.jpg", which decodes alike.
+TEST_F(FolderWalkTest, NamesThatAreNotTextAreCountedNeverListed) {
+  Mkdir("pics");
+  const QString pics = P("pics");
+  testfiles::WriteRawName(pics, "a\xff.jpg", "bad");
+  testfiles::WriteRawName(pics, "a\xef\xbf\xbd.jpg", "lookalike");
+  testfiles::WriteRawName(pics, "n\xff.txt", "not a picture");
+  Touch("pics/b.jpg");
+  ASSERT_EQ(::mkdir((QFile::encodeName(pics) + "/sub\xff").constData(), 0755), 0);
+  const QString lookalike = pics + QStringLiteral("/a\uFFFD.jpg");
+
+  QStringList pictures;
+  int skipped = 0;
+  ListPictureFiles(pictures, pics, &skipped);
+  pictures.sort();
+  EXPECT_EQ(pictures, (QStringList{lookalike, P("pics/b.jpg")})) << "the valid name once";
+  EXPECT_EQ(skipped, 1) << "only the picture counts, not the text file";
+
+  QStringList notText;
+  const std::vector<TLoaderFileEntry> entries = ListFolderFiles(pics, &notText);
+  ASSERT_EQ(entries.size(), 2u);  // the lookalike and b.jpg
+  EXPECT_EQ(entries[0].FullName, lookalike);
+  EXPECT_EQ(entries[0].FileSize, 9) << "the lookalike's own size, not the bad file's";
+  notText.sort();
+  EXPECT_EQ(notText, (QStringList{QStringLiteral("a\uFFFD.jpg"), QStringLiteral("n\uFFFD.txt")}));
+
+  skipped = 0;
+  const QStringList work = BuildBrowseFileList({pics, lookalike}, &skipped);
+  EXPECT_EQ(work.size(), 2) << "the lookalike once, b.jpg";
+  EXPECT_EQ(skipped, 2) << "the bad picture of the folder; the explicit text is ambiguous";
+
+  skipped = 0;
+  QStringList browsed;
+  EXPECT_EQ(CollectFolderTree(pics, browsed, &skipped), QStringList{pics});
+  EXPECT_EQ(skipped, 1) << "the folder whose name is not text";
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <atomic>
 #include <memory>
 
+#include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "platform/testing/fake_camera.h"
 #include "platform/datetime.h"
 #include "platform/main_thread_invoker.h"
+#include "platform/sqlite_db.h"
 #include "platform/thumb_cache_db.h"
 #include "thumbs/ui/lumigrid.h"
 
@@ -201,6 +203,41 @@ TEST_F(BrowseE2E, GarbageCacheFileIsRebuilt) {
   EXPECT_EQ(decodes_.load(), 0) << "the rebuilt cache serves the second browse";
 }
 
+// A cache file damaged in its middle pages opens (no whole-file check at start); the load that
+// meets the damage rebuilds the cache, every item still gets its picture, and the new cache
+// file is sound.
+TEST_F(BrowseE2E, CacheDamagedInItsMiddleIsRebuiltByTheLoadThatMeetsIt) {
+  WritePictures(24);
+  {
+    auto grid = MakeGrid();
+    BrowseAndWait(*grid);
+  }  // the grid's end closes the cache: everything is in the main file
+  const QString path = tw::CacheFilePath(cache_, kTable);
+  ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+  const qint64 size = QFileInfo(path).size();
+  ASSERT_GT(size, 6 * 8192);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 from = (size / 3) / 8192 * 8192;
+    const qint64 to = (size * 2 / 3) / 8192 * 8192;
+    f.seek(from);
+    f.write(QByteArray(to - from, '\x5a'));
+  }
+
+  decodes_ = 0;
+  auto grid = MakeGrid();
+  ASSERT_TRUE(grid->Cache().IsOpen()) << grid->Cache().LastError().toStdString();
+  BrowseAndWait(*grid);
+  EXPECT_EQ(grid->ItemCount(), 25);
+  EXPECT_GT(decodes_.load(), 0) << "the damaged records' pictures are decoded";
+  ExpectItemsMatchFiles(*grid, false);
+  EXPECT_TRUE(grid->Cache().IsOpen());
+  EXPECT_LT(QFileInfo(path).size(), size) << "the damaged file was replaced";
+  tw::SqliteDb check = tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite);
+  EXPECT_EQ(check.QueryText(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
 TEST_F(BrowseE2E, FolderTreeAndFileListBrowses) {
   WritePictures(2);
   const QString sub = Pic(QStringLiteral("sub"));
@@ -222,6 +259,80 @@ TEST_F(BrowseE2E, FolderTreeAndFileListBrowses) {
   other->StopLoading();
   EXPECT_EQ(other->ItemCount(), 2);
   EXPECT_TRUE(other->BrowsedFolders.contains(sub + QLatin1Char('/')));
+}
+
+// A folder spelled with "//" or "/./" names the same files as its tidy spelling: a reload
+// (which lists the browsed folder's entry) keeps every item once, and cleaning the browsed
+// folders reaches their cache records.
+TEST_F(BrowseE2E, UntidyFolderSpellingsNeitherDoubleItemsNorEscapeCleaning) {
+  WritePictures(3);
+  const qsizetype slash = pics_.lastIndexOf(u'/');
+  const QStringList spellings = {pics_.left(slash) + QStringLiteral("//") + pics_.mid(slash + 1),
+                                 pics_.left(slash) + QStringLiteral("/./") + pics_.mid(slash + 1) +
+                                     QStringLiteral("/")};
+  for (const QString& spelling : spellings) {
+    SCOPED_TRACE(spelling.toStdString());
+    auto grid = MakeGrid();
+    int before = finished_;
+    grid->BrowseFolder(spelling);
+    ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+    grid->StopLoading();
+    ASSERT_EQ(grid->ItemCount(), 4);
+    for (const TThumbEx* item : grid->Lists().AllItems())
+      EXPECT_EQ(item->FileName_Full, Pic(item->FileName)) << "named after the tidy folder";
+    EXPECT_EQ(grid->BrowsedFolders, QStringList{pics_ + QLatin1Char('/')});
+
+    before = finished_;
+    grid->StartLoading();
+    ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+    grid->StopLoading();
+    EXPECT_EQ(grid->ItemCount(), 4) << "a reload must not add the items again";
+    EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+
+    ASSERT_TRUE(CacheHas(*grid, grid->GetItem(0)->IDString));
+    grid->CleanCache(false, true);
+    for (const TThumbEx* item : grid->Lists().AllItems())
+      EXPECT_FALSE(CacheHas(*grid, item->IDString)) << "records of a browsed folder are cleaned";
+  }
+}
+
+// A picture whose name is not valid text is left out and reported once per browse; its valid
+// lookalike (same decoded text) is listed once and shows its own picture.
+TEST_F(BrowseE2E, NamesThatAreNotTextAreReportedOncePerBrowse) {
+  WritePictures(2);
+  // The lookalike first: once the bad name is there, the text names neither file.
+  fixtures::WriteJpeg(Pic(QStringLiteral("a\uFFFD.jpg")), fixtures::Sized(200, 150));
+  fixtures::WriteJpeg(Pic(QStringLiteral("tmp-bad.jpg")), fixtures::Sized(300, 200));
+  ASSERT_EQ(::rename(QFile::encodeName(Pic(QStringLiteral("tmp-bad.jpg"))).constData(),
+                     (QFile::encodeName(pics_) + "/a\xff.jpg").constData()),
+            0);
+  struct RemoveAtExit {
+    QString path;
+    ~RemoveAtExit() { testfiles::RemoveAllRaw(path); }
+  } removeAtExit{pics_};
+  auto grid = MakeGrid();
+  QStringList messages;
+  grid->OnNamesSkipped = [&](TLumigrid*, int Count, const QString& Message) {
+    EXPECT_EQ(Count, 1);
+    messages << Message;
+  };
+  BrowseAndWait(*grid);
+  EXPECT_EQ(grid->ItemCount(), 4) << "two JPEGs, the PNG and the lookalike once";
+  EXPECT_EQ(messages,
+            QStringList{QStringLiteral("1 files were skipped because their names are not valid text")});
+  const TThumbEx* lookalike = grid->FindVisibleItem(Pic(QStringLiteral("a\uFFFD.jpg")));
+  ASSERT_NE(lookalike, nullptr);
+  EXPECT_EQ(lookalike->Picture_Width, 200) << "the lookalike's own picture";
+
+  // A reload of the same browse does not repeat the message; a new browse does.
+  int before = finished_;
+  grid->StartLoading();
+  ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+  grid->StopLoading();
+  EXPECT_EQ(messages.size(), 1);
+  EXPECT_EQ(grid->ItemCount(), 4);
+  BrowseAndWait(*grid);
+  EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(BrowseE2E, StopResortAndFreeingTheGridDuringALoad) {

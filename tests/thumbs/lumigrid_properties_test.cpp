@@ -103,6 +103,21 @@ TEST(LumigridProperties, SortTypeSortsAlsoWhenUnchangedAndSortsAreStable) {
   EXPECT_EQ(grid->Lists().CheckInvariants(), QString()) << "the visible list follows the sort";
 }
 
+// With an item selected the sort only scrolls to the anchor; the grid must still be drawn in
+// the new order (here nothing scrolls: every item fits).
+TEST(LumigridProperties, SortWithASelectionDrawsTheNewOrder) {
+  auto grid = MakeGrid(3);
+  grid->SetSortType(stNameA);
+  grid->SelectItem(1);
+  const QPoint first = gridtest::Centre(*grid, 0);
+  const QColor firstBefore = grid->BackBuffer().pixelColor(first);
+  const QColor lastBefore = grid->BackBuffer().pixelColor(gridtest::Centre(*grid, 2));
+  ASSERT_NE(firstBefore, lastBefore);
+  grid->SetSortType(stNameD);
+  ASSERT_EQ(gridtest::AllOrder(*grid), (QList<int>{2, 1, 0}));
+  EXPECT_EQ(grid->BackBuffer().pixelColor(first), lastBefore) << "the old order is still shown";
+}
+
 TEST(LumigridProperties, FilterMaskHidesAndUnselectsAndAllShowsAgain) {
   auto grid = MakeGrid(6);
   grid->SetMultiSelect(true);

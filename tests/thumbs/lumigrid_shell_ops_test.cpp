@@ -116,4 +116,28 @@ TEST_F(ShellOpsTest, RecycleSendsFilesToTheTrashAndKeepsRefusedOnes) {
   EXPECT_EQ(ShellRecycle({}), 0);
 }
 
+// "a\xff.jpg" (not valid text) beside "a\xef\xbf\xbd.jpg", which decodes to the same text: the
+// shell operations handed that text refuse it and report it; neither file changes or moves.
+TEST_F(ShellOpsTest, AnAmbiguousNameIsRefusedAndReported) {
+  SandboxHome home(Path("sandbox"));
+  const QString pics = Path("pics");
+  testfiles::WriteRawName(pics, "a\xff.jpg", "bad name");
+  testfiles::WriteRawName(pics, "a\xef\xbf\xbd.jpg", "valid lookalike");
+  const QString text = pics + QStringLiteral("/a\uFFFD.jpg");
+
+  const QStringList shellList = BuildShellFileList({text});
+  ASSERT_EQ(shellList, QStringList{text}) << "the text names an existing file";
+  tw::FileJobReport copied;
+  EXPECT_EQ(ShellCopy(shellList, Path("out"), copied), 1);
+  EXPECT_TRUE(copied.HasProblems());
+  tw::FileJobReport recycled;
+  EXPECT_EQ(ShellRecycle(shellList, recycled), 1);
+  EXPECT_TRUE(recycled.HasProblems());
+
+  EXPECT_EQ(testfiles::ReadRawName(pics, "a\xff.jpg"), "bad name");
+  EXPECT_EQ(testfiles::ReadRawName(pics, "a\xef\xbf\xbd.jpg"), "valid lookalike");
+  EXPECT_TRUE(Listing(Path("out")).isEmpty());
+  testfiles::RemoveAllRaw(pics);
+}
+
 }  // namespace

@@ -69,6 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"EmptyPattern", Day(2009, 7, 4), "", ""}),
     [](const auto& i) { return std::string(i.param.label); });
 
+// Letters that Unicode case folding equates with a token letter stay literal: only the ASCII
+// letters form tokens, whatever the locale.
+INSTANTIATE_TEST_SUITE_P(
+    UnicodeLookalikes, DatePattern,
+    ::testing::Values(
+        PatternCase{"LongSIsNotSeconds", Day(2009, 7, 4, 8, 2, 5), "\u017F\u017F", "\u017F\u017F"},
+        PatternCase{"LongSBesideAsciiS", Day(2009, 7, 4, 8, 2, 5), "S\u017F-\u017FS-SS",
+                    "S\u017F-\u017FS-05"},
+        PatternCase{"KelvinSignIsLiteral", Day(2009, 7, 4), "\u212A\u212A DD", "\u212A\u212A 04"},
+        PatternCase{"DotlessIIsLiteral", Day(2009, 7, 4), "\u0131\u0131 MM", "\u0131\u0131 07"},
+        PatternCase{"DottedCapitalIIsLiteral", Day(2009, 7, 4), "\u0130 YY", "\u0130 09"},
+        PatternCase{"FullwidthLettersAreLiteral", Day(2009, 7, 4), "\uFF39\uFF39\uFF39\uFF39 \uFF24\uFF24",
+                    "\uFF39\uFF39\uFF39\uFF39 \uFF24\uFF24"},
+        PatternCase{"MixedAsciiCaseStillTokens", Day(2009, 7, 4, 8, 2, 5, 7), "yYyY-Mm-dD hH-nN-sS-zZz",
+                    "2009-07-04 08-02-05-007"}),
+    [](const auto& i) { return std::string(i.param.label); });
+
 TEST(ResolveFormat, ReplacesEveryQuestionMarkOnceLeftToRight) {
   TLG_Shell_FileRenameFormat f = FactoryFileRenameFormat();
   f.SepDate = QStringLiteral("?.");  // a separator holding "?" is not scanned again

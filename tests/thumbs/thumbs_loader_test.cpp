@@ -89,6 +89,7 @@ class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
       item->Visible = visible.contains(item);
     }
   }
+  void NamesSkipped(int Count) override { namesSkipped += Count; }
   void OnAddToQue_SetConditions(TThumbEx* Item, bool& Defer) override {
     ++deferAsked;
     if (defer) Defer = defer(Item);
@@ -156,7 +157,7 @@ class FakeGrid : public TThumbsLoaderHost, public TThumbOwner {
   LumigridCache* cache = nullptr;
   TThumbsLoader* loader = nullptr;
   std::function<void(TThumbsLoader&)> onFinished;
-  int prepared = 0, deferAsked = 0, finished = 0, rotationCalls = 0;
+  int prepared = 0, deferAsked = 0, finished = 0, rotationCalls = 0, namesSkipped = 0;
   bool finishedWhileRunning = true, finishedAfterStop = false;
 };
 

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/helpers/tw_utils.h"
 #include "app/startup/global_objects.h"
@@ -113,6 +115,12 @@ int main(int argc, char** argv) {
     if (grid->InfoShowing()) grid->ShowItemInfo(Thumb);  // the window follows the click
   };
   grid->OnStartedLoading = [status](TLumigrid*) { status->setText(QStringLiteral("Loading...")); };
+  grid->OnNamesSkipped = [&window](TLumigrid*, int, const QString& Message) {
+    // Shown after the loader's call has returned, so the load goes on behind the message.
+    QTimer::singleShot(0, &window, [&window, Message] {
+      QMessageBox::warning(&window, QStringLiteral("Tarnwick"), Message);
+    });
+  };
   grid->OnfinishedLoading = [status, grid](TLumigrid*) {
     status->setText(QStringLiteral("%1 pictures").arg(grid->VisibleCount()));
   };

@@ -1,5 +1,6 @@
 #include "thumbs/core/folder_walk.h"
 
+#include "platform/file_names.h"
 #include "thumbs/core/ascii_text.h"
 #include "thumbs/core/lumigrid_shell.h"
 #include "thumbs/core/lumigrid_sort.h"
@@ -43,9 +44,13 @@ bool IdentifyFolder(const QString& Path, FolderId& Id) {
 // The folders directly in Folder (hidden ones and links to folders included), in name order
 // ignoring ASCII case (exact order between names equal that way), so a browse lists the same
 // tree the same way on every file system.
-QStringList SubfolderNames(const QString& Folder) {
-  QStringList names = QDir(Folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                             QDir::Unsorted);
+// Folders whose names are not valid text are left out (their text would name another folder,
+// or none) and counted in SkippedNames.
+QStringList SubfolderNames(const QString& Folder, int& SkippedNames) {
+  tw::fs::FolderNameList listing =
+      tw::fs::ListFolderNames(AddTrailingBackslash(Folder), tw::fs::FolderEntries::Folders);
+  SkippedNames += int(listing.skipped.size());
+  QStringList& names = listing.names;
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     const int c = CompareTextAscii(a, b);
     return c != 0 ? c < 0 : a < b;
@@ -54,6 +59,11 @@ QStringList SubfolderNames(const QString& Folder) {
 }
 
 }  // namespace
+
+QString AbsoluteFolderPath(const QString& Folder) {
+  if (Folder.isEmpty()) return Folder;
+  return TidyPath(QFileInfo(Folder).absoluteFilePath());
+}
 
 QString BrowsedFolderEntry(const QString& Folder) {
   if (Folder.isEmpty()) return Folder;
@@ -77,7 +87,9 @@ qsizetype IndexOfBrowsedFolder(const QStringList& BrowsedFolders, const QString&
   return -1;
 }
 
-QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders) {
+QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders,
+                              int* SkippedNames) {
+  int skipped = 0;
   QStringList tree;
   if (Folder.isEmpty()) return tree;
   const QString root = TidyPath(Folder);
@@ -90,7 +102,7 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
   std::vector<QString> pending;
   if (IdentifyFolder(root, rootId)) {
     walked.insert(rootId);
-    const QStringList names = SubfolderNames(root);
+    const QStringList names = SubfolderNames(root, skipped);
     for (auto it = names.crbegin(); it != names.crend(); ++it)
       pending.push_back(AddTrailingBackslash(root) + *it);
   }
@@ -102,16 +114,18 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
     walked.insert(id);
     tree.append(folder);
     AddBrowsedFolder(BrowsedFolders, folder);
-    const QStringList names = SubfolderNames(folder);
+    const QStringList names = SubfolderNames(folder, skipped);
     for (auto it = names.crbegin(); it != names.crend(); ++it)
       pending.push_back(folder + u'/' + *it);
   }
   tree.append(Folder);
   AddBrowsedFolder(BrowsedFolders, Folder);
+  if (SkippedNames) *SkippedNames += skipped;
   return tree;
 }
 
-QStringList BuildBrowseFileList(const QStringList& List) {
+QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames) {
+  int skipped = 0;
   QStringList work;
   QSet<QString> taken;
   // Regular files only: opening a FIFO named like a picture would block the loader, and a
@@ -125,17 +139,22 @@ QStringList BuildBrowseFileList(const QStringList& List) {
   };
   for (const QString& given : List) {
     if (given.isEmpty()) continue;
+    if (!tw::fs::PathRoundTrips(given)) {
+      ++skipped;  // its text could name another file: never taken
+      continue;
+    }
     const QFileInfo info(given);
     // Absolute and tidy, so that the items' names compare exactly with later listings.
     const QString path = TidyPath(info.absoluteFilePath());
     if (info.isDir()) {
       QStringList pictures;
-      ListPictureFiles(pictures, path);
+      ListPictureFiles(pictures, path, &skipped);
       for (const QString& picture : pictures) takeRegularFile(picture);
     } else {
       takeRegularFile(path);
     }
   }
+  if (SkippedNames) *SkippedNames += skipped;
   return work;
 }
 

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+// Folder made absolute (against the current folder), with repeated "/" and "." components
+// removed and no trailing "/" (except the root). Empty stays empty.
+QString AbsoluteFolderPath(const QString& Folder);
+
 // ---- The browsed folders --------------------------------------------------------------------
 
 // Folder as an entry of the browsed-folder list: with one trailing "/", repeated "/" and "."
@@ -35,8 +39,10 @@ qsizetype IndexOfBrowsedFolder(const QStringList& BrowsedFolders, const QString&
 // recognised by its device and inode (so through a symbolic link, a link back to an ancestor or
 // a bind mount of a folder already walked), is skipped with its subtree. An unreadable folder
 // is listed without subfolders. A Folder that does not exist is still listed (the load then
-// finds nothing).
-QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders);
+// finds nothing). A subfolder whose name is not valid text is not walked (its text would name
+// another folder, or none); such folders are counted in *SkippedNames when given.
+QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders,
+                              int* SkippedNames = nullptr);
 
 // ---- Explicit lists of files ----------------------------------------------------------------
 
@@ -45,8 +51,9 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
 // directly in it (ListPictureFiles: readable extensions, hidden files included, not recursive);
 // anything else (missing paths, FIFOs, sockets, devices, empty texts) is skipped. Paths are
 // made absolute (against the current folder) with repeated "/" and "." components removed; a
-// path that comes twice is taken once.
-QStringList BuildBrowseFileList(const QStringList& List);
+// path that comes twice is taken once. Paths and picture files whose names are not valid text
+// (PathRoundTrips, ListPictureFiles) are never taken; they are counted in *SkippedNames.
+QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames = nullptr);
 
 // The folders (with their trailing "/") of the files of List, each once, in the order of their
 // first file: what the browsed-folder list gains from a browse of explicit files.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/file_names.h"
 #include "thumbs/core/lumigrid_shell.h"
 
 QString EntryExtension(const QString& Name) {
@@ -31,13 +32,14 @@ std::optional<TLoaderFileEntry> StatFileEntry(const QString& FullName) {
   return e;
 }
 
-std::vector<TLoaderFileEntry> ListFolderFiles(const QString& Folder) {
+std::vector<TLoaderFileEntry> ListFolderFiles(const QString& Folder, QStringList* SkippedNames) {
   std::vector<TLoaderFileEntry> entries;
   if (Folder.isEmpty()) return entries;
   const QString dir = AddTrailingBackslash(Folder);
-  QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                              QDir::NoDotAndDotDot,
-                                          QDir::Unsorted);
+  // Read as bytes: a name that is not valid text is not listed (its text would name another
+  // file, or none) but handed back for the caller to report.
+  tw::fs::FolderNameList listing = tw::fs::ListFolderNames(dir);
+  QStringList& names = listing.names;
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
@@ -46,6 +48,7 @@ std::vector<TLoaderFileEntry> ListFolderFiles(const QString& Folder) {
   for (const QString& name : names) {
     if (auto e = StatFileEntry(dir + name)) entries.push_back(std::move(*e));
   }
+  if (SkippedNames) *SkippedNames += listing.skipped;
   return entries;
 }
 

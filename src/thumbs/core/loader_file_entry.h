@@ -28,8 +28,11 @@ std::optional<TLoaderFileEntry> StatFileEntry(const QString& FullName);
 
 // The regular files of Folder (not of its sub-folders), hidden ones included, in name order
 // (ignoring case, then exact) so that a listing never depends on the order the file system
-// returns. Empty for a folder that does not exist or cannot be read.
-std::vector<TLoaderFileEntry> ListFolderFiles(const QString& Folder);
+// returns. Empty for a folder that does not exist or cannot be read. A regular file whose name
+// is not valid text is not listed; its (lossily decoded) name is appended to *SkippedNames when
+// given, so the caller can report it.
+std::vector<TLoaderFileEntry> ListFolderFiles(const QString& Folder,
+                                              QStringList* SkippedNames = nullptr);
 
 // True when something exists at Path (a file, a folder, anything stat can see).
 bool PathExists(const QString& Path);

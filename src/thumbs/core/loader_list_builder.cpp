@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "platform/file_names.h"
 #include "thumbs/core/folder_walk.h"
 #include "thumbs/core/loader_file_entry.h"
 #include "thumbs/core/lumigrid_shell.h"
@@ -30,17 +31,28 @@ class ListBuilder {
 
   void ScanFolder(const QString& Folder) {
     if (Folder.isEmpty()) return;
-    const QString dir = AddTrailingBackslash(Folder);
+    // Absolute and tidy: items are matched to files by exact name, so "/a//b" and "/a/./b"
+    // must give the same names as "/a/b" or every item would come twice.
+    const QString dir = BrowsedFolderEntry(AbsoluteFolderPath(Folder));
     AddBrowsedFolder(dir);
     const bool insertMode = !host_.AllItems().isEmpty();
     int position = -1;
-    for (const TLoaderFileEntry& e : ListFolderFiles(dir)) HandleEntry(e, insertMode, position);
+    QStringList notText;
+    for (const TLoaderFileEntry& e : ListFolderFiles(dir, &notText))
+      HandleEntry(e, insertMode, position);
+    for (const QString& name : notText)
+      if (IsTakenExtension(EntryExtension(name))) ++skippedNames_;
   }
 
   void ScanFileList(const QStringList& Files) {
     const bool insertMode = !host_.AllItems().isEmpty();
     int position = -1;
     for (const QString& path : Files) {
+      if (!tw::fs::PathRoundTrips(path)) {
+        // Its text could name another file: never listed, but reported.
+        if (IsTakenExtension(EntryExtension(path))) ++skippedNames_;
+        continue;
+      }
       const auto e = StatFileEntry(path);
       if (!e) continue;
       AddBrowsedFolder(e->Folder);
@@ -66,15 +78,23 @@ class ListBuilder {
     if (!staleKeys_.isEmpty() && host_.DBActive()) host_.DeleteCacheRecords(staleKeys_);
   }
 
+  void ReportSkippedNames() {
+    if (skippedNames_ > 0) host_.NamesSkipped(skippedNames_);
+  }
+
  private:
   void AddBrowsedFolder(const QString& Dir) {
     // Exact comparison of the normalised entry: Linux names are case-sensitive.
     ::AddBrowsedFolder(host_.BrowsedFolders(), Dir);
   }
 
+  bool IsTakenExtension(const QString& Ext) const {
+    return host_.IsListedExtension(Ext) && ExtensionMatchesFilter(Ext, host_.Filter());
+  }
+
   void HandleEntry(const TLoaderFileEntry& e, bool InsertMode, int& Position) {
     const QString ext = EntryExtension(e.Name);
-    if (!host_.IsListedExtension(ext) || !ExtensionMatchesFilter(ext, host_.Filter())) return;
+    if (!IsTakenExtension(ext)) return;
     ++Position;
     TThumbEx* found = byName_.value(e.FullName, nullptr);
     if (found) listed_.insert(found);
@@ -112,6 +132,7 @@ class ListBuilder {
   QHash<QString, TThumbEx*> byName_;  // first item of each full name, as the scan identifies
   QSet<const TThumbEx*> listed_;      // items whose files this run has just seen
   QStringList staleKeys_;             // cache records of changed and vanished files
+  int skippedNames_ = 0;              // picture files left out: names that are not valid text
 };
 
 }  // namespace
@@ -131,5 +152,6 @@ void BuildLoaderItemList(TThumbsLoaderHost& Host, const TLoaderSource& Source) {
   }
   builder.DropVanished();
   builder.DeleteStaleRecords();
+  builder.ReportSkippedNames();
   Host.LoaderSortAndFilter();
 }

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
+#include "platform/file_names.h"
 #include "platform/path_parts.h"
 #include "thumbs/core/ascii_text.h"
 #include "thumbs/core/extension_tables.h"
@@ -147,18 +150,27 @@ QString GetSpecialFolderPath(int FolderId) {
 
 TDateTime GetFileDate(const QString& FileName) { return tw::FileDate(FileName); }
 
-void ListPictureFiles(QStringList& List, const QString& Folder) {
+void ListPictureFiles(QStringList& List, const QString& Folder, int* SkippedNames) {
   if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
-  const QDir dir(Folder);
   const QString prefix = AddTrailingBackslash(Folder);
-  // Hidden entries and folders are listed; FIFOs, sockets and device files are not (QDir::System
-  // would add them): opening a FIFO named like a picture would block the loader for good.
-  const QStringList names =
-      dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-  for (const QString& name : names) {
+  const auto isPictureName = [](const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) continue;
-    if (IsExtensionInTable(QStringView(name).mid(dot), ReadableExtensions, 66)) List.append(prefix + name);
+    return dot >= 0 && IsExtensionInTable(QStringView(name).mid(dot), ReadableExtensions, 66);
+  };
+  // Names are read as bytes: one that is not valid text is left out (its text would name
+  // another file, or none) and counted for the caller to report.
+  const tw::fs::FolderNameList listing = tw::fs::ListFolderNames(prefix);
+  for (const QString& name : listing.names) {
+    if (!isPictureName(name)) continue;
+    // Hidden entries and folders are listed; FIFOs, sockets, device files and dangling links
+    // are not: opening a FIFO named like a picture would block the loader for good.
+    struct stat st {};
+    if (::stat(QFile::encodeName(prefix + name).constData(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) List.append(prefix + name);
+  }
+  if (SkippedNames) {
+    for (const QString& name : listing.skipped)
+      if (isPictureName(name)) ++*SkippedNames;
   }
 }
 

@@ -61,8 +61,9 @@ TDateTime GetFileDate(const QString& FileName);
 // the file system gives them, without entering sub-folders) whose extension is one of the
 // readable picture extensions, as Folder + "/" + name. FIFOs, sockets, device files and dangling
 // links are left out. Nothing happens when Folder is not an existing folder; List is not cleared
-// first.
-void ListPictureFiles(QStringList& List, const QString& Folder);
+// first. A picture file whose name is not valid text is left out (its decoded text would name
+// another file, or none) and counted in *SkippedNames when given, for the caller to report.
+void ListPictureFiles(QStringList& List, const QString& Folder, int* SkippedNames = nullptr);
 
 // The entries of List that name existing files, from the last entry to the first: the list
 // that ShellRecycle and ShellCopy take.

@@ -1,5 +1,7 @@
 #include "thumbs/core/shell_rename_formats.h"
 
+#include "thumbs/core/ascii_text.h"
+
 namespace {
 
 // The decimal digits of value, padded with leading zeros to width.
@@ -16,9 +18,11 @@ void AppendNumber(QString& out, int value, int width) {
   while (n > 0) out += QChar(digits[--n]);
 }
 
-bool StartsWithToken(QStringView text, qsizetype pos, QLatin1StringView token) {
+// Tokens match ASCII letters only: Unicode case folding would read U+017F (long s) as "s" and
+// turn it into the seconds, so any non-ASCII character is always a literal.
+bool StartsWithToken(QStringView text, qsizetype pos, QStringView token) {
   return text.size() - pos >= token.size() &&
-         text.sliced(pos, token.size()).compare(token, Qt::CaseInsensitive) == 0;
+         tw::AsciiEqualsNoCase(text.sliced(pos, token.size()), token);
 }
 
 }  // namespace
@@ -81,28 +85,28 @@ QString FormatDatePattern(TDateTime Date, QStringView Pattern) {
   out.reserve(Pattern.size() + 8);
   qsizetype i = 0;
   while (i < Pattern.size()) {
-    if (StartsWithToken(Pattern, i, QLatin1StringView("YYYY"))) {
+    if (StartsWithToken(Pattern, i, u"YYYY")) {
       AppendNumber(out, p.year, 4);
       i += 4;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("YY"))) {
+    } else if (StartsWithToken(Pattern, i, u"YY")) {
       AppendNumber(out, p.year % 100, 2);
       i += 2;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("MM"))) {
+    } else if (StartsWithToken(Pattern, i, u"MM")) {
       AppendNumber(out, p.month, 2);
       i += 2;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("DD"))) {
+    } else if (StartsWithToken(Pattern, i, u"DD")) {
       AppendNumber(out, p.day, 2);
       i += 2;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("HH"))) {
+    } else if (StartsWithToken(Pattern, i, u"HH")) {
       AppendNumber(out, p.hour, 2);
       i += 2;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("NN"))) {
+    } else if (StartsWithToken(Pattern, i, u"NN")) {
       AppendNumber(out, p.minute, 2);
       i += 2;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("SS"))) {
+    } else if (StartsWithToken(Pattern, i, u"SS")) {
       AppendNumber(out, p.second, 2);
       i += 2;
-    } else if (StartsWithToken(Pattern, i, QLatin1StringView("ZZZ"))) {
+    } else if (StartsWithToken(Pattern, i, u"ZZZ")) {
       AppendNumber(out, p.msec, 3);
       i += 3;
     } else {

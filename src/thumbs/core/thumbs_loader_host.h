@@ -59,6 +59,9 @@ class TThumbsLoaderHost {
   virtual void RemoveListItemAt(int Index) = 0;
   // End of list building: sort every item by the grid's SortType, apply its Filter, relayout.
   virtual void LoaderSortAndFilter() = 0;
+  // During list building: Count picture files (extension listed and passing the Filter) were
+  // left out because their names are not valid text; the grid tells the user. Count > 0.
+  virtual void NamesSkipped(int Count) = 0;
 
   // Deferral: Defer arrives false; true sends Item to the back of the loading order. Called
   // with the grid's own item.

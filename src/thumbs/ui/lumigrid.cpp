@@ -515,6 +515,13 @@ void TLumigrid::InfoFormReleased() {
 // ================================ Sorting and filtering ========================================
 
 void TLumigrid::Sort() {
+  SortBy(SortType_);
+  // Always drawn anew: going to the anchor only scrolls, and a scroll that does not move
+  // would leave the old order on screen.
+  Relayout(true);
+}
+
+void TLumigrid::SortBy(TLG_Browser_SortType Type) {
   if (LoaderRunning()) {
     Loader_->ResortRequested = true;  // LoaderFinished sorts and loads on
     return;
@@ -522,7 +529,7 @@ void TLumigrid::Sort() {
   // A handler of the loader's list building (OnInitialized) sorts the new list at once: the
   // loader takes no step before that call returns, so it goes on loading afterwards.
   if (!ListBuilding_) StopLoading();
-  SortItems(SortType_);
+  SortItems(Type);
   ApplyWildcardFilter(Filter_);
   if (SelectedCount() > 0) {
     GoToIndex(AnchorIndex(), false);

@@ -193,6 +193,9 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   std::function<void(TLumigrid* Sender)> OnfinishedLoading;
   TLG_Browser_OnInitializedEvent OnInitialized;
   std::function<void(QObject* Sender, int Position, int Min, int Max)> OnLoadProgress;
+  // Once per browse, when its list is built: Count picture files were left out because their
+  // names are not valid text (tw::fs::SkippedNamesMessage gives Message). The program shows it.
+  std::function<void(TLumigrid* Sender, int Count, const QString& Message)> OnNamesSkipped;
   // Inherited-style input events.
   std::function<void(TLumigrid* Sender)> OnDblClick;
   // The context menu, asked for after a right-button release has been dispatched (so
@@ -238,7 +241,7 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // loading and replaces the loader; the loader lists its source into the items and then loads
   // every thumbnail, the items on screen first, through the cache while DBActive is set.
   // One folder (not its subfolders); empty: every browsed folder, each by its own loader.
-  // A folder that does not exist: nothing.
+  // A folder that does not exist: nothing. The folder is made absolute and tidy first.
   void BrowseFolder(const QString& Folder);
   // A folder and all its subfolders (see CollectFolderTree); empty: every browsed folder.
   void BrowseFolderTree(const QString& Folder);
@@ -349,9 +352,12 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   void UpdateDisplay() { Relayout(true); }
 
   // ---- Sorting and filtering of the list (stable; the key table of the sort orders)
-  // SortItems(SortType), the mask again, relayout. While a loader runs the sort is only asked
-  // for: the load ends after the item in hand, then LoaderFinished sorts and loads on.
+  // Sort: SortBy(SortType), then Relayout(true). SortBy: SortItems(Type), the mask again, then
+  // the anchor shown when something is selected (else a relayout). While a loader runs the sort
+  // is only asked for: the load ends after the item in hand, then LoaderFinished sorts and
+  // loads on.
   void Sort();
+  void SortBy(TLG_Browser_SortType Type);
   void SortItems(TLG_Browser_SortType Type);
   void ApplyWildcardFilter(const QString& Mask);
   void ApplyItemFilter();
@@ -453,6 +459,13 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   void LoaderListBuilt(TThumbsLoader* Sender);
   // BrowseFolder of one folder, and the outermost BrowseFolderTree step.
   void BrowseOneFolder(const QString& Folder);
+  void BrowseOneTree(const QString& Folder);
+  void BrowseFileList(const QStringList& List);
+  // Names that are not valid text, counted over one browse and reported once (OnNamesSkipped)
+  // when its (last) list is built.
+  void BeginBrowse();
+  void AddSkippedNames(int Count);
+  void ReportSkippedNames();
   // Applies a change of the item appearance to the template and every item, then relayouts.
   void ForEachItem(const std::function<void(TThumbEx&)>& Fn);
   void ApplyColorsTo(TThumbEx& Item) const;
@@ -503,6 +516,9 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // The loader is building its list (inside its synchronised call, before Running is set): a
   // sort asked for by a handler then sorts the new list without stopping the loader.
   bool ListBuilding_ = false;
+  int SkippedNames_ = 0;              // of the current browse
+  bool SkippedNamesReported_ = false;
+  bool ChainedBrowse_ = false;        // a browse of every browsed folder is starting its loaders
   std::shared_ptr<tw::CameraDevice> WiaIO_;
   std::shared_ptr<TCameraBrowseControl> CameraControl_;  // of the running device browse
 

@@ -3,16 +3,30 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
+#include "platform/file_names.h"
 #include "thumbs/core/folder_walk.h"
+#include "thumbs/core/lumigrid_shell.h"
 #include "thumbs/ui/lumigrid.h"
 
-void FillGridFromFolder(TLumigrid& Grid, const QString& Folder) {
-  const QDir dir(Folder);
-  if (Folder.isEmpty() || !dir.exists()) return;
-  AddBrowsedFolder(Grid.BrowsedFolders, dir.absolutePath());
+int FillGridFromFolder(TLumigrid& Grid, const QString& Folder) {
+  if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return 0;
+  const QString folder = AbsoluteFolderPath(Folder);
+  AddBrowsedFolder(Grid.BrowsedFolders, folder);
 
-  const QFileInfoList files =
-      dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  const auto listedExtension = [&Grid](const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && Grid.IsListedExtension(name.mid(dot));
+  };
+  // Names read as bytes: one that is not valid text would load (and later move) another file,
+  // so it is left out and counted.
+  tw::fs::FolderNameList listing = tw::fs::ListFolderNames(folder);
+  QStringList& names = listing.names;
+  std::sort(names.begin(), names.end());
+  const int skipped = int(std::count_if(listing.skipped.cbegin(), listing.skipped.cend(),
+                                        listedExtension));
+
   Grid.BeginUpdate();
   struct EndAtExit {
     TLumigrid& G;
@@ -21,10 +35,10 @@ void FillGridFromFolder(TLumigrid& Grid, const QString& Folder) {
       G.Relayout(true);
     }
   } end{Grid};
-  for (const QFileInfo& f : files) {
-    const QString name = f.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || !Grid.IsListedExtension(name.mid(dot))) continue;
-    Grid.AddFile(f.absoluteFilePath());
+  const QString prefix = AddTrailingBackslash(folder);
+  for (const QString& name : names) {
+    if (!listedExtension(name) || !QFileInfo(prefix + name).isFile()) continue;
+    Grid.AddFile(prefix + name);
   }
+  return skipped;
 }

@@ -6,5 +6,7 @@
 class TLumigrid;
 
 // Adds every file of Folder (not its subfolders) whose extension the grid lists, in name order,
-// and remembers Folder as browsed. Unreadable pictures keep a placeholder thumbnail.
-void FillGridFromFolder(TLumigrid& Grid, const QString& Folder);
+// and remembers Folder as browsed. Unreadable pictures keep a placeholder thumbnail. Files whose
+// names are not valid text are not added; their number is returned for the caller to report
+// (tw::fs::SkippedNamesMessage).
+int FillGridFromFolder(TLumigrid& Grid, const QString& Folder);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/file_names.h"
 #include "thumbs/core/camera_browse.h"
 #include "thumbs/core/folder_walk.h"
 #include "thumbs/core/lumigrid_cache.h"
@@ -80,6 +81,9 @@ void TLumigrid::LoaderFinished(TThumbsLoader& Loader) {
 }
 
 void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
+  // The loader waits in this call, its cache session idle: a file its session found damaged is
+  // rebuilt now, and the session reopens the new one for the next item.
+  Cache_.RepairIfDamaged();
   if (!Loader_ || Sender != Loader_.get()) return;
   const int index = Lists_.AllToVisibleIndex(Sender->LoadedIndex);
   if (index >= 0) RedrawItem(index, true);
@@ -87,6 +91,11 @@ void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
 
 void TLumigrid::LoaderListBuilt(TThumbsLoader* Sender) {
   Relayout(false);
+  if (Sender == Loader_.get()) {
+    const QPointer<TLumigrid> alive(this);
+    ReportSkippedNames();  // its handler may free the grid
+    if (!alive) return;
+  }
   // The handler may free the grid: it runs on a copy (the member dies with the grid), and the
   // grid is touched afterwards only when it still exists. A sort it asks for while the list is
   // still being built is done at once (see SortItems), so the flag is cleared only after it.
@@ -101,45 +110,87 @@ void TLumigrid::LoaderListBuilt(TThumbsLoader* Sender) {
 
 // ================================ Browsing =====================================================
 
+void TLumigrid::BeginBrowse() {
+  SkippedNames_ = 0;
+  SkippedNamesReported_ = false;
+}
+
+void TLumigrid::AddSkippedNames(int Count) { SkippedNames_ += Count; }
+
+void TLumigrid::ReportSkippedNames() {
+  // A browse of every browsed folder reports once, from its last loader (see BrowseFolder).
+  if (ChainedBrowse_ || SkippedNamesReported_ || SkippedNames_ <= 0) return;
+  SkippedNamesReported_ = true;
+  if (OnNamesSkipped) {
+    const auto handler = OnNamesSkipped;  // may free the grid
+    handler(this, SkippedNames_, tw::fs::SkippedNamesMessage(SkippedNames_));
+  }
+}
+
 void TLumigrid::BrowseOneFolder(const QString& Folder) {
-  if (!QFileInfo(Folder).isDir()) return;
+  // Absolute and tidy: the loader names items after it, and a later reload lists the browsed
+  // folder's entry; "/a//b" or "/a/./b" would otherwise add every item a second time and leave
+  // the cache records of the first names behind.
+  const QString folder = AbsoluteFolderPath(Folder);
+  if (!QFileInfo(folder).isDir()) return;
   StopLoading();
   NewLoader();
   ReloadAllFolders = false;
-  Loader_->Folder = Folder;
+  Loader_->Folder = folder;
   Loader_->SetFileList(nullptr);
   Loader_->Resume();
 }
 
 void TLumigrid::BrowseFolder(const QString& Folder) {
+  BeginBrowse();
   if (Folder.isEmpty()) {
     // Each browsed folder by its own loader; each but the last is stopped right after building
     // its list, the last loads the thumbnails of every item.
+    // The lists of all but the last are built while the next one starts (each replacement
+    // waits for its predecessor); the last one's list, built after this loop, reports.
     const QStringList folders = BrowsedFolders;
+    ChainedBrowse_ = true;
     for (const QString& f : folders) BrowseOneFolder(f);
+    ChainedBrowse_ = false;
     return;
   }
   BrowseOneFolder(Folder);
 }
 
-void TLumigrid::BrowseFolderTree(const QString& Folder) {
-  if (Folder.isEmpty()) {
-    const QStringList folders = BrowsedFolders;
-    for (const QString& f : folders) BrowseFolderTree(f);
-    return;
-  }
-  FolderTree = CollectFolderTree(Folder, BrowsedFolders);
-  BrowseFiles(FolderTree);
+void TLumigrid::BrowseOneTree(const QString& Folder) {
+  int skipped = 0;
+  FolderTree = CollectFolderTree(Folder, BrowsedFolders, &skipped);
+  AddSkippedNames(skipped);
+  BrowseFileList(FolderTree);
 }
 
-void TLumigrid::BrowseFiles(const QStringList& List) {
+void TLumigrid::BrowseFolderTree(const QString& Folder) {
+  BeginBrowse();
+  if (Folder.isEmpty()) {
+    const QStringList folders = BrowsedFolders;
+    ChainedBrowse_ = true;
+    for (const QString& f : folders) BrowseOneTree(f);
+    ChainedBrowse_ = false;
+    return;
+  }
+  BrowseOneTree(Folder);
+}
+
+void TLumigrid::BrowseFileList(const QStringList& List) {
   StopLoading();
   NewLoader();
-  const QStringList work = BuildBrowseFileList(List);
+  int skipped = 0;
+  const QStringList work = BuildBrowseFileList(List, &skipped);
+  AddSkippedNames(skipped);
   ReloadAllFolders = false;
   Loader_->Folder.clear();
   Loader_->SetFileList(&work);
   Loader_->Resume();
+}
+
+void TLumigrid::BrowseFiles(const QStringList& List) {
+  BeginBrowse();
+  BrowseFileList(List);
 }
 
 // ================================ The loader's view of the grid ================================
@@ -189,6 +240,8 @@ TThumbEx* TLumigridLoaderHost::NewListItem(int Position) {
 }
 
 void TLumigridLoaderHost::RemoveListItemAt(int Index) { G.RemoveItemAt(Index); }
+
+void TLumigridLoaderHost::NamesSkipped(int Count) { G.AddSkippedNames(Count); }
 
 void TLumigridLoaderHost::LoaderSortAndFilter() {
   G.SortItems(G.SortType());

@@ -29,6 +29,7 @@ class TLumigridLoaderHost final : public TThumbsLoaderHost {
   TThumbEx* NewListItem(int Position) override;
   void RemoveListItemAt(int Index) override;
   void LoaderSortAndFilter() override;
+  void NamesSkipped(int Count) override;
   void OnAddToQue_SetConditions(TThumbEx* Item, bool& Defer) override;
   bool DBActive() const override;
   std::unique_ptr<LumigridCacheSession> NewLoaderCacheSession() override;
