@@ -28,6 +28,10 @@ CodecChoice CodecForSignature(const QByteArray& head);
 // The codec LoadImage uses for `path` (by content when asked, falling back to extension).
 CodecChoice ChooseCodec(const QString& path, bool byContent);
 QByteArray ReadHead(const QString& path, int bytes);
+// True when the first bytes of a file (16 are enough) show a format whose metadata Exiv2 is
+// meant to read: JPEG, TIFF and the TIFF-like camera RAW formats, CRW, MRW, RAF, PNG, WebP,
+// JP2, PSD. Nothing else reaches Exiv2: it loops on some other containers (RIFF/AVI).
+bool ExifReaderAccepts(const QByteArray& head);
 
 [[noreturn]] void Fail(const QString& path, const QString& why);
 // Throws when width x height is not positive or over kMaxPixels.
@@ -44,8 +48,9 @@ struct HeaderFacts {
 // Codec entry points. Each throws ImageError on any failure.
 HeaderFacts JpegHeader(const QString& path);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
+// `options` (may be null: full size) choose a DCT reduction as for DecodeJpeg.
 QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
-                       std::int64_t maxPixels = kMaxPixels);
+                       std::int64_t maxPixels = kMaxPixels, const LoadOptions* options = nullptr);
 // EXIF thumbnails live in a 64 KiB segment; a header claiming more than this is damaged.
 inline constexpr std::int64_t kMaxThumbnailPixels = 4'000'000;
 QByteArray EncodeJpegBytes(const QImage& image, const SaveParameters& params);
@@ -53,15 +58,17 @@ void EncodeJpegFile(const QImage& image, const QString& path, const SaveParamete
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
 
 HeaderFacts PngHeader(const QString& path);
-QImage DecodePng(const QString& path, bool colorManage);
+// PNG, TIFF and GIF decode reduced, row by row, when the options name a target box (see
+// ReductionToCover); otherwise whole.
+QImage DecodePng(const QString& path, const LoadOptions& options);
 void EncodePng(const QImage& image, const QString& path, const SaveParameters& params);
 
 HeaderFacts TiffHeader(const QString& path);
-QImage DecodeTiff(const QString& path, bool colorManage);
+QImage DecodeTiff(const QString& path, const LoadOptions& options);
 void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params);
 
 HeaderFacts GifHeader(const QString& path);
-QImage DecodeGif(const QString& path);
+QImage DecodeGif(const QString& path, const LoadOptions& options);
 
 HeaderFacts Jpeg2000Header(const QString& path);
 QImage DecodeJpeg2000(const QString& path, const LoadOptions& options);
