@@ -39,13 +39,17 @@ void BoxReducer::AddPixels(int y, int x0, int step, int count, const QRgb* pixel
   } else {
     row += size_t(outY) * size_t(outWidth_) * 4;
   }
-  for (int i = 0, x = x0; i < count && x < width_; ++i, x += step) {
-    const QRgb p = premultiplied ? pixels[i] : qPremultiply(pixels[i]);
-    std::uint64_t* s = row + size_t(x / factor_) * 4;
-    s[0] += qAlpha(p);
+  count = std::min(count, (width_ - x0 + step - 1) / step);
+  // Walk the output columns alongside the source columns instead of dividing per pixel.
+  int column = x0 / factor_, left = factor_ - x0 % factor_;
+  std::uint64_t* s = row + size_t(column) * 4;
+  for (int i = 0; i < count; ++i) {
+    const QRgb p = !alpha_ || premultiplied ? pixels[i] : qPremultiply(pixels[i]);
+    if (alpha_) s[0] += qAlpha(p);
     s[1] += qRed(p);
     s[2] += qGreen(p);
     s[3] += qBlue(p);
+    for (left -= step; left <= 0; left += factor_) s += 4;
   }
 }
 
