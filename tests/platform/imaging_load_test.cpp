@@ -274,10 +274,15 @@ TEST_P(ImagingDamaged, TruncatedFilesNeverCrash) {
   for (const double fraction : {0.1, 0.5, 0.9}) {
     const QString path = Path(QStringLiteral("cut%1.").arg(int(fraction * 10)) + ext);
     WriteBytes(path, bytes.left(int(bytes.size() * fraction)));
-    try {
-      const QImage image = tw::LoadImage(path, {});
-      EXPECT_FALSE(image.isNull());
-    } catch (const tw::ImageError&) {
+    tw::LoadOptions box;  // the reduced (row by row) decodes meet the same damage
+    box.jpegScale = 0;
+    box.targetWidth = box.targetHeight = 16;
+    for (const tw::LoadOptions& options : {tw::LoadOptions{}, box}) {
+      try {
+        const QImage image = tw::LoadImage(path, options);
+        EXPECT_FALSE(image.isNull());
+      } catch (const tw::ImageError&) {
+      }
     }
     (void)tw::ReadImageInfo(path);
   }
