@@ -2,7 +2,7 @@
 // the EXIF thumbnail, a DCT-scaled JPEG decode to a 160-pixel box, a full decode plus
 // resampling, and the embedded preview of a camera RAW file. The corpus is generated into a
 // temporary folder on first use (24 MP JPEGs with and without an EXIF thumbnail, one with
-// orientation 6, and a 24 MP DNG with an embedded preview).
+// orientation 6, and a 24 MP DNG with an embedded full-size JPEG preview).
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_media.h"
 
@@ -61,7 +61,8 @@ struct Corpus {
     tw::WriteExif(withThumb, edit);
     edit.orientation = 6;
     tw::WriteExif(rotated, edit);
-    tw::WriteTestDng(dng, kWidth, kHeight, tw::Resample(picture, 1600, 1067, tw::ResampleFilter::Bilinear));
+    // Most cameras store a full-size JPEG preview.
+    tw::WriteTestDng(dng, kWidth, kHeight, picture, 1, true);
     std::fprintf(stderr, "corpus: %s (%lld bytes per JPEG)\n", qPrintable(dir.path()),
                  static_cast<long long>(QFileInfo(withThumb).size()));
   }
@@ -117,6 +118,16 @@ void BM_RawEmbeddedPreview(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The preview decoded at the DCT reduction that covers the box, as the thumbnail loader asks.
+void BM_RawEmbeddedPreviewForBox(benchmark::State& state) {
+  const QString path = TheCorpus().dng;
+  tw::LoadOptions o;
+  o.getThumbnail = true;
+  o.targetWidth = o.targetHeight = kBox;
+  for (auto _ : state) benchmark::DoNotOptimize(FitBox(tw::LoadImage(path, o)));
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_RawHalfSizeDecode(benchmark::State& state) {
   const QString path = TheCorpus().dng;
   tw::LoadOptions o;
@@ -132,6 +143,7 @@ BENCHMARK(BM_ReadImageInfoWithThumbnail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DctScaledDecodeTo160)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecodeAndResample)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_RawEmbeddedPreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawEmbeddedPreviewForBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawHalfSizeDecode)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace

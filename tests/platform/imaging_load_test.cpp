@@ -1,6 +1,7 @@
 // Decoding through tw::LoadImage and tw::ReadImageInfo: every format, DCT scaling, embedded
 // thumbnails and previews, videos, and damaged input.
 #include "common/image_fixtures.h"
+#include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/imaging_internal.h"
 #include "platform/testing/test_media.h"
@@ -272,10 +273,15 @@ TEST_P(ImagingDamaged, TruncatedFilesNeverCrash) {
   for (const double fraction : {0.1, 0.5, 0.9}) {
     const QString path = Path(QStringLiteral("cut%1.").arg(int(fraction * 10)) + ext);
     WriteBytes(path, bytes.left(int(bytes.size() * fraction)));
-    try {
-      const QImage image = tw::LoadImage(path, {});
-      EXPECT_FALSE(image.isNull());
-    } catch (const tw::ImageError&) {
+    tw::LoadOptions box;  // the reduced (row by row) decodes meet the same damage
+    box.jpegScale = 0;
+    box.targetWidth = box.targetHeight = 16;
+    for (const tw::LoadOptions& options : {tw::LoadOptions{}, box}) {
+      try {
+        const QImage image = tw::LoadImage(path, options);
+        EXPECT_FALSE(image.isNull());
+      } catch (const tw::ImageError&) {
+      }
     }
     (void)tw::ReadImageInfo(path);
   }
@@ -484,5 +490,189 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImagingMutations,
                          ::testing::Values("jpg", "png", "tif", "gif", "jp2", "j2k", "bmp", "ico", "pcx",
                                            "tga", "ppm", "dng", "psd"),
                          [](const auto& i) { return std::string(i.param); });
+
+}  // namespace
+
+namespace {
+
+// A smooth picture with an alpha-free colour field and a sharp-edged block, large enough that
+// a thumbnail box of 160 asks for a reduction of more than ten.
+QImage SmoothPicture(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const bool block = x > width / 3 && x < width / 2 && y > height / 4 && y < height / 2;
+      line[x] = block ? qRgb(20, 40, 230)
+                      : qRgb(x * 255 / width, y * 255 / height, 128 + int(100 * std::sin(x * 0.004)));
+    }
+  }
+  return image;
+}
+
+// The largest per-channel difference and the mean difference of two pictures of one size.
+// Compared premultiplied: the colour of a fully transparent pixel means nothing.
+std::pair<int, double> Difference(const QImage& first, const QImage& second) {
+  const QImage a = first.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage b = second.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int worst = 0;
+  double total = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = reinterpret_cast<const QRgb*>(a.constScanLine(y))[x];
+      const QRgb q = reinterpret_cast<const QRgb*>(b.constScanLine(y))[x];
+      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q), qAlpha(p) - qAlpha(q)}) {
+        worst = std::max(worst, std::abs(d));
+        total += std::abs(d);
+      }
+    }
+  return {worst, total / (4.0 * a.width() * a.height())};
+}
+
+struct ReducedCase {
+  const char* name;
+  const char* ext;
+  bool interlaced;
+  bool alpha;
+};
+
+class ImagingReducedDecode : public ImagingLoad, public ::testing::WithParamInterface<ReducedCase> {};
+
+// A thumbnail box makes PNG, TIFF and GIF decode row by row into a reduced picture; the
+// thumbnail made from it matches the one made from the full decode. Odd sizes leave partial
+// blocks at the right and bottom edges.
+TEST_P(ImagingReducedDecode, ThumbnailMatchesTheOneFromTheFullDecode) {
+  const ReducedCase c = GetParam();
+  constexpr int kW = 2413, kH = 1791, kBox = 160;
+  QImage picture = SmoothPicture(kW, kH);
+  if (c.alpha) {
+    picture = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < kH; ++y)  // the lower half fades out; its left part is fully clear
+      for (int x = 0; x < kW; ++x)
+        if (y > kH / 2)
+          picture.setPixel(x, y, (picture.pixel(x, y) & 0xFFFFFF) | (x < kW / 4 ? 0u : uint(x * 255 / kW) << 24));
+  }
+  const QString path = Path(QStringLiteral("big.") + c.ext);
+  tw::SaveParameters params;
+  params.pngInterlaced = params.gifInterlaced = c.interlaced;
+  params.tiffCompression = tw::TiffCompression::Deflate;
+  tw::SaveImage(picture, path, params);
+
+  tw::LoadOptions box;
+  box.jpegScale = 0;
+  box.targetWidth = box.targetHeight = kBox;
+  const QImage reduced = tw::LoadImage(path, box);
+  EXPECT_GE(reduced.width(), kBox);
+  EXPECT_GE(reduced.height(), kBox);
+  EXPECT_LT(reduced.width(), 2 * kBox);  // reduced while decoding, not after
+  EXPECT_LT(reduced.height(), 2 * kBox);
+  EXPECT_EQ(reduced.hasAlphaChannel(), c.alpha);
+
+  const QImage full = tw::LoadImage(path, {});
+  ASSERT_EQ(full.size(), QSize(kW, kH));
+  const QSize fit(kBox, kBox * kH / kW);
+  const auto [worst, mean] = Difference(tw::Resample(reduced, fit.width(), fit.height(), tw::ResampleFilter::Lanczos3),
+                                        tw::Resample(full, fit.width(), fit.height(), tw::ResampleFilter::Lanczos3));
+  EXPECT_LE(mean, 1.0) << "worst " << worst;
+  EXPECT_LE(worst, 64) << "mean " << mean;  // only where the block's sharp edges fall between samples
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImagingReducedDecode,
+    ::testing::Values(ReducedCase{"Png", "png", false, false}, ReducedCase{"PngAlpha", "png", false, true},
+                      ReducedCase{"PngInterlaced", "png", true, true}, ReducedCase{"Tiff", "tif", false, false},
+                      ReducedCase{"TiffAlpha", "tif", false, true}, ReducedCase{"Gif", "gif", false, false},
+                      ReducedCase{"GifInterlaced", "gif", true, false}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ImagingLoad, ReductionCoversTheBoxOnBothSides) {
+  using tw::imaging_detail::ReductionToCover;
+  EXPECT_EQ(ReductionToCover(14000, 14000, 160, 160), 88);  // ceil(14000 / 88) = 160
+  EXPECT_EQ(ReductionToCover(14000, 14000, 0, 0), 1);       // no box: full size
+  EXPECT_EQ(ReductionToCover(100, 80, 160, 160), 1);        // smaller than the box
+  EXPECT_EQ(ReductionToCover(12000, 100, 160, 160), 1);     // the short side is needed whole
+  EXPECT_EQ(ReductionToCover(12000, 1000, 160, 0), 75);
+}
+
+// A progressive JPEG holds every coefficient while it decodes. A few kilobytes whose frame
+// claims 14000 x 14000 pixels would take over a gigabyte for a thumbnail: refused instead.
+TEST_F(ImagingLoad, AReducedDecodeRefusesAProgressiveJpegThatWouldNeedGigabytes) {
+  tw::SaveParameters progressive;
+  progressive.jpegProgressive = true;
+  const QString small = Path("small.jpg");
+  tw::SaveImage(QuadrantPicture(64, 64), small, progressive);
+  QByteArray jpeg = ReadBytes(small);
+  const int sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  jpeg[sof + 5] = char(0x36);  // height 0x36B0 = 14000
+  jpeg[sof + 6] = char(0xB0);
+  jpeg[sof + 7] = char(0x36);  // width
+  jpeg[sof + 8] = char(0xB0);
+  WriteBytes(Path("bomb.jpg"), jpeg);
+  tw::LoadOptions box;
+  box.jpegScale = 0;
+  box.targetWidth = box.targetHeight = 160;
+  try {
+    tw::LoadImage(Path("bomb.jpg"), box);
+    ADD_FAILURE() << "decoded";
+  } catch (const tw::ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("too much memory"), std::string::npos) << e.what();
+  }
+  // A progressive picture of ordinary size still gets its reduced decode.
+  const QString normal = Path("normal.jpg");
+  tw::SaveImage(QuadrantPicture(1600, 1200), normal, progressive);
+  EXPECT_EQ(tw::LoadImage(normal, box).size(), QSize(400, 300));  // 1/8 would be 150 high
+}
+
+// The embedded preview of a camera RAW file is decoded at the DCT reduction that covers the
+// box, not at its full size.
+TEST_F(ImagingLoad, RawPreviewIsDecodedAtTheReductionThatCoversTheBox) {
+  const QString path = Path("preview.nef");
+  tw::WriteTestDng(path, 256, 192, QuadrantPicture(128, 96), 1, true);
+  tw::LoadOptions thumb;
+  thumb.getThumbnail = true;
+  thumb.targetWidth = thumb.targetHeight = 32;
+  const QImage preview = tw::LoadImage(path, thumb);
+  EXPECT_EQ(preview.size(), QSize(64, 48));  // 1/4 would give 32 x 24, short of 32 high
+  EXPECT_TRUE(HasQuadrants(preview, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 8));
+  thumb.targetWidth = thumb.targetHeight = 0;  // no box: the preview as stored
+  EXPECT_EQ(tw::LoadImage(path, thumb).size(), QSize(128, 96));
+}
+
+// Exiv2 is meant for picture containers; on some RIFF/AVI files it loops without end. A video
+// or any other RIFF file under a picture's name never reaches it.
+TEST_F(ImagingLoad, RiffFilesNamedLikePicturesNeverReachTheExifReader) {
+  const QString video = Path("clip.avi");
+  tw::WriteTestVideo(video, 32, 24, 3);
+  const QString disguised = Path("clip.jpg");
+  ASSERT_TRUE(QFile::copy(video, disguised));
+  QByteArray wave("RIFF\x24\0\0\0WAVEfmt ", 16);
+  wave.append(QByteArray(28, '\0'));
+  WriteBytes(Path("sound.jpg"), wave);
+  // An AVI whose OpenDML list claims 5 bytes: Exiv2 0.27 counts the list down by fours in an
+  // unsigned number and never reaches zero.
+  QByteArray odml("RIFF\x64\0\0\0AVI LIST\x05\0\0\0odmldmlh", 28);
+  odml.append(QByteArray(80, '\0'));
+  WriteBytes(Path("odml.jpg"), odml);
+
+  tw::LoadOptions thumb;
+  thumb.getThumbnail = true;
+  thumb.byContent = true;
+  EXPECT_TRUE(tw::LoadImage(disguised, thumb).isNull());
+  EXPECT_TRUE(tw::LoadImage(Path("sound.jpg"), thumb).isNull());
+  EXPECT_TRUE(tw::LoadImage(Path("odml.jpg"), thumb).isNull());
+  thumb.byContent = false;
+  EXPECT_TRUE(tw::LoadImage(disguised, thumb).isNull());
+
+  const tw::ImageInfo info = tw::ReadImageInfo(disguised);
+  EXPECT_EQ(info.width, 32);  // read as the video it is
+  EXPECT_FALSE(info.hasExif);
+  EXPECT_EQ(tw::ReadImageInfo(Path("sound.jpg")).width, 0);
+  EXPECT_EQ(tw::ReadImageInfo(Path("odml.jpg")).width, 0);
+  tw::ExifEdit upright;
+  upright.orientation = 1;
+  EXPECT_THROW(tw::WriteExif(disguised, upright), tw::ImageError);
+  EXPECT_EQ(ReadBytes(disguised), ReadBytes(video));  // untouched
+}
 
 }  // namespace

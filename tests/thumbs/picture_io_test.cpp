@@ -57,6 +57,28 @@ TEST_F(PictureIo, LoadWithRawParametersSetsTheFixedValuesAndKeepsTheCallersOnes)
   EXPECT_FALSE(t.colorManage);
 }
 
+// The four RAW loads: thumbnails develop with the automatic white balance, the picture window
+// with the camera's; only the preview load asks for the embedded preview.
+TEST(RawLoads, EachLoadHasItsFixedSettings) {
+  struct Row {
+    RawLoad load;
+    bool preview, half, cameraWB;
+  };
+  for (const Row& r : {Row{RawLoad::EmbeddedPreview, true, true, false}, Row{RawLoad::HalfSize, false, true, false},
+                       Row{RawLoad::Whole, false, false, false}, Row{RawLoad::Viewer, false, false, true}}) {
+    tw::LoadOptions o;
+    o.targetWidth = 77;
+    SetRawLoad(o, r.load);
+    EXPECT_EQ(o.getThumbnail, r.preview);
+    EXPECT_EQ(o.rawHalfSize, r.half);
+    EXPECT_EQ(o.raw.useCameraWB, r.cameraWB);
+    EXPECT_EQ(o.raw.useAutoWB, !r.cameraWB);
+    EXPECT_DOUBLE_EQ(o.raw.gamma, 0.6);
+    EXPECT_TRUE(o.raw.quickInterpolate);
+    EXPECT_EQ(o.targetWidth, 77);  // the rest stays
+  }
+}
+
 TEST_F(PictureIo, RawThumbnailsComeFromThePreviewThenFromAHalfSizeDecode) {
   const QString dng = Path("cam.dng");
   tw::WriteTestDng(dng, 200, 150, QuadrantPicture(100, 75));

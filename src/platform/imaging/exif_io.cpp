@@ -89,6 +89,7 @@ void CheckNothingDropped(const QString& path, const Exiv2::ExifData& wanted,
 }  // namespace
 
 void ReadExifFacts(const QString& path, ImageInfo& info) {
+  if (!ExifReaderAccepts(ReadHead(path, 16))) return;
   try {
     auto image = Exiv2::ImageFactory::open(LocalPath(path));
     if (!image.get()) return;
@@ -138,6 +139,7 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
 }
 
 QByteArray ReadExifThumbnailBytes(const QString& path) {
+  if (!ExifReaderAccepts(ReadHead(path, 16))) return {};
   try {
     auto image = Exiv2::ImageFactory::open(LocalPath(path));
     image->readMetadata();
@@ -155,6 +157,8 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     // Exiv2 edits a copy in memory: its file stream ignores a failing close, so writing by
     // name could leave a short file after a full disk that looks written.
     const QByteArray original = ReadWholeFile(path);
+    if (!ExifReaderAccepts(original.left(16)))
+      Fail(path, QStringLiteral("this kind of file cannot hold EXIF data"));
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
                                            long(original.size()));
     image->readMetadata();

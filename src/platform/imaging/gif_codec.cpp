@@ -1,5 +1,6 @@
 // GIF through giflib: the first frame, drawn onto the logical screen. Only the records up to
 // the first image are read, so a long animation costs no more than its first frame.
+#include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
 
 #include <QFile>
@@ -32,6 +33,57 @@ std::unique_ptr<GifHandle> Open(const QString& path) {
   Fail(path, QString::fromLatin1(msg ? msg : "damaged GIF data"));
 }
 
+// One canvas row: the background, with the frame's row (palette indices) drawn over it.
+void ComposeRow(std::vector<QRgb>& row, QRgb background, const GifPixelType* frameRow,
+                const GifImageDesc& d, const ColorMapObject* map, int transparentIndex) {
+  std::fill(row.begin(), row.end(), background);
+  if (!frameRow) return;
+  for (int x = 0; x < d.Width; ++x) {
+    const int sx = d.Left + x;
+    if (sx < 0 || sx >= int(row.size())) continue;
+    const int index = frameRow[x];
+    if (index == transparentIndex || index >= map->ColorCount) continue;
+    const GifColorType& c = map->Colors[index];
+    row[size_t(sx)] = qRgb(c.Red, c.Green, c.Blue);
+  }
+}
+
+// The thumbnail decode: frame lines straight into a BoxReducer of the canvas, so neither the
+// frame's indices nor the full canvas are held.
+QImage DecodeFrameReduced(const QString& path, GifFileType* gif, const ColorMapObject* map,
+                          int transparentIndex, QRgb background, int reduction) {
+  const GifImageDesc& d = gif->Image;
+  const int width = gif->SWidth, height = gif->SHeight;
+  BoxReducer reducer(width, height, reduction, transparentIndex >= 0,
+                     d.Interlace ? BoxReducer::Order::Any : BoxReducer::Order::TopDown);
+  std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
+  std::vector<QRgb> row(static_cast<size_t>(width));
+  auto readLine = [&](int y) {
+    if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) GifFail(path, gif);
+    ComposeRow(row, background, line.data(), d, map, transparentIndex);
+    reducer.AddRow(d.Top + y, row.data(), false);
+  };
+  const int frameEnd = std::min(height, d.Top + d.Height);
+  for (int y = 0; y < std::min(height, std::max(0, d.Top)); ++y) {  // above the frame
+    ComposeRow(row, background, nullptr, d, map, transparentIndex);
+    reducer.AddRow(y, row.data(), false);
+  }
+  if (d.Interlace) {
+    static constexpr int kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kOffsets[pass]; y < d.Height; y += kSteps[pass]) readLine(y);
+  } else {
+    for (int y = 0; y < d.Height; ++y) readLine(y);
+  }
+  for (int y = std::max(0, frameEnd); y < height; ++y) {  // below the frame
+    ComposeRow(row, background, nullptr, d, map, transparentIndex);
+    reducer.AddRow(y, row.data(), false);
+  }
+  QImage image = reducer.Take();
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  return image;
+}
+
 }  // namespace
 
 HeaderFacts GifHeader(const QString& path) {
@@ -39,7 +91,7 @@ HeaderFacts GifHeader(const QString& path) {
   return {h->gif->SWidth, h->gif->SHeight, 0};
 }
 
-QImage DecodeGif(const QString& path) {
+QImage DecodeGif(const QString& path, const LoadOptions& options) {
   auto h = Open(path);
   GifFileType* gif = h->gif;
   CheckPixelCount(path, gif->SWidth, gif->SHeight);
@@ -67,6 +119,16 @@ QImage DecodeGif(const QString& path) {
     CheckPixelCount(path, d.Width, d.Height);
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map) Fail(path, QStringLiteral("the GIF file has no colour table"));
+    const bool alpha = transparentIndex >= 0;
+    QRgb background = qRgba(0, 0, 0, 0);
+    if (!alpha && gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
+      const GifColorType& c = gif->SColorMap->Colors[gif->SBackGroundColor];
+      background = qRgb(c.Red, c.Green, c.Blue);
+    }
+    if (const int reduction = ReductionToCover(gif->SWidth, gif->SHeight, options.targetWidth,
+                                               options.targetHeight);
+        reduction > 1)
+      return DecodeFrameReduced(path, gif, map, transparentIndex, background, reduction);
     std::vector<GifPixelType> pixels(size_t(d.Width) * d.Height);
     if (d.Interlace) {
       static constexpr int kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
@@ -77,14 +139,8 @@ QImage DecodeGif(const QString& path) {
       for (int y = 0; y < d.Height; ++y)
         if (DGifGetLine(gif, pixels.data() + size_t(y) * d.Width, d.Width) == GIF_ERROR) GifFail(path, gif);
     }
-    const bool alpha = transparentIndex >= 0;
     QImage image(gif->SWidth, gif->SHeight, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
-    QRgb background = qRgba(0, 0, 0, 0);
-    if (!alpha && gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
-      const GifColorType& c = gif->SColorMap->Colors[gif->SBackGroundColor];
-      background = qRgb(c.Red, c.Green, c.Blue);
-    }
     image.fill(background);
     for (int y = 0; y < d.Height; ++y) {
       const int sy = d.Top + y;

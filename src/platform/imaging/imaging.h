@@ -78,9 +78,11 @@ struct RawParameters {
 };
 
 struct LoadOptions {
-  // Box the caller wants (0 = no wish). Used by JPEG DCT scaling (jpegScale 0) and JPEG 2000
-  // resolution reduction; the result may be larger than the box,
-  // never smaller than min(box, picture) on either side. The caller resamples.
+  // Box the caller wants (0 = no wish). Used by JPEG DCT scaling (jpegScale 0) and the
+  // DCT-scaled decode of a RAW file's JPEG preview, JPEG 2000 resolution reduction, and the
+  // row-by-row reduction of PNG, TIFF and GIF (whole-pixel block averages, so memory stays
+  // near the size of the result); the result may be larger than the box, never smaller than
+  // min(box, picture) on either side. The caller resamples.
   int targetWidth = 0, targetHeight = 0;
   // JPEG reduction: 1 = full size, 2, 4 or 8 = that fixed reduction, 0 = the largest
   // reduction that still covers the target box (full size when no target is given).

@@ -93,6 +93,20 @@ CodecChoice CodecForSignature(const QByteArray& h) {
   return {};
 }
 
+bool ExifReaderAccepts(const QByteArray& h) {
+  return StartsWith(h, "\xFF\xD8\xFF", 3)                            // JPEG
+         || StartsWith(h, "II*\0", 4) || StartsWith(h, "MM\0*", 4)      // TIFF, DNG, NEF, CR2 ...
+         || StartsWith(h, "IIRO", 4) || StartsWith(h, "IIRS", 4)        // Olympus ORF
+         || StartsWith(h, "MMOR", 4) || StartsWith(h, "IIU\0", 4)       // ORF, Panasonic RW2
+         || StartsWith(h, "II\x1A\0\0\0HEAPCCDR", 14)                   // Canon CRW
+         || StartsWith(h, "\0MRM", 4)                                    // Minolta MRW
+         || StartsWith(h, "FUJIFILMCCD-RAW", 15)                         // Fujifilm RAF
+         || StartsWith(h, "\x89PNG\r\n\x1A\n", 8)                        // PNG
+         || (StartsWith(h, "RIFF", 4) && h.size() >= 12 && std::memcmp(h.constData() + 8, "WEBP", 4) == 0)
+         || StartsWith(h, "\0\0\0\x0CjP  \r\n\x87\n", 12)                // JPEG 2000 (JP2)
+         || StartsWith(h, "8BPS", 4);                                    // Photoshop
+}
+
 QByteArray ReadHead(const QString& path, int bytes) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};

@@ -28,6 +28,10 @@ CodecChoice CodecForSignature(const QByteArray& head);
 // The codec LoadImage uses for `path` (by content when asked, falling back to extension).
 CodecChoice ChooseCodec(const QString& path, bool byContent);
 QByteArray ReadHead(const QString& path, int bytes);
+// True when the first bytes of a file (16 are enough) show a format whose metadata Exiv2 is
+// meant to read: JPEG, TIFF and the TIFF-like camera RAW formats, CRW, MRW, RAF, PNG, WebP,
+// JP2, PSD. Nothing else reaches Exiv2: it loops on some other containers (RIFF/AVI).
+bool ExifReaderAccepts(const QByteArray& head);
 
 [[noreturn]] void Fail(const QString& path, const QString& why);
 // Throws when width x height is not positive or over kMaxPixels.
@@ -44,8 +48,9 @@ struct HeaderFacts {
 // Codec entry points. Each throws ImageError on any failure.
 HeaderFacts JpegHeader(const QString& path);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
+// `options` (may be null: full size) choose a DCT reduction as for DecodeJpeg.
 QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
-                       std::int64_t maxPixels = kMaxPixels);
+                       std::int64_t maxPixels = kMaxPixels, const LoadOptions* options = nullptr);
 // Decoded with the largest DCT reduction that still covers box x box (for thumbnails).
 QImage DecodeJpegBytesCovering(const QByteArray& bytes, const QString& nameForErrors, int box);
 // EXIF thumbnails live in a 64 KiB segment; a header claiming more than this is damaged.
@@ -62,7 +67,9 @@ JpegExtent JpegPrimaryExtent(const QByteArray& jpeg, const QString& name);
 QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QString& name);
 
 HeaderFacts PngHeader(const QString& path);
-QImage DecodePng(const QString& path, bool colorManage);
+// PNG, TIFF and GIF decode reduced, row by row, when the options name a target box (see
+// ReductionToCover); otherwise whole.
+QImage DecodePng(const QString& path, const LoadOptions& options);
 // With `carryFrom`, the ancillary chunks of that PNG file (text, ICC profile, colour space,
 // time, EXIF passed through `editExif`, copyable unknown chunks) are written too; one that
 // cannot be carried over throws ImageContentNotKept.
@@ -72,7 +79,7 @@ void EncodePng(const QImage& image, const QString& path, const SaveParameters& p
 void PngLayout(const QString& path, PictureLayout& layout);
 
 HeaderFacts TiffHeader(const QString& path);
-QImage DecodeTiff(const QString& path, bool colorManage);
+QImage DecodeTiff(const QString& path, const LoadOptions& options);
 // With `icc`, the ICC profile is stored too (Exiv2 treats it as a tag of the image data and
 // leaves it to the writer of the pixels).
 void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params,
@@ -81,7 +88,7 @@ QByteArray ReadTiffIccProfile(const QString& path);
 void TiffLayout(const QString& path, PictureLayout& layout);
 
 HeaderFacts GifHeader(const QString& path);
-QImage DecodeGif(const QString& path);
+QImage DecodeGif(const QString& path, const LoadOptions& options);
 
 HeaderFacts Jpeg2000Header(const QString& path);
 QImage DecodeJpeg2000(const QString& path, const LoadOptions& options);

@@ -16,10 +16,15 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <turbojpeg.h>
 
 namespace tw::imaging_detail {
 namespace {
+
+// What a reduced (thumbnail) decode may allocate inside libjpeg: enough for the coefficients
+// of a 100-megapixel progressive 4:2:0 picture (about 300 MB).
+constexpr long kMaxReducedJpegMemory = 512L << 20;
 
 struct ErrorManager {
   jpeg_error_mgr pub;
@@ -124,7 +129,13 @@ bool RunDecode(DecodeState* s) {
   const int denom = s->options ? ChooseDenominator(*s->options, s->facts.width, s->facts.height) : 1;
   s->cinfo.scale_num = 1;
   s->cinfo.scale_denom = unsigned(denom);
-  if (denom > 1) s->cinfo.dct_method = JDCT_IFAST;  // thumbnails: speed over the last bit
+  if (denom > 1) {
+    s->cinfo.dct_method = JDCT_IFAST;  // thumbnails: speed over the last bit
+    // A reduced decode of a single-scan JPEG holds one row of blocks. A progressive one holds
+    // every coefficient of the picture (2 bytes each), which a few kilobytes of file can ask
+    // for: past the cap libjpeg-turbo stops with "backing store not supported".
+    s->cinfo.mem->max_memory_to_use = kMaxReducedJpegMemory;
+  }
   const bool cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
   s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA bytes = QImage RGB32
   if (s->options && s->options->progress) {
@@ -173,6 +184,8 @@ QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOpti
   s->size = static_cast<unsigned long>(bytes.size());
   if (!RunDecode(s.get())) {
     if (s->err.aborted) throw ImageAborted("Loading was stopped");
+    if (s->err.pub.msg_code == JERR_NO_BACKING_STORE)
+      Fail(name, QStringLiteral("the picture needs too much memory for a reduced decode"));
     Fail(name, QString::fromLatin1(s->err.message));
   }
   if (s->tooLarge)
@@ -211,8 +224,9 @@ QImage DecodeJpeg(const QString& path, const LoadOptions& options) {
   return DecodeMemory(ReadWholeFile(path), path, &options);
 }
 
-QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors, std::int64_t maxPixels) {
-  return DecodeMemory(bytes, nameForErrors, nullptr, maxPixels);
+QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors, std::int64_t maxPixels,
+                       const LoadOptions* options) {
+  return DecodeMemory(bytes, nameForErrors, options, maxPixels);
 }
 
 QImage DecodeJpegBytesCovering(const QByteArray& bytes, const QString& nameForErrors, int box) {

@@ -22,13 +22,13 @@ QImage LoadImage(const QString& path, const LoadOptions& options) {
   QImage image;
   switch (choice.codec) {
     case Codec::Jpeg: image = DecodeJpeg(path, options); break;
-    case Codec::Png: image = DecodePng(path, options.colorManage); break;
+    case Codec::Png: image = DecodePng(path, options); break;
     case Codec::Tiff:
       // A fax without TIFF wrapping is a raw G3 stream: Magick's fax coder reads it.
-      image = ReadHead(path, 2) == "II" || ReadHead(path, 2) == "MM" ? DecodeTiff(path, options.colorManage)
+      image = ReadHead(path, 2) == "II" || ReadHead(path, 2) == "MM" ? DecodeTiff(path, options)
                                                                      : DecodeMagick(path, choice.coder);
       break;
-    case Codec::Gif: image = DecodeGif(path); break;
+    case Codec::Gif: image = DecodeGif(path, options); break;
     case Codec::Jpeg2000: image = DecodeJpeg2000(path, options); break;
     case Codec::Raw: image = DecodeRaw(path, options); break;
     case Codec::Qt: image = DecodeQt(path, choice.coder); break;

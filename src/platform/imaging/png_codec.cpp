@@ -1,5 +1,6 @@
 // PNG through libpng. libpng reports errors by longjmp to the setjmp point of the calling
 // function; state that must survive the jump lives in a heap struct reached by pointer.
+#include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
 
 #include <QFile>
@@ -22,12 +23,15 @@ struct PngState {
   bool headerOnly = false;
   bool tooLarge = false;
   bool wantIcc = false;
+  int boxWidth = 0, boxHeight = 0;  // a thumbnail box: decode reduced, row by row
   QByteArray icc;
   HeaderFacts facts;
   int colorType = 0, depth = 0;
   bool interlaced = false, transparentColour = false;
   QImage image;
   std::vector<png_bytep> rows;
+  std::unique_ptr<BoxReducer> reducer;
+  std::vector<QRgb> row;
   char message[256] = "unknown error";
   ~PngState() {
     if (fp) std::fclose(fp);
@@ -41,6 +45,41 @@ void PngError(png_structp png, png_const_charp msg) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+// Reads the picture row by row into a BoxReducer, so only a row and the reduced picture are
+// ever held. Interlaced files are read pass by pass, each pass's rows placed where they belong.
+// Runs inside RunRead's setjmp frame.
+void ReadReduced(PngState* s, int reduction, bool alpha) {
+  const int w = s->facts.width, h = s->facts.height;
+  const bool interlaced = png_get_interlace_type(s->png, s->info) == PNG_INTERLACE_ADAM7;
+  png_read_update_info(s->png, s->info);
+  s->reducer = std::make_unique<BoxReducer>(
+      w, h, reduction, alpha, interlaced ? BoxReducer::Order::Any : BoxReducer::Order::TopDown);
+  s->row.resize(size_t(w));
+  auto* bytes = reinterpret_cast<png_bytep>(s->row.data());
+  if (!interlaced) {
+    for (int y = 0; y < h; ++y) {
+      png_read_row(s->png, bytes, nullptr);
+      s->reducer->AddRow(y, s->row.data(), false);
+    }
+  } else {
+    for (int pass = 0; pass < 7; ++pass) {
+      const int cols = int(PNG_PASS_COLS(png_uint_32(w), pass));
+      const int rows = int(PNG_PASS_ROWS(png_uint_32(h), pass));
+      if (cols == 0 || rows == 0) continue;  // libpng skips empty passes
+      for (int yp = 0; yp < rows; ++yp) {
+        png_read_row(s->png, bytes, nullptr);
+        s->reducer->AddPixels(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(yp), pass)), int(PNG_PASS_START_COL(pass)),
+                              1 << PNG_PASS_COL_SHIFT(pass), cols, s->row.data(), false);
+      }
+    }
+  }
+  png_read_end(s->png, nullptr);
+  png_destroy_read_struct(&s->png, &s->info, nullptr);
+  s->image = s->reducer->Take();
+  s->reducer.reset();
+  if (s->image.isNull()) std::snprintf(s->message, sizeof s->message, "out of memory");
+}
 
 bool RunRead(PngState* s) {
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
@@ -93,6 +132,11 @@ bool RunRead(PngState* s) {
   png_set_gray_to_rgb(s->png);
   png_set_bgr(s->png);
   if (!alpha) png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
+  const int reduction = ReductionToCover(int(w), int(h), s->boxWidth, s->boxHeight);
+  if (reduction > 1) {
+    ReadReduced(s, reduction, alpha);
+    return true;
+  }
   png_set_interlace_handling(s->png);
   png_read_update_info(s->png, s->info);
   s->image = QImage(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -105,14 +149,18 @@ bool RunRead(PngState* s) {
   return true;
 }
 
-std::unique_ptr<PngState> Read(const QString& path, bool headerOnly, bool wantIcc = false) {
+std::unique_ptr<PngState> Read(const QString& path, bool headerOnly, bool wantIcc = false,
+                               int boxWidth = 0, int boxHeight = 0) {
   auto s = std::make_unique<PngState>();
   s->headerOnly = headerOnly;
   s->wantIcc = wantIcc;
+  s->boxWidth = boxWidth;
+  s->boxHeight = boxHeight;
   s->fp = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!s->fp) Fail(path, QStringLiteral("cannot open the file"));
   if (!RunRead(s.get())) Fail(path, QString::fromLatin1(s->message));
   if (s->tooLarge) CheckPixelCount(path, s->facts.width, s->facts.height);
+  if (!headerOnly && s->image.isNull()) Fail(path, QString::fromLatin1(s->message));
   return s;
 }
 
@@ -287,8 +335,9 @@ bool RunWrite(PngWriteState* s) {
 
 HeaderFacts PngHeader(const QString& path) { return Read(path, true)->facts; }
 
-QImage DecodePng(const QString& path, bool colorManage) {
-  auto s = Read(path, false, colorManage);
+QImage DecodePng(const QString& path, const LoadOptions& options) {
+  const bool colorManage = options.colorManage;
+  auto s = Read(path, false, colorManage, options.targetWidth, options.targetHeight);
   QImage image = std::move(s->image);
   if (colorManage) ApplyIccProfile(image, s->icc);
   if (s->facts.dpiX > 0) {

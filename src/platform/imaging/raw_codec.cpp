@@ -70,8 +70,16 @@ QImage DecodeRaw(const QString& path, const LoadOptions& options) {
     int err = 0;
     ProcessedImage img{raw->dcraw_make_mem_thumb(&err)};
     if (!img.p) return {};
-    if (img.p->type == LIBRAW_IMAGE_JPEG)
-      return DecodeJpegBytes(QByteArray(reinterpret_cast<const char*>(img.p->data), int(img.p->data_size)), path);
+    if (img.p->type == LIBRAW_IMAGE_JPEG) {
+      // A camera preview is often the full sensor size: decode it at the DCT reduction that
+      // still covers the caller's box (full size when there is none).
+      LoadOptions reduced;
+      reduced.jpegScale = 0;
+      reduced.targetWidth = options.targetWidth;
+      reduced.targetHeight = options.targetHeight;
+      return DecodeJpegBytes(QByteArray(reinterpret_cast<const char*>(img.p->data), int(img.p->data_size)),
+                             path, kMaxPixels, &reduced);
+    }
     return FromBitmap(img.p, path);
   }
   const auto& s = raw->imgdata.sizes;

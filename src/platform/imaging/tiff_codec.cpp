@@ -1,5 +1,6 @@
 // TIFF (and TIFF-wrapped fax) through libtiff. Errors go to a per-handle handler that keeps
 // the message (libtiff's default prints to stderr); warnings are muted.
+#include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
 
 #include <QFile>
@@ -62,6 +63,91 @@ int DpiOf(TIFF* tif) {
   return 0;
 }
 
+// The full-size decode: the whole raster at once.
+QImage DecodeTiffWhole(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, bool alpha) {
+  std::vector<uint32_t> raster(size_t(w) * ht);
+  if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster.data(), ORIENTATION_TOPLEFT, 0))
+    Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
+                                        : QString::fromStdString(h.messages.error));
+  // libtiff returns associated (premultiplied) alpha packed as ABGR.
+  QImage image(int(w), int(ht), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  for (uint32_t y = 0; y < ht; ++y) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+    const uint32_t* in = raster.data() + size_t(y) * w;
+    for (uint32_t x = 0; x < w; ++x)
+      out[x] = qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])),
+                     alpha ? int(TIFFGetA(in[x])) : 255);
+  }
+  return image;
+}
+
+struct RgbaImage {
+  TIFFRGBAImage img{};
+  bool begun = false;
+  ~RgbaImage() {
+    if (begun) TIFFRGBAImageEnd(&img);
+  }
+};
+
+// The thumbnail decode: bands of rows through libtiff's RGBA interface into a BoxReducer, so
+// only one band (a strip or a row of tiles) and the reduced picture are held at a time. The
+// band is read in the file's own row order and flipped here the way TIFFReadRGBAImageOriented
+// flips for a top-left result, so both decodes agree.
+QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction,
+                         bool alpha) {
+  RgbaImage rgba;
+  char emsg[1024] = "";
+  if (!TIFFRGBAImageBegin(&rgba.img, h.tif, 0, emsg)) Fail(path, QString::fromLatin1(emsg));
+  rgba.begun = true;
+  // Ask for the orientation of the file's own group, for which libtiff flips nothing.
+  bool flipX = false, flipY = false;
+  switch (rgba.img.orientation) {
+    case ORIENTATION_TOPRIGHT: case ORIENTATION_RIGHTTOP:
+      rgba.img.req_orientation = ORIENTATION_TOPRIGHT; flipX = true; break;
+    case ORIENTATION_BOTRIGHT: case ORIENTATION_RIGHTBOT:
+      rgba.img.req_orientation = ORIENTATION_BOTRIGHT; flipX = flipY = true; break;
+    case ORIENTATION_BOTLEFT: case ORIENTATION_LEFTBOT:
+      rgba.img.req_orientation = ORIENTATION_BOTLEFT; flipY = true; break;
+    default:
+      rgba.img.req_orientation = ORIENTATION_TOPLEFT; break;
+  }
+  uint32_t band = 0;
+  if (TIFFIsTiled(h.tif)) TIFFGetField(h.tif, TIFFTAG_TILELENGTH, &band);
+  else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &band);
+  // Whole strips or tile rows, so none is decoded twice; a strip of a few megapixels at most.
+  band = std::clamp<uint32_t>(band, 1, std::max<uint32_t>(1, uint32_t(4'000'000 / std::max<uint32_t>(w, 1))));
+  band = std::min(band, ht);
+  std::vector<uint32_t> raster(size_t(w) * band);
+  std::vector<QRgb> row(w);
+  BoxReducer reducer(int(w), int(ht), reduction, alpha, BoxReducer::Order::TopDown);
+  const uint32_t bands = (ht + band - 1) / band;
+  for (uint32_t b = 0; b < bands; ++b) {
+    // With a vertical flip the last file rows are the first picture rows.
+    const uint32_t index = flipY ? bands - 1 - b : b;
+    const uint32_t first = index * band, count = std::min(band, ht - first);
+    rgba.img.row_offset = int(first);
+    rgba.img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&rgba.img, raster.data(), w, count))
+      Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
+                                         : QString::fromStdString(h.messages.error));
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t r = flipY ? count - 1 - i : i;
+      const uint32_t* in = raster.data() + size_t(r) * w;
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t p = in[flipX ? w - 1 - x : x];
+        // libtiff hands out associated (premultiplied) alpha.
+        row[x] = qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), alpha ? int(TIFFGetA(p)) : 255);
+      }
+      const uint32_t fileRow = first + r;
+      reducer.AddRow(int(flipY ? ht - 1 - fileRow : fileRow), row.data(), true);
+    }
+  }
+  QImage image = reducer.Take();
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  return image;
+}
+
 }  // namespace
 
 HeaderFacts TiffHeader(const QString& path) {
@@ -76,7 +162,8 @@ HeaderFacts TiffHeader(const QString& path) {
   return f;
 }
 
-QImage DecodeTiff(const QString& path, bool colorManage) {
+QImage DecodeTiff(const QString& path, const LoadOptions& options) {
+  const bool colorManage = options.colorManage;
   auto h = Open(path, "rm");
   uint32_t w = 0, ht = 0;
   TIFFGetField(h->tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -87,19 +174,12 @@ QImage DecodeTiff(const QString& path, bool colorManage) {
   uint16_t extra = 0;
   uint16_t* extraTypes = nullptr;
   TIFFGetFieldDefaulted(h->tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-  std::vector<uint32_t> raster(size_t(w) * ht);
-  if (!TIFFReadRGBAImageOriented(h->tif, w, ht, raster.data(), ORIENTATION_TOPLEFT, 0))
-    Fail(path, h->messages.error.empty() ? QStringLiteral("cannot decode the picture")
-                                         : QString::fromStdString(h->messages.error));
-  // libtiff returns associated (premultiplied) alpha packed as ABGR.
-  QImage image(int(w), int(ht), extra > 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
-  for (uint32_t y = 0; y < ht; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-    const uint32_t* in = raster.data() + size_t(y) * w;
-    for (uint32_t x = 0; x < w; ++x)
-      out[x] = qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])),
-                     extra > 0 ? int(TIFFGetA(in[x])) : 255);
+  QImage image;
+  if (const int reduction = ReductionToCover(int(w), int(ht), options.targetWidth, options.targetHeight);
+      reduction > 1) {
+    image = DecodeTiffReduced(path, *h, w, ht, reduction, extra > 0);
+  } else {
+    image = DecodeTiffWhole(path, *h, w, ht, extra > 0);
   }
   if (const int dpi = DpiOf(h->tif); dpi > 0) {
     image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));

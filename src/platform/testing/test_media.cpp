@@ -130,7 +130,8 @@ void WriteMosaic(TIFF* tif, int width, int height, const QString& path) {
 
 }  // namespace
 
-void WriteTestDng(const QString& path, int width, int height, const QImage& preview, int orientation) {
+void WriteTestDng(const QString& path, int width, int height, const QImage& preview, int orientation,
+                  bool jpegPreview) {
   using imaging_detail::Fail;
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, OnTiffMessage, nullptr);
@@ -165,16 +166,26 @@ void WriteTestDng(const QString& path, int width, int height, const QImage& prev
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, jpegPreview ? COMPRESSION_JPEG : COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, jpegPreview ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
   toff_t subOffset = 0;
   TIFFSetField(tif, TIFFTAG_SUBIFD, 1, &subOffset);
-  for (int y = 0; y < rgb.height(); ++y)
-    if (TIFFWriteScanline(tif, const_cast<uchar*>(rgb.constScanLine(y)), uint32_t(y), 0) < 0) {
+  if (jpegPreview) {
+    // One strip holding a complete baseline JPEG, as cameras store their previews.
+    TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+    QByteArray jpeg = imaging_detail::EncodeJpegBytes(preview, SaveParameters{});
+    if (TIFFWriteRawStrip(tif, 0, jpeg.data(), tmsize_t(jpeg.size())) < 0) {
       TIFFClose(tif);
       Fail(path, QStringLiteral("cannot write the preview"));
     }
+  } else {
+    for (int y = 0; y < rgb.height(); ++y)
+      if (TIFFWriteScanline(tif, const_cast<uchar*>(rgb.constScanLine(y)), uint32_t(y), 0) < 0) {
+        TIFFClose(tif);
+        Fail(path, QStringLiteral("cannot write the preview"));
+      }
+  }
   if (!TIFFWriteDirectory(tif)) {
     TIFFClose(tif);
     Fail(path, QStringLiteral("cannot write the DNG"));

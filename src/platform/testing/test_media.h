@@ -21,9 +21,11 @@ void WriteTestVideo(const QString& path, int width, int height, int frameCount);
 // Writes a synthetic DNG: an RGGB Bayer mosaic of width x height 16-bit samples (a smooth
 // gradient) and, when `preview` is not null, an embedded baseline-JPEG preview in IFD0 as
 // cameras store it (the mosaic then lives in a sub-IFD). Make "Tarnwick", model "Test DNG".
-// `orientation` (1..8) is written as the TIFF Orientation tag. Throws ImageError.
+// `orientation` (1..8) is written as the TIFF Orientation tag. With `jpegPreview` the preview
+// is stored as one baseline JPEG (as most cameras store theirs) instead of plain RGB.
+// Throws ImageError.
 void WriteTestDng(const QString& path, int width, int height, const QImage& preview = {},
-                  int orientation = 1);
+                  int orientation = 1, bool jpegPreview = false);
 
 // Writes a CMYK JPEG filled with one ink mix (0..255 = no ink .. full ink) the way Adobe
 // programs store it: an Adobe marker and inverted sample values. Throws ImageError.

@@ -9,6 +9,7 @@
 #include "platform/path_parts.h"
 #include "platform/thread_priority.h"
 #include "thumbs/core/extension_tables.h"
+#include "thumbs/core/picture_io.h"
 
 namespace {
 
@@ -46,19 +47,9 @@ TLumigrid_LoadPicThread::~TLumigrid_LoadPicThread() {
 tw::LoadOptions TLumigrid_LoadPicThread::FullSizeOptions() {
   tw::LoadOptions o;
   o.jpegScale = 1;
-  o.rawHalfSize = false;
-  o.getThumbnail = false;
   o.byContent = false;
   o.colorManage = false;
-  o.raw.gamma = 0.6;
-  o.raw.bright = 1.0;
-  o.raw.redScale = 1.0;
-  o.raw.blueScale = 1.0;
-  o.raw.quickInterpolate = true;
-  o.raw.useAutoWB = false;
-  o.raw.useCameraWB = true;
-  o.raw.fourColorRGB = false;
-  o.raw.autoAdjustColors = false;
+  SetRawLoad(o, RawLoad::Viewer);
   return o;
 }
 

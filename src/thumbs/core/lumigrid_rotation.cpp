@@ -69,7 +69,8 @@ bool MayRewriteInPlace(const QString& FileName) {
 // stored; a copy carries no profile, so its pixels are converted to sRGB (ColorManage).
 QImage LoadForTurn(const QString& FileName, bool ColorManage) {
   tw::LoadOptions options;
-  SetRawParameters(options);
+  SetRawLoad(options, RawLoad::Whole);
+  options.iconBackground = QColor(255, 255, 255);
   options.colorManage = ColorManage;
   options.byContent = true;
   try {

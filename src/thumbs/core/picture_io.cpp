@@ -2,21 +2,30 @@
 
 #include "platform/rounding.h"
 
-void SetRawParameters(tw::LoadOptions& options) {
-  options.iconBackground = QColor(255, 255, 255);
-  options.raw.gamma = 0.6;
-  options.raw.bright = 1.0;
-  options.raw.redScale = 1.0;
-  options.raw.blueScale = 1.0;
-  options.raw.quickInterpolate = true;
-  options.raw.useAutoWB = true;
-  options.raw.useCameraWB = false;
-  options.raw.fourColorRGB = false;
-  options.raw.autoAdjustColors = false;
+tw::RawParameters ProgramRawParameters(RawLoad Load) {
+  tw::RawParameters raw;
+  raw.gamma = 0.6;
+  raw.bright = 1.0;
+  raw.redScale = 1.0;
+  raw.blueScale = 1.0;
+  raw.quickInterpolate = true;
+  raw.useAutoWB = Load != RawLoad::Viewer;
+  raw.useCameraWB = Load == RawLoad::Viewer;
+  raw.fourColorRGB = false;
+  raw.autoAdjustColors = false;
+  return raw;
+}
+
+void SetRawLoad(tw::LoadOptions& options, RawLoad Load) {
+  options.getThumbnail = Load == RawLoad::EmbeddedPreview;
+  // A preview that turns out missing falls back to a development: half size for thumbnails.
+  options.rawHalfSize = Load == RawLoad::EmbeddedPreview || Load == RawLoad::HalfSize;
+  options.raw = ProgramRawParameters(Load);
 }
 
 QImage LoadWithRawParameters(tw::LoadOptions& options, const QString& FileName) {
-  SetRawParameters(options);
+  options.iconBackground = QColor(255, 255, 255);
+  options.raw = ProgramRawParameters(options.getThumbnail ? RawLoad::EmbeddedPreview : RawLoad::Whole);
   // Colour management is a per-call option here (never a process-wide switch flipped by a
   // worker thread), on only for the full load by extension.
   options.byContent = options.getThumbnail;

@@ -8,14 +8,29 @@
 #include <QImage>
 #include <QString>
 
-// Sets the program's fixed load parameters on `options`: white icon background and the
-// camera-RAW development values.
-void SetRawParameters(tw::LoadOptions& options);
+// The program's camera-RAW loads, each with its fixed LibRaw settings. This is the one place
+// that says how a RAW file is developed; every RAW load of the program goes through it.
+enum class RawLoad {
+  EmbeddedPreview,  // thumbnails: the preview the camera stored (decoded for the box)
+  HalfSize,         // thumbnails without a preview: a half-size development
+  Whole,            // the program's own whole-picture loads (print, turn, convert)
+  Viewer,           // the picture window: the whole picture with the camera's white balance
+};
+
+// The development values: gamma 0.6, brightness 1, no chromatic-aberration scaling, quick
+// (bilinear) interpolation, three-colour RGB, no automatic brightness; the white balance is the
+// camera's for the Viewer load and the automatic one for every other load.
+tw::RawParameters ProgramRawParameters(RawLoad Load);
+
+// Sets the RAW fields of `options` (rawHalfSize, getThumbnail, raw) for `Load`; the rest stays.
+void SetRawLoad(tw::LoadOptions& options, RawLoad Load);
 
 // Sets the program's fixed load parameters on `options` (white icon background, the camera-RAW
 // development values) and loads FileName: by content (known signatures, falling back to the
 // extension) when options.getThumbnail is set, otherwise by extension with colour management.
-// The caller's targetWidth/targetHeight, jpegScale, rawHalfSize and progress stay as set.
+// The caller's targetWidth/targetHeight, jpegScale, rawHalfSize and progress stay as set;
+// options.raw becomes ProgramRawParameters of the preview load when getThumbnail is set, of
+// the Whole load otherwise (both use the automatic white balance).
 QImage LoadWithRawParameters(tw::LoadOptions& options, const QString& FileName);
 
 // Loads the whole picture into Bitmap with LoadWithRawParameters and default options.

@@ -215,8 +215,7 @@ void TThumb::LoadRaw(const tw::ImageInfo& Info) {
   } else {
     tw::LoadOptions options;
     options.targetWidth = options.targetHeight = Buffer_ThumbSize;
-    options.rawHalfSize = true;
-    options.getThumbnail = true;
+    SetRawLoad(options, RawLoad::EmbeddedPreview);
     Bitmap = LoadWithRawParameters(options, FileName_Full);
   }
   // Embedded previews are stored as the sensor saw them. DNG previews are stored upright.
@@ -228,8 +227,7 @@ void TThumb::LoadRaw(const tw::ImageInfo& Info) {
   if (Bitmap.isNull()) {
     tw::LoadOptions options;
     options.targetWidth = options.targetHeight = Buffer_ThumbSize;
-    options.rawHalfSize = true;
-    options.getThumbnail = false;
+    SetRawLoad(options, RawLoad::HalfSize);
     Bitmap = LoadWithRawParameters(options, FileName_Full);  // developed upright
   }
 }
@@ -238,8 +236,7 @@ void TThumb::ReducedDecode() {
   tw::LoadOptions options;
   options.targetWidth = options.targetHeight = Buffer_ThumbSize;
   options.jpegScale = 0;
-  options.rawHalfSize = true;
-  options.getThumbnail = false;
+  SetRawLoad(options, RawLoad::HalfSize);
   Bitmap = LoadWithRawParameters(options, FileName_Full);
 }
 

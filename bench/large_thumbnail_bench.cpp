@@ -1,0 +1,145 @@
+// Time and peak memory of making a 160-pixel thumbnail from a 100-megapixel PNG, TIFF and
+// JPEG (baseline and progressive): with the thumbnail box (row-by-row reduction for PNG and
+// TIFF, DCT scaling for JPEG) and, for comparison, by decoding the whole picture first.
+//
+// Each decode runs in a forked child so that its peak resident size (getrusage ru_maxrss)
+// belongs to that decode alone; the counter peak_MB is that peak minus the child's size at
+// the start. The corpus (smooth, highly compressible pictures) is written once into a
+// temporary folder; writing it takes a minute.
+#include "platform/imaging/imaging.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSide = 10000, kBox = 160;  // 100 megapixels
+
+struct Corpus {
+  QTemporaryDir dir;
+  QString png, tiff, jpeg, progressiveJpeg;
+
+  Corpus() {
+    png = dir.filePath("big.png");
+    tiff = dir.filePath("big.tif");
+    jpeg = dir.filePath("big.jpg");
+    progressiveJpeg = dir.filePath("big_progressive.jpg");
+    QImage picture(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < kSide; ++x)
+        line[x] = qRgb(x * 255 / kSide, y * 255 / kSide, 128 + int(100 * std::sin((x + y) * 0.002)));
+    }
+    tw::SaveParameters p;
+    p.jpegQuality = 90;
+    p.tiffCompression = tw::TiffCompression::Deflate;
+    tw::SaveImage(picture, png, p);
+    tw::SaveImage(picture, tiff, p);
+    tw::SaveImage(picture, jpeg, p);
+    p.jpegProgressive = true;
+    tw::SaveImage(picture, progressiveJpeg, p);
+    for (const QString& f : {png, tiff, jpeg, progressiveJpeg})
+      std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(f), static_cast<long long>(QFile(f).size()));
+  }
+};
+
+Corpus& TheCorpus() {
+  static Corpus corpus;
+  return corpus;
+}
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct ChildResult {
+  double seconds = 0;
+  double peakMiB = 0;
+  bool ok = false;
+};
+
+// Loads `path` (with or without the thumbnail box) and fits it into the box, in a child.
+ChildResult MeasureInChild(const QString& path, bool withBox) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    ChildResult r;
+    const long before = ResidentKiB();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+      tw::LoadOptions o;
+      if (withBox) {
+        o.jpegScale = 0;
+        o.targetWidth = o.targetHeight = kBox;
+      }
+      const QImage image = tw::LoadImage(path, o);
+      const QImage thumb = tw::Resample(image, kBox, kBox, tw::ResampleFilter::Lanczos3);
+      r.ok = !thumb.isNull();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    r.seconds = timer.nsecsElapsed() / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    r.peakMiB = double(usage.ru_maxrss - before) / 1024.0;
+    if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  ChildResult r;
+  if (read(fds[0], &r, sizeof r) != sizeof r) r = {};
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return r;
+}
+
+void Run(benchmark::State& state, const QString& path, bool withBox) {
+  double peak = 0;
+  for (auto _ : state) {
+    const ChildResult r = MeasureInChild(path, withBox);
+    if (!r.ok) state.SkipWithError("the decode failed");
+    state.SetIterationTime(r.seconds);
+    peak = std::max(peak, r.peakMiB);
+  }
+  state.counters["peak_MB"] = peak;
+}
+
+void BM_PngThumbnail(benchmark::State& s) { Run(s, TheCorpus().png, true); }
+void BM_PngFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().png, false); }
+void BM_TiffThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiff, true); }
+void BM_TiffFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().tiff, false); }
+void BM_JpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().jpeg, true); }
+void BM_JpegFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().jpeg, false); }
+void BM_ProgressiveJpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().progressiveJpeg, true); }
+void BM_ProgressiveJpegFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().progressiveJpeg, false); }
+
+#define TW_DECODE_BENCH(name) BENCHMARK(name)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
+TW_DECODE_BENCH(BM_PngThumbnail);
+TW_DECODE_BENCH(BM_PngFullDecodeThenResample);
+TW_DECODE_BENCH(BM_TiffThumbnail);
+TW_DECODE_BENCH(BM_TiffFullDecodeThenResample);
+TW_DECODE_BENCH(BM_JpegThumbnail);
+TW_DECODE_BENCH(BM_JpegFullDecodeThenResample);
+TW_DECODE_BENCH(BM_ProgressiveJpegThumbnail);
+TW_DECODE_BENCH(BM_ProgressiveJpegFullDecodeThenResample);
+
+}  // namespace
