@@ -1,7 +1,7 @@
 // A batch of copies must keep, for every file, the promise of a single safe copy: no target
 // name before its content is on disk, nothing left behind by a failure, sources never touched.
 // Every step is failed in turn through the layer's fault seam.
-#include "platform/file_system.h"
+#include "platform/copy_batch.h"
 
 #include <gtest/gtest.h>
 

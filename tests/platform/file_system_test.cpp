@@ -1,6 +1,7 @@
 // The file-system layer is where a photo can be lost, so these tests fail every step of every
 // operation (through the layer's fault seam: CI runs as root, where permissions fail nothing)
 // and check that the user's files are exactly as before.
+#include "platform/copy_batch.h"
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
