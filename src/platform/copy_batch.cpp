@@ -44,6 +44,7 @@ struct CopyBatch::Copy {
   dev_t device = 0;
   ino_t inode = 0;
   qint64 size = 0;
+  struct stat source {};  // the source as it was copied: a move removes only that very file
   Result result;
   bool move = false;      // the source goes once the copy is final (FinishMoves)
   bool finished = false;  // FinishMoves is done with it
@@ -121,6 +122,7 @@ struct CopyBatch::Workers {
     copy.device = temp.device;
     copy.inode = temp.inode;
     copy.size = temp.source.st_size;
+    copy.source = temp.source;
     copy.state = Copy::State::Unsynced;
   }
 };
@@ -161,17 +163,13 @@ void CopyBatch::FinishMoves() {
       continue;
     }
     copy.finished = true;
-    if (const int error = CheckMovedCopy(copy.from, copy.to, copy.device, copy.inode)) {
-      copy.moved = UntrustedCopyResult(error, copy.from, copy.to, copy.device, copy.inode);
+    copy.moved = FinishMove(copy.from, copy.to, copy.source, copy.device, copy.inode);
+    if (copy.moved.outcome == MoveOutcome::Failed) {
       copy.state = Copy::State::Failed;
-      copy.result = Result::Failure(error, copy.moved.message);
+      copy.result = Result::Failure(copy.moved.error, copy.moved.message);
       continue;
     }
-    if (const int error = RemoveMovedSource(copy.from)) {
-      copy.moved = CopiedOnlyResult(error, copy.from, copy.to);
-      continue;
-    }
-    copy.moved = MoveResult{MoveOutcome::Moved, 0, {}};
+    if (!copy.moved.moved()) continue;
     const QString folder = FolderOf(copy.from);
     if (std::find(sourceFolders.begin(), sourceFolders.end(), folder) == sourceFolders.end())
       sourceFolders.push_back(folder);

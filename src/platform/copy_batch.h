@@ -69,10 +69,12 @@ class CopyBatch {
 
   // Moves through the batch (the part of MoveFile after a refused rename, see RenameToMove):
   // AddMove is Add for a file whose source goes once its copy is final. After SyncFolders,
-  // FinishMoves checks every final copy's size against its source as it is now (a mismatch
-  // takes the copy back while its name still holds it; a name that now holds another file keeps
-  // that file: Failed either way), then removes the source (a refusal: CopiedOnly, both stay),
-  // and syncs each source folder once. It never touches the source of a copy that is not
+  // FinishMoves checks every final copy (a copy whose size is wrong is taken back while its
+  // name still holds it; a name that now holds another file keeps that file: Failed either
+  // way), then checks that the source is still the file that was copied, unchanged (device,
+  // inode, size, modification and change times; a source rewritten or replaced meanwhile stays:
+  // CopiedOnly, EBUSY), then removes the source (a refusal: CopiedOnly, both stay), and syncs
+  // each source folder once. It never touches the source of a copy that is not
   // final. MoveResultOf tells how each move ended.
   int AddMove(const QString& from, const QString& to, Result& result,
               const CopyOptions& options = {});

@@ -251,7 +251,7 @@ ssize_t CopyChunk(int in, int out, size_t length, CopyMethod& method, std::vecto
 }
 
 // Copies the whole source into `out`; returns 0 or the errno. The result must be exactly
-// `total` bytes: a source that changed size while being read gives EIO.
+// `total` bytes: a source that changed size while being read gives kSourceChanged.
 int CopyData(int in, int out, qint64 total, const QString& target, const CopyOptions& options) {
   CopyMethod method = CopyMethod::CopyFileRange;
   std::vector<char> buffer;
@@ -270,7 +270,7 @@ int CopyData(int in, int out, qint64 total, const QString& target, const CopyOpt
     copied += n;
     if (options.progress) options.progress(copied, total);
   }
-  return copied == total ? 0 : EIO;
+  return copied == total ? 0 : kSourceChanged;
 }
 
 // ---- extended attributes -------------------------------------------------------------------
@@ -334,6 +334,11 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
   auto steps = [&]() -> int {
     if (const int error = CopyData(in, out, copy.source.st_size, target, options)) return error;
     CopyUserAttributes(in, out, target);  // before the sync, so they are on disk with the data
+    // A source written to while we read it (same size or not) gives a copy that mixes two
+    // versions: no such copy is made.
+    struct stat after;
+    if (::fstat(in, &after) != 0) return errno;
+    if (!SameContentIdentity(after, copy.source)) return kSourceChanged;
     if (keepMode) {
       int error = Injected(Operation::SetMode, target);
       // Permission bits only: a set-id bit is no part of a picture and no copy gets one.
@@ -459,19 +464,28 @@ Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& 
 }
 
 namespace detail {
-// The move's promise once its copy is final: the copy (the file `device`/`inode` we placed)
-// must still be at `to` and match the source as it is now before the source may go. A name
-// that now holds another file (EEXIST) proves nothing about our copy. Returns 0 or why the
-// copy is not trusted.
-int CheckMovedCopy(const QString& from, const QString& to, dev_t device, ino_t inode) {
+// Our copy (the file `device`/`inode` we placed) must still be at `to` and whole before the
+// source may go. A name that now holds another file (EEXIST) proves nothing about our copy.
+// Returns 0 or why the copy is not trusted.
+int CheckMovedCopy(const QString& to, const struct stat& copied, dev_t device, ino_t inode) {
   int error = Injected(Operation::SizeCheck, to);
   if (error != 0) return error;
-  struct stat source, target;
-  if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
-    return errno;
+  struct stat target;
   if (::lstat(Native(to).constData(), &target) != 0) return errno;
   if (target.st_dev != device || target.st_ino != inode) return EEXIST;
-  return source.st_size == target.st_size ? 0 : EIO;
+  return target.st_size == copied.st_size ? 0 : EIO;
+}
+
+// The source must still be the very file we copied, unchanged: an editor that saved over it,
+// a tag writer that rewrote it in place (even to the same size, even putting the modification
+// time back: the change time still moves) or a file renamed over it make the copy an old
+// version, and removing the source would lose the new one. Returns 0 or why it is kept.
+int CheckSourceUnchanged(const QString& from, const struct stat& copied) {
+  if (const int injected = Injected(Operation::SourceCheck, from)) return injected;
+  struct stat now;
+  if (::stat(Native(from).constData(), &now) != 0)  // a link: the file it names was copied
+    return errno;
+  return SameContentIdentity(now, copied) ? 0 : kSourceChanged;
 }
 
 // The Failed result of a move whose copy is not trusted: the copy is taken back when the
@@ -496,10 +510,29 @@ int RemoveMovedSource(const QString& from) {
 }
 
 MoveResult CopiedOnlyResult(int error, const QString& from, const QString& to) {
+  const QString what =
+      error == kSourceChanged
+          ? QStringLiteral("Copied %1 to %2, but the original changed meanwhile and was kept")
+          : QStringLiteral("Copied %1 to %2, but could not remove the original");
   return MoveResult{MoveOutcome::CopiedOnly, error,
-                    Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
-                                    .arg(Quoted(from), Quoted(to)))
-                        .message};
+                    Fail(error, what.arg(Quoted(from), Quoted(to))).message};
+}
+
+MoveResult FinishMove(const QString& from, const QString& to, const struct stat& copied,
+                      dev_t device, ino_t inode) {
+  if (const int error = CheckMovedCopy(to, copied, device, inode))
+    return UntrustedCopyResult(error, from, to, device, inode);
+  if (const int error = CheckSourceUnchanged(from, copied)) return CopiedOnlyResult(error, from, to);
+  // Nothing can make the removal conditional on the file's identity; the check above runs
+  // right before it, so only a change in the few microseconds between them could slip through.
+  if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
+  return MoveResult{MoveOutcome::Moved, 0, {}};
+}
+
+bool SameContentIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 }  // namespace detail
 
@@ -528,11 +561,10 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
   const Result copied = CopyAndPlace(from, to, options, copy);
   if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
 
-  if (const int error = CheckMovedCopy(from, to, copy.device, copy.inode))
-    return UntrustedCopyResult(error, from, to, copy.device, copy.inode);
-  if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
-  SyncFolder(FolderOf(from));  // best effort: the file is safe at its new place either way
-  return MoveResult{MoveOutcome::Moved, 0, {}};
+  const MoveResult finished = FinishMove(from, to, copy.source, copy.device, copy.inode);
+  // Best effort: the file is safe at its new place either way.
+  if (finished.moved()) SyncFolder(FolderOf(from));
+  return finished;
 }
 
 Result CreateTempBeside(const QString& path, QString& tempPath) {

@@ -48,7 +48,8 @@ struct CopyOptions {
 // Copies the regular file `from` to the new name `to` (which must not exist; EEXIST then).
 // The data goes into a hidden temporary file in `to`'s folder, is synced, gets the source's
 // permission bits (and times), and only then is renamed into place without replacing; the
-// folder is synced last. On any failure the temporary (or the just-placed copy) is removed,
+// folder is synced last. A source written to while it is read fails the copy (EBUSY): a copy
+// never mixes two versions of a file. On any failure the temporary (or the just-placed copy) is removed,
 // so there is never a partial `to`. The source is only read.
 // Every new inode that takes a file's place here (copies, the batch's temporaries, moves
 // across devices, CopyToTempBeside, rewrites) also gets that file's `user.*` extended
@@ -73,11 +74,15 @@ struct MoveResult {
 // Moves `from` to `to` without replacing anything. A rename where one is possible; where the
 // kernel refuses the rename because the two lie on different devices, or because the source's
 // folder may not be changed (read-only card, no write permission), the file is copied with
-// CopyNoReplace, the copy's size is checked against the source, and only then is the source
-// unlinked. If that unlink fails the result is CopiedOnly and both files stay. A copy that does
-// not match is taken back, but only while the name still holds it (same device and inode): a
-// file another program put there meanwhile is left as it is, and the move fails (EEXIST when
-// only the swap stopped it) with the source kept.
+// CopyNoReplace, the copy's size is checked, and only then is the source unlinked. If that
+// unlink fails the result is CopiedOnly and both files stay. A copy that does not match is taken
+// back, but only while the name still holds it (same device and inode): a file another program
+// put there meanwhile is left as it is, and the move fails (EEXIST when only the swap stopped
+// it) with the source kept. The source goes only while it is still the file that was copied
+// (device, inode, size, modification and change times as when it was opened): one that another
+// program rewrote or replaced meanwhile, even with the same size, stays beside the copy of its
+// old content (CopiedOnly, EBUSY). A source that changes while it is being copied fails the
+// copy (EBUSY), as it does for CopyNoReplace.
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
 
 // The first step of MoveFile on its own, for a caller that batches the copies: Moved when the
@@ -155,6 +160,8 @@ enum class Operation {
   Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
   CopyAttributes,  // path = target (or rewritten file): reading the user.* extended attributes
                    // to carry over (nonzero = they cannot be read; the copy goes on without them)
+  SourceCheck,  // path = source: a moved source compared with the file that was copied, right
+                // before its removal (nonzero = it changed; the move is then CopiedOnly)
 };
 
 using FaultHook = std::function<int(Operation operation, const QString& path)>;

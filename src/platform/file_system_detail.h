@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -40,12 +42,19 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
                   const CopyOptions& options, bool keepMode, TempCopy& copy,
                   int* unsynced = nullptr);
 
-// The steps of a move after its copy is final: the check, the Failed result of an untrusted
-// copy, the removal of the source and the CopiedOnly result of a refused removal.
-int CheckMovedCopy(const QString& from, const QString& to, dev_t device, ino_t inode);
-MoveResult UntrustedCopyResult(int error, const QString& from, const QString& to, dev_t device,
-                               ino_t inode);
-int RemoveMovedSource(const QString& from);
-MoveResult CopiedOnlyResult(int error, const QString& from, const QString& to);
+// The errno of a source that changed while or after it was copied ("Device or resource busy":
+// another program is using it).
+constexpr int kSourceChanged = EBUSY;
+
+// True when two stats show the same file with the same content as far as the kernel can tell
+// without reading it: device, inode, size, modification and change times.
+bool SameContentIdentity(const struct stat& a, const struct stat& b);
+
+// The end of a move whose copy (`device`/`inode`, made from the source as `copied` shows it) is
+// final: the copy must still be at `to` and whole (Failed otherwise: our copy is taken back, a
+// file put there by someone else stays), the source must be unchanged (CopiedOnly otherwise,
+// with kSourceChanged), and then the source is removed (CopiedOnly when that is refused).
+MoveResult FinishMove(const QString& from, const QString& to, const struct stat& copied,
+                      dev_t device, ino_t inode);
 
 }  // namespace tw::fs::detail
