@@ -1,6 +1,7 @@
 #include "platform/copy_batch.h"
 
 #include "platform/file_system_detail.h"
+#include "platform/temp_files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,8 +21,9 @@ namespace tw::fs {
 using namespace detail;
 
 namespace {
-// Bounds of one batch: the descriptors it keeps open (well below the usual limit of 1024 per
-// process) and the unsynced data it lets pile up in memory before syncing.
+// Bounds of one batch: the copies it keeps open (two descriptors each, the data's and the one
+// that holds the temporary's lock: well below the usual limit of 1024 per process) and the
+// unsynced data it lets pile up in memory before syncing.
 constexpr int kBatchMaxOpenFiles = 128;
 constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
 // Copies made at once. Copying from page cache to page cache is the kernel's work on the
@@ -191,6 +193,12 @@ int CopyBatch::Add(const QString& from, const QString& to, Result& result,
     result = Fail(EEXIST, what);
     return -1;
   }
+  // A job's first copy into a folder removes what crashed jobs left there.
+  const QString folder = FolderOf(to);
+  if (std::find(cleanedFolders_.begin(), cleanedFolders_.end(), folder) == cleanedFolders_.end()) {
+    RemoveDeadTemporaries(folder);
+    cleanedFolders_.push_back(folder);
+  }
   auto copy = std::make_unique<Copy>();
   copy->from = from;
   copy->to = to;
@@ -212,7 +220,7 @@ void CopyBatch::Sync() {
   WaitForCopies();
   auto drop = [this](Copy& copy, int error) {
     ::close(std::exchange(copy.fd, -1));
-    ::unlink(Native(copy.temp).constData());
+    RemoveTemp(copy.temp);
     copy.temp.clear();
     copy.state = Copy::State::Failed;
     copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
@@ -276,6 +284,7 @@ Result CopyBatch::Place(int ticket, const QString& to) {
     if (placed.error != EEXIST) Drop(ticket);
     return copy.result;
   }
+  ReleaseTemp(copy.temp);
   copy.temp.clear();
   copy.state = Copy::State::Placed;
   copy.result = Result::Success();
@@ -292,7 +301,7 @@ void CopyBatch::Drop(int ticket) {
     --openFiles_;
     unsyncedBytes_ -= copy.size;
   }
-  if (!copy.temp.isEmpty()) ::unlink(Native(copy.temp).constData());
+  RemoveTemp(copy.temp);
   copy.temp.clear();
   if (copy.state != Copy::State::Failed && copy.result.ok())
     copy.result = Fail(ECANCELED, QStringLiteral("Cannot copy %1 to %2")

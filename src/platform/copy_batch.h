@@ -33,7 +33,8 @@ namespace tw::fs {
 //     partial target). A folder that cannot be synced takes
 //     its copies back (when the names still hold our files): they count as failed, exactly as
 //     a CopyNoReplace whose folder sync fails.
-// Only a copy whose Result is ok after SyncFolders counts; a caller may act on it (report it,
+// The first copy into each target folder removes the dead temporaries there
+// (RemoveDeadTemporaries). Only a copy whose Result is ok after SyncFolders counts; a caller may act on it (report it,
 // remove the source of a move) only then. Every copy not finished when the batch is cleared or
 // destroyed is removed, so a failure or an abort never leaves a temporary. The sources are
 // only read. The batch object itself belongs to one thread.
@@ -90,6 +91,7 @@ class CopyBatch {
   std::unique_ptr<Workers> workers_;  // started with the first copy
   int openFiles_ = 0;
   qint64 unsyncedBytes_ = 0;
+  std::vector<QString> cleanedFolders_;  // target folders rid of dead temporaries by this batch
 };
 
 }  // namespace tw::fs

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 #include "platform/file_system_detail.h"
+#include "platform/temp_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,11 +58,12 @@ QString JoinPath(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// A hidden name that no user file is likely to carry; the O_EXCL / no-replace steps that use it
-// make a clash harmless anyway.
-QString TempNameIn(const QString& folder) {
-  const quint64 token = QRandomGenerator::global()->generate64();
-  return JoinPath(folder, QStringLiteral(".tarnwick-%1.tmp").arg(token, 16, 16, QLatin1Char('0')));
+// The hidden name a user's file passes through during a case-only rename. Unlike a temporary's
+// name (temp_files.h) it never counts as garbage: the file under it may be the user's only copy.
+QString CaseRenameNameIn(const QString& folder) {
+  const quint64 token = QRandomGenerator::system()->generate64();
+  return JoinPath(folder,
+                  QStringLiteral(".tarnwick-rename-%1").arg(token, 16, 16, QLatin1Char('0')));
 }
 
 Result Fail(int error, const QString& what) {
@@ -97,19 +99,6 @@ class UniqueFd {
   int fd_;
 };
 
-// Creates a new, empty temporary file in `folder` (private by default; `mode` is filtered by
-// the umask as for any new file). Returns the open descriptor or -errno.
-int CreateTempIn(const QString& folder, QString& tempPath, mode_t mode = 0600) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = TempNameIn(folder);
-    const int fd =
-        ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
-  }
-  return -EEXIST;
-}
-
 // Syncs a folder so that a name just placed in it survives a crash. File systems that cannot
 // sync a folder (EINVAL) and folders we may write but not open count as synced.
 int SyncFolder(const QString& folder) {
@@ -125,9 +114,7 @@ int SyncFolder(const QString& folder) {
 class TempGuard {
  public:
   explicit TempGuard(QString path) : path_(std::move(path)) {}
-  ~TempGuard() {
-    if (!path_.isEmpty()) ::unlink(Native(path_).constData());
-  }
+  ~TempGuard() { RemoveTemp(path_); }
   void Release() { path_.clear(); }
   TempGuard(const TempGuard&) = delete;
   TempGuard& operator=(const TempGuard&) = delete;
@@ -182,7 +169,7 @@ Result RenameCaseOnly(const QString& from, const QString& to) {
   QString temp;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = TempNameIn(FolderOf(from));
+    temp = CaseRenameNameIn(FolderOf(from));
     error = RenameNoReplaceRaw(from, temp, temp);
   }
   if (error != 0) return Fail(error, what);
@@ -447,6 +434,7 @@ Result CopyAndPlace(const QString& from, const QString& to, const CopyOptions& o
   const Result placed = RenameNoReplace(copy.path, to);
   if (!placed) return Fail(placed.error, what);
   guard.Release();
+  ReleaseTemp(copy.path);
 
   if (const int error = SyncFolder(folder)) {
     // A copy whose name may not survive a crash does not count: take it back (only if the
@@ -646,6 +634,7 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
     error = errno;
   if (error != 0) return Fail(error, what);
   guard.Release();
+  ReleaseTemp(tempPath);
   // The new content is in place whatever this says; a folder that cannot be synced leaves
   // only the rename's durability to the file system's journal.
   SyncFolder(FolderOf(resolved));
@@ -675,6 +664,7 @@ Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expected
   const Result placed = RenameNoReplace(tempPath, to);
   if (!placed) return Fail(placed.error, what);
   guard.Release();
+  ReleaseTemp(tempPath);
   if (const int syncError = SyncFolder(FolderOf(to))) {
     struct stat now;
     if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == written.st_dev &&
@@ -716,9 +706,7 @@ Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& w
   return CommitNewFile(tempPath, to, expectedSize);
 }
 
-void DiscardTemp(const QString& tempPath) {
-  if (!tempPath.isEmpty()) ::unlink(Native(tempPath).constData());
-}
+void DiscardTemp(const QString& tempPath) { RemoveTemp(tempPath); }
 
 Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
                       const ReplaceOptions& options) {

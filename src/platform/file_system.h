@@ -131,6 +131,15 @@ Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& w
 // `pathInTrash`, when given, receives where the file went.
 Result MoveToTrash(const QString& path, QString* pathInTrash = nullptr);
 
+// Every temporary of this layer is a hidden ".tarnwick-<16 hex digits>.tmp" beside its file,
+// locked (flock) by the process that uses it until it is in place or removed, and never the
+// only copy of anything. A process killed in the middle of a job leaves its temporaries
+// unlocked: this removes those from `folder` and returns how many. Only regular files of
+// exactly that name that belong to this user and that no process holds locked are removed;
+// links (and what they point to), folders and every other name stay. The layer calls it
+// itself the first time it writes into a folder (and a CopyBatch for every folder of its job).
+int RemoveDeadTemporaries(const QString& folder);
+
 // True when `a` and `b` name the same file (device and inode), e.g. two spellings of one
 // name on a case-insensitive mount, or two hard links.
 bool IsSameFile(const QString& a, const QString& b);

@@ -18,6 +18,7 @@ int Injected(Operation operation, const QString& path);
 
 QByteArray Native(const QString& path);
 QString FolderOf(const QString& path);
+QString JoinPath(const QString& folder, const QString& name);
 QString Quoted(const QString& path);
 // "what: <the errno's text>".
 Result Fail(int error, const QString& what);
