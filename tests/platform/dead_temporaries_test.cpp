@@ -295,4 +295,20 @@ TEST_F(DeadTemporaries, TheNextRewriteRemovesThatOfAKilledRewrite) {
   EXPECT_EQ(testfiles::ReadOrEmpty(other), "rewritten");
 }
 
+// A library that writes a temporary by name may put a new inode there (write a file of its own,
+// rename it over the name), which carries no lock. Within this process it is still in use.
+TEST_F(DeadTemporaries, OurOwnTemporaryStaysEvenWhenALibraryReplacedItsInode) {
+  QString temp;
+  ASSERT_TRUE(tw::fs::CreateTempBeside(Path("dst/picture.jpg"), temp).ok());
+  const QString written = Path("dst/library-output");
+  testfiles::Write(written, "edited picture");
+  ASSERT_EQ(::rename(QFile::encodeName(written).constData(), QFile::encodeName(temp).constData()), 0);
+
+  EXPECT_EQ(tw::fs::RemoveDeadTemporaries(Path("dst")), 0);
+  EXPECT_EQ(testfiles::ReadOrEmpty(temp), "edited picture");
+  ASSERT_TRUE(tw::fs::CommitNewFile(temp, Path("dst/picture.jpg")).ok());
+  EXPECT_EQ(testfiles::ReadOrEmpty(Path("dst/picture.jpg")), "edited picture");
+  EXPECT_TRUE(TemporariesIn(Path("dst")).isEmpty());
+}
+
 }  // namespace
