@@ -19,14 +19,14 @@ case "$KIND" in
     # show up as leaks of an unknown module that no suppression can name.
     export ASAN_OPTIONS=detect_leaks=0
     "$BUILD/tests/platform_tests" --gtest_brief=1 \
-      --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOverFrame*:Autostart*'
+      --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOverFrame*:Autostart*:CopyBatch*:DeadTemporaries*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*'
     "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*'
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
-    "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='MainThreadInvoker*:ThumbCache*:ImagingThreads*:CopyBatch*'
+    "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='MainThreadInvoker*:ThumbCache*:ImagingThreads*:CopyBatch*:DeadTemporaries*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='*Loader*:LoadPicThread*:CameraBrowse*:LumigridCache*:BrowseE2E*:FileOps*'
     ;;
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;

@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
-
+#include "platform/file_system_detail.h"
+#include "platform/temp_files.h"
 #include "platform/file_names.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@
 
 namespace tw::fs {
 
-namespace {
+namespace detail {
 
 // ---- fault seam ----------------------------------------------------------------------------
 
@@ -58,11 +59,12 @@ QString JoinPath(const QString& folder, const QString& name) {
   return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// A hidden name that no user file is likely to carry; the O_EXCL / no-replace steps that use it
-// make a clash harmless anyway.
-QString TempNameIn(const QString& folder) {
-  const quint64 token = QRandomGenerator::global()->generate64();
-  return JoinPath(folder, QStringLiteral(".tarnwick-%1.tmp").arg(token, 16, 16, QLatin1Char('0')));
+// The hidden name a user's file passes through during a case-only rename. Unlike a temporary's
+// name (temp_files.h) it never counts as garbage: the file under it may be the user's only copy.
+QString CaseRenameNameIn(const QString& folder) {
+  const quint64 token = QRandomGenerator::system()->generate64();
+  return JoinPath(folder,
+                  QStringLiteral(".tarnwick-rename-%1").arg(token, 16, 16, QLatin1Char('0')));
 }
 
 Result Fail(int error, const QString& what) {
@@ -98,19 +100,6 @@ class UniqueFd {
   int fd_;
 };
 
-// Creates a new, empty temporary file in `folder` (private by default; `mode` is filtered by
-// the umask as for any new file). Returns the open descriptor or -errno.
-int CreateTempIn(const QString& folder, QString& tempPath, mode_t mode = 0600) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = TempNameIn(folder);
-    const int fd =
-        ::open(Native(tempPath).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -errno;
-  }
-  return -EEXIST;
-}
-
 // Syncs a folder so that a name just placed in it survives a crash. File systems that cannot
 // sync a folder (EINVAL) and folders we may write but not open count as synced.
 int SyncFolder(const QString& folder) {
@@ -126,9 +115,7 @@ int SyncFolder(const QString& folder) {
 class TempGuard {
  public:
   explicit TempGuard(QString path) : path_(std::move(path)) {}
-  ~TempGuard() {
-    if (!path_.isEmpty()) ::unlink(Native(path_).constData());
-  }
+  ~TempGuard() { RemoveTemp(path_); }
   void Release() { path_.clear(); }
   TempGuard(const TempGuard&) = delete;
   TempGuard& operator=(const TempGuard&) = delete;
@@ -183,7 +170,7 @@ Result RenameCaseOnly(const QString& from, const QString& to) {
   QString temp;
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    temp = TempNameIn(FolderOf(from));
+    temp = CaseRenameNameIn(FolderOf(from));
     error = RenameNoReplaceRaw(from, temp, temp);
   }
   if (error != 0) return Fail(error, what);
@@ -252,7 +239,7 @@ ssize_t CopyChunk(int in, int out, size_t length, CopyMethod& method, std::vecto
 }
 
 // Copies the whole source into `out`; returns 0 or the errno. The result must be exactly
-// `total` bytes: a source that changed size while being read gives EIO.
+// `total` bytes: a source that changed size while being read gives kSourceChanged.
 int CopyData(int in, int out, qint64 total, const QString& target, const CopyOptions& options) {
   CopyMethod method = CopyMethod::CopyFileRange;
   std::vector<char> buffer;
@@ -271,7 +258,7 @@ int CopyData(int in, int out, qint64 total, const QString& target, const CopyOpt
     copied += n;
     if (options.progress) options.progress(copied, total);
   }
-  return copied == total ? 0 : EIO;
+  return copied == total ? 0 : kSourceChanged;
 }
 
 // ---- extended attributes -------------------------------------------------------------------
@@ -308,13 +295,6 @@ void CopyUserAttributes(int from, int to, const QString& target) {
   }
 }
 
-struct TempCopy {
-  QString path;
-  struct stat source {};
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
 // Copies the regular file `from` into a new temporary in `folder`: written, given the source's
 // permission bits (when `keepMode`) and times (when asked), synced and closed. Returns 0 or
 // the errno; on failure no temporary is left. `target` names the steps for the fault seam.
@@ -322,8 +302,7 @@ struct TempCopy {
 // temporary is then handed over still open, its descriptor in *unsynced, and the caller owns
 // both the descriptor and the file.
 int CopyToNewTemp(const QString& from, const QString& folder, const QString& target,
-                  const CopyOptions& options, bool keepMode, TempCopy& copy,
-                  int* unsynced = nullptr) {
+                  const CopyOptions& options, bool keepMode, TempCopy& copy, int* unsynced) {
   if (const int injected = Injected(Operation::OpenSource, from)) return injected;
   // O_NONBLOCK: a FIFO or device in the way must not hang the job; it is refused below.
   const UniqueFd source(::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -343,6 +322,11 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
   auto steps = [&]() -> int {
     if (const int error = CopyData(in, out, copy.source.st_size, target, options)) return error;
     CopyUserAttributes(in, out, target);  // before the sync, so they are on disk with the data
+    // A source written to while we read it (same size or not) gives a copy that mixes two
+    // versions: no such copy is made.
+    struct stat after;
+    if (::fstat(in, &after) != 0) return errno;
+    if (!SameContentIdentity(after, copy.source)) return kSourceChanged;
     if (keepMode) {
       int error = Injected(Operation::SetMode, target);
       // Permission bits only: a set-id bit is no part of a picture and no copy gets one.
@@ -393,7 +377,9 @@ int ResolveLink(const QString& path, QString& resolved) {
   return resolved.isEmpty() ? ENOENT : 0;
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
 
 // ---- public functions ----------------------------------------------------------------------
 
@@ -426,7 +412,7 @@ Result RenameNoReplace(const QString& from, const QString& to) {
   return Fail(error, what);
 }
 
-namespace {
+namespace detail {
 // True when `path` still names the file we made (device and inode as when it was written):
 // only then may we take it back. Another process may have put its own file there meanwhile.
 bool StillOurs(const QString& path, dev_t device, ino_t inode) {
@@ -453,6 +439,7 @@ Result CopyAndPlace(const QString& from, const QString& to, const CopyOptions& o
   const Result placed = RenameNoReplace(copy.path, to);
   if (!placed) return Fail(placed.error, what);
   guard.Release();
+  ReleaseTemp(copy.path);
 
   if (const int error = SyncFolder(folder)) {
     // A copy whose name may not survive a crash does not count: take it back (only if the
@@ -462,27 +449,36 @@ Result CopyAndPlace(const QString& from, const QString& to, const CopyOptions& o
   }
   return Result::Success();
 }
-}  // namespace
+}  // namespace detail
 
 Result CopyNoReplace(const QString& from, const QString& to, const CopyOptions& options) {
   TempCopy copy;
   return CopyAndPlace(from, to, options, copy);
 }
 
-namespace {
-// The move's promise once its copy is final: the copy (the file `device`/`inode` we placed)
-// must still be at `to` and match the source as it is now before the source may go. A name
-// that now holds another file (EEXIST) proves nothing about our copy. Returns 0 or why the
-// copy is not trusted.
-int CheckMovedCopy(const QString& from, const QString& to, dev_t device, ino_t inode) {
+namespace detail {
+// Our copy (the file `device`/`inode` we placed) must still be at `to` and whole before the
+// source may go. A name that now holds another file (EEXIST) proves nothing about our copy.
+// Returns 0 or why the copy is not trusted.
+int CheckMovedCopy(const QString& to, const struct stat& copied, dev_t device, ino_t inode) {
   int error = Injected(Operation::SizeCheck, to);
   if (error != 0) return error;
-  struct stat source, target;
-  if (::stat(Native(from).constData(), &source) != 0)  // a link: the file it names was copied
-    return errno;
+  struct stat target;
   if (::lstat(Native(to).constData(), &target) != 0) return errno;
   if (target.st_dev != device || target.st_ino != inode) return EEXIST;
-  return source.st_size == target.st_size ? 0 : EIO;
+  return target.st_size == copied.st_size ? 0 : EIO;
+}
+
+// The source must still be the very file we copied, unchanged: an editor that saved over it,
+// a tag writer that rewrote it in place (even to the same size, even putting the modification
+// time back: the change time still moves) or a file renamed over it make the copy an old
+// version, and removing the source would lose the new one. Returns 0 or why it is kept.
+int CheckSourceUnchanged(const QString& from, const struct stat& copied) {
+  if (const int injected = Injected(Operation::SourceCheck, from)) return injected;
+  struct stat now;
+  if (::stat(Native(from).constData(), &now) != 0)  // a link: the file it names was copied
+    return errno;
+  return SameContentIdentity(now, copied) ? 0 : kSourceChanged;
 }
 
 // The Failed result of a move whose copy is not trusted: the copy is taken back when the
@@ -507,354 +503,31 @@ int RemoveMovedSource(const QString& from) {
 }
 
 MoveResult CopiedOnlyResult(int error, const QString& from, const QString& to) {
+  const QString what =
+      error == kSourceChanged
+          ? QStringLiteral("Copied %1 to %2, but the original changed meanwhile and was kept")
+          : QStringLiteral("Copied %1 to %2, but could not remove the original");
   return MoveResult{MoveOutcome::CopiedOnly, error,
-                    Fail(error, QStringLiteral("Copied %1 to %2, but could not remove the original")
-                                    .arg(Quoted(from), Quoted(to)))
-                        .message};
-}
-}  // namespace
-
-// ---- CopyBatch -----------------------------------------------------------------------------
-
-namespace {
-// Bounds of one batch: the descriptors it keeps open (well below the usual limit of 1024 per
-// process) and the unsynced data it lets pile up in memory before syncing.
-constexpr int kBatchMaxOpenFiles = 128;
-constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
-// Copies made at once. Copying from page cache to page cache is the kernel's work on the
-// calling thread; two copies at once nearly halve an import's time, more gain little and take
-// cores from the rest of the desktop.
-constexpr int kBatchCopyThreads = 2;
-}  // namespace
-
-struct CopyBatch::Copy {
-  // Copying: queued or on a copying thread, which alone touches the copy until it is done.
-  // Placed: under its target name; Final: and its folder synced, so the copy counts.
-  enum class State { Copying, Unsynced, Synced, Placed, Final, Failed };
-  State state = State::Copying;
-  int ticket = -1;
-  CopyOptions options;
-  QString from;
-  QString to;    // the target asked for, then the name it was placed under
-  QString temp;  // the temporary, while there is one
-  int fd = -1;   // open from Add until Sync
-  dev_t device = 0;
-  ino_t inode = 0;
-  qint64 size = 0;
-  Result result;
-  bool move = false;      // the source goes once the copy is final (FinishMoves)
-  bool finished = false;  // FinishMoves is done with it
-  MoveResult moved;       // a move's outcome after FinishMoves
-};
-
-// The copying threads of a batch: they take queued copies in order and make their unsynced
-// temporaries; the batch waits for them before it looks at any copy again.
-struct CopyBatch::Workers {
-  std::mutex mutex;
-  std::condition_variable wake, idle;
-  std::deque<Copy*> queue;
-  int busy = 0;
-  bool stop = false;
-  std::vector<std::thread> threads;
-
-  Workers() {
-    for (int i = 0; i < kBatchCopyThreads; ++i) threads.emplace_back([this] { Run(); });
-  }
-  ~Workers() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      stop = true;
-    }
-    wake.notify_all();
-    for (std::thread& thread : threads) thread.join();
-  }
-  void Submit(Copy* copy) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      queue.push_back(copy);
-    }
-    wake.notify_one();
-  }
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this] { return queue.empty() && busy == 0; });
-  }
-  void Run() {
-    for (;;) {
-      Copy* copy = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait(lock, [this] { return stop || !queue.empty(); });
-        if (queue.empty()) return;  // stopping, and nothing left to copy
-        copy = queue.front();
-        queue.pop_front();
-        ++busy;
-      }
-      CopyOne(*copy);
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        --busy;
-      }
-      idle.notify_all();
-    }
-  }
-  static void CopyOne(Copy& copy) {
-    TempCopy temp;
-    int fd = -1;
-    int error = 0;
-    try {
-      error = CopyToNewTemp(copy.from, FolderOf(copy.to), copy.to, copy.options, true, temp, &fd);
-    } catch (...) {
-      error = ECANCELED;  // a progress callback that throws: the copy is given up, no temporary
-    }
-    if (error != 0) {
-      copy.state = Copy::State::Failed;
-      copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
-                                                                          Quoted(copy.to)));
-      return;
-    }
-    copy.temp = temp.path;
-    copy.fd = fd;
-    copy.device = temp.device;
-    copy.inode = temp.inode;
-    copy.size = temp.source.st_size;
-    copy.state = Copy::State::Unsynced;
-  }
-};
-
-CopyBatch::CopyBatch() = default;
-
-CopyBatch::~CopyBatch() { Clear(); }
-
-void CopyBatch::WaitForCopies() const {
-  if (workers_) workers_->Wait();
+                    Fail(error, what.arg(Quoted(from), Quoted(to))).message};
 }
 
-bool CopyBatch::Full() const {
-  return openFiles_ >= kBatchMaxOpenFiles || unsyncedBytes_ >= kBatchMaxUnsyncedBytes;
+MoveResult FinishMove(const QString& from, const QString& to, const struct stat& copied,
+                      dev_t device, ino_t inode) {
+  if (const int error = CheckMovedCopy(to, copied, device, inode))
+    return UntrustedCopyResult(error, from, to, device, inode);
+  if (const int error = CheckSourceUnchanged(from, copied)) return CopiedOnlyResult(error, from, to);
+  // Nothing can make the removal conditional on the file's identity; the check above runs
+  // right before it, so only a change in the few microseconds between them could slip through.
+  if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
+  return MoveResult{MoveOutcome::Moved, 0, {}};
 }
 
-bool CopyBatch::IsEmpty() const { return copies_.empty(); }
-
-int CopyBatch::AddMove(const QString& from, const QString& to, Result& result,
-                       const CopyOptions& options) {
-  const int ticket = Add(from, to, result, options);
-  if (ticket >= 0) copies_[size_t(ticket)]->move = true;
-  return ticket;
+bool SameContentIdentity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
-
-void CopyBatch::FinishMoves() {
-  WaitForCopies();
-  std::vector<QString> sourceFolders;
-  for (const std::unique_ptr<Copy>& each : copies_) {
-    Copy& copy = *each;
-    if (!copy.move || copy.finished) continue;
-    if (copy.state != Copy::State::Final) {
-      // Not final (failed, or its folder not synced yet): the source stays whatever happens.
-      const Result failed = ResultOf(copy.ticket);
-      copy.moved = MoveResult{
-          copy.state == Copy::State::Placed ? MoveOutcome::CopiedOnly : MoveOutcome::Failed,
-          failed.error, failed.message};
-      continue;
-    }
-    copy.finished = true;
-    if (const int error = CheckMovedCopy(copy.from, copy.to, copy.device, copy.inode)) {
-      copy.moved = UntrustedCopyResult(error, copy.from, copy.to, copy.device, copy.inode);
-      copy.state = Copy::State::Failed;
-      copy.result = Result::Failure(error, copy.moved.message);
-      continue;
-    }
-    if (const int error = RemoveMovedSource(copy.from)) {
-      copy.moved = CopiedOnlyResult(error, copy.from, copy.to);
-      continue;
-    }
-    copy.moved = MoveResult{MoveOutcome::Moved, 0, {}};
-    const QString folder = FolderOf(copy.from);
-    if (std::find(sourceFolders.begin(), sourceFolders.end(), folder) == sourceFolders.end())
-      sourceFolders.push_back(folder);
-  }
-  // Best effort, as for a single move: every moved file is safe at its new place either way.
-  for (const QString& folder : sourceFolders) SyncFolder(folder);
-}
-
-MoveResult CopyBatch::MoveResultOf(int ticket) const {
-  WaitForCopies();
-  return copies_.at(size_t(ticket))->moved;
-}
-
-int CopyBatch::Add(const QString& from, const QString& to, Result& result,
-                   const CopyOptions& options) {
-  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(from), Quoted(to));
-  if (!PathRoundTrips(from) || !PathRoundTrips(to)) {
-    result = Fail(EILSEQ, what);  // a name that is not valid text could stand for another file
-    return -1;
-  }
-  struct stat existing;
-  if (::lstat(Native(to).constData(), &existing) == 0) {
-    result = Fail(EEXIST, what);
-    return -1;
-  }
-  auto copy = std::make_unique<Copy>();
-  copy->from = from;
-  copy->to = to;
-  copy->options = options;
-  copy->ticket = int(copies_.size());
-  struct stat source;  // for the batch's bound only; the copy reads the size it copies
-  const qint64 size = ::stat(Native(from).constData(), &source) == 0 ? source.st_size : 0;
-  copy->size = size;
-  if (!workers_) workers_ = std::make_unique<Workers>();
-  workers_->Submit(copy.get());
-  copies_.push_back(std::move(copy));
-  ++openFiles_;
-  unsyncedBytes_ += size;
-  result = Result::Success();
-  return int(copies_.size() - 1);
-}
-
-void CopyBatch::Sync() {
-  WaitForCopies();
-  auto drop = [this](Copy& copy, int error) {
-    ::close(std::exchange(copy.fd, -1));
-    ::unlink(Native(copy.temp).constData());
-    copy.temp.clear();
-    copy.state = Copy::State::Failed;
-    copy.result = Fail(error, QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from),
-                                                                        Quoted(copy.to)));
-  };
-  // One syncfs per file system writes everything at once. Its error cannot be pinned on one
-  // file, so it fails every copy of that file system: a copy too many fails, none is trusted
-  // wrongly. The fsync of each file below is what the promise rests on (some file systems,
-  // FUSE drivers above all, do little or nothing on syncfs); the syncfs makes those cheap.
-  std::vector<std::pair<dev_t, int>> synced;  // device -> syncfs result
-  for (const std::unique_ptr<Copy>& each : copies_) {
-    Copy& copy = *each;
-    if (copy.state != Copy::State::Unsynced) continue;
-    auto known = std::find_if(synced.begin(), synced.end(),
-                              [&](const auto& d) { return d.first == copy.device; });
-    if (known == synced.end()) {
-      int error = Injected(Operation::SyncFs, copy.to);
-      if (error == 0 && ::syncfs(copy.fd) != 0 && !IsUnsupported(errno)) error = errno;
-      synced.emplace_back(copy.device, error);
-      known = synced.end() - 1;
-    }
-    if (known->second != 0) {
-      drop(copy, known->second);
-      continue;
-    }
-    // Cheap after the syncfs, and the one call that reports a write error of this very file.
-    int error = Injected(Operation::Fsync, copy.to);
-    if (error == 0 && ::fsync(copy.fd) != 0) error = errno;
-    struct stat written;
-    if (error == 0 && ::fstat(copy.fd, &written) != 0) error = errno;
-    if (error == 0 && written.st_size != copy.size) error = EIO;
-    if (error != 0) {
-      drop(copy, error);
-      continue;
-    }
-    const int closeError = ::close(std::exchange(copy.fd, -1)) == 0 ? 0 : errno;
-    if (closeError != 0) {
-      drop(copy, closeError);
-      continue;
-    }
-    copy.state = Copy::State::Synced;
-  }
-  openFiles_ = 0;
-  unsyncedBytes_ = 0;
-}
-
-Result CopyBatch::Place(int ticket, const QString& to) {
-  WaitForCopies();
-  Copy& copy = *copies_.at(size_t(ticket));
-  const QString what = QStringLiteral("Cannot copy %1 to %2").arg(Quoted(copy.from), Quoted(to));
-  if (copy.state != Copy::State::Synced) {
-    // Only synced content may get a target name.
-    if (copy.state == Copy::State::Copying || copy.state == Copy::State::Unsynced)
-      return Fail(EINVAL, what);
-    return copy.state == Copy::State::Failed ? copy.result : Fail(EEXIST, what);
-  }
-  const Result placed = RenameNoReplace(copy.temp, to);
-  copy.to = to;
-  if (!placed) {
-    copy.result = Fail(placed.error, what);
-    if (placed.error != EEXIST) Drop(ticket);
-    return copy.result;
-  }
-  copy.temp.clear();
-  copy.state = Copy::State::Placed;
-  copy.result = Result::Success();
-  return copy.result;
-}
-
-void CopyBatch::Drop(int ticket) {
-  WaitForCopies();
-  Copy& copy = *copies_.at(size_t(ticket));
-  // Complete under its name: not ours to undo.
-  if (copy.state == Copy::State::Placed || copy.state == Copy::State::Final) return;
-  if (copy.fd >= 0) {
-    ::close(std::exchange(copy.fd, -1));
-    --openFiles_;
-    unsyncedBytes_ -= copy.size;
-  }
-  if (!copy.temp.isEmpty()) ::unlink(Native(copy.temp).constData());
-  copy.temp.clear();
-  if (copy.state != Copy::State::Failed && copy.result.ok())
-    copy.result = Fail(ECANCELED, QStringLiteral("Cannot copy %1 to %2")
-                                      .arg(Quoted(copy.from), Quoted(copy.to)));
-  copy.state = Copy::State::Failed;
-}
-
-void CopyBatch::SyncFolders() {
-  WaitForCopies();
-  std::vector<std::pair<QString, int>> folders;  // folder -> sync result, each synced once
-  for (const std::unique_ptr<Copy>& each : copies_) {
-    Copy& copy = *each;
-    if (copy.state != Copy::State::Placed) continue;
-    const QString folder = FolderOf(copy.to);
-    auto known = std::find_if(folders.begin(), folders.end(),
-                              [&](const auto& f) { return f.first == folder; });
-    if (known == folders.end()) {
-      folders.emplace_back(folder, SyncFolder(folder));
-      known = folders.end() - 1;
-    }
-    if (known->second == 0) {
-      copy.state = Copy::State::Final;
-      continue;
-    }
-    // As CopyNoReplace: a copy whose name may not survive a crash does not count; it is taken
-    // back when the name still holds our file.
-    struct stat now;
-    if (::lstat(Native(copy.to).constData(), &now) == 0 && now.st_dev == copy.device &&
-        now.st_ino == copy.inode)
-      ::unlink(Native(copy.to).constData());
-    copy.state = Copy::State::Failed;
-    copy.result = Fail(known->second, QStringLiteral("Cannot copy %1 to %2")
-                                          .arg(Quoted(copy.from), Quoted(copy.to)));
-  }
-}
-
-Result CopyBatch::ResultOf(int ticket) const {
-  WaitForCopies();
-  const Copy& copy = *copies_.at(size_t(ticket));
-  if (copy.state == Copy::State::Final || copy.state == Copy::State::Failed) return copy.result;
-  // Not final yet: nobody may count on it.
-  return copy.result.ok() || copy.state == Copy::State::Placed
-             ? Result::Failure(EINPROGRESS, QStringLiteral("The copy of %1 is not final yet")
-                                                .arg(Quoted(copy.from)))
-             : copy.result;
-}
-
-QString CopyBatch::TargetOf(int ticket) const {
-  WaitForCopies();
-  return copies_.at(size_t(ticket))->to;
-}
-
-void CopyBatch::Clear() {
-  WaitForCopies();
-  for (size_t i = 0; i < copies_.size(); ++i) Drop(int(i));
-  copies_.clear();
-  openFiles_ = 0;
-  unsyncedBytes_ = 0;
-}
+}  // namespace detail
 
 MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy) {
   needsCopy = false;
@@ -886,11 +559,10 @@ MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& o
   const Result copied = CopyAndPlace(from, to, options, copy);
   if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
 
-  if (const int error = CheckMovedCopy(from, to, copy.device, copy.inode))
-    return UntrustedCopyResult(error, from, to, copy.device, copy.inode);
-  if (const int error = RemoveMovedSource(from)) return CopiedOnlyResult(error, from, to);
-  SyncFolder(FolderOf(from));  // best effort: the file is safe at its new place either way
-  return MoveResult{MoveOutcome::Moved, 0, {}};
+  const MoveResult finished = FinishMove(from, to, copy.source, copy.device, copy.inode);
+  // Best effort: the file is safe at its new place either way.
+  if (finished.moved()) SyncFolder(FolderOf(from));
+  return finished;
 }
 
 Result CreateTempBeside(const QString& path, QString& tempPath) {
@@ -975,6 +647,7 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
     error = errno;
   if (error != 0) return Fail(error, what);
   guard.Release();
+  ReleaseTemp(tempPath);
   // The new content is in place whatever this says; a folder that cannot be synced leaves
   // only the rename's durability to the file system's journal.
   SyncFolder(FolderOf(resolved));
@@ -1005,6 +678,7 @@ Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expected
   const Result placed = RenameNoReplace(tempPath, to);
   if (!placed) return Fail(placed.error, what);
   guard.Release();
+  ReleaseTemp(tempPath);
   if (const int syncError = SyncFolder(FolderOf(to))) {
     struct stat now;
     if (::lstat(Native(to).constData(), &now) == 0 && now.st_dev == written.st_dev &&
@@ -1047,9 +721,7 @@ Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& w
   return CommitNewFile(tempPath, to, expectedSize);
 }
 
-void DiscardTemp(const QString& tempPath) {
-  if (!tempPath.isEmpty()) ::unlink(Native(tempPath).constData());
-}
+void DiscardTemp(const QString& tempPath) { RemoveTemp(tempPath); }
 
 Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
                       const ReplaceOptions& options) {

@@ -12,8 +12,6 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
-#include <vector>
 
 class QFile;
 
@@ -50,7 +48,8 @@ struct CopyOptions {
 // Copies the regular file `from` to the new name `to` (which must not exist; EEXIST then).
 // The data goes into a hidden temporary file in `to`'s folder, is synced, gets the source's
 // permission bits (and times), and only then is renamed into place without replacing; the
-// folder is synced last. On any failure the temporary (or the just-placed copy) is removed,
+// folder is synced last. A source written to while it is read fails the copy (EBUSY): a copy
+// never mixes two versions of a file. On any failure the temporary (or the just-placed copy) is removed,
 // so there is never a partial `to`. The source is only read.
 // Every new inode that takes a file's place here (copies, the batch's temporaries, moves
 // across devices, CopyToTempBeside, rewrites) also gets that file's `user.*` extended
@@ -72,93 +71,18 @@ struct MoveResult {
   bool moved() const { return outcome == MoveOutcome::Moved; }
 };
 
-// Copies many files with the promise of CopyNoReplace for each, at a fraction of the cost.
-// CopyNoReplace syncs every file and then its folder, and each sync waits for the disk; for an
-// import of a thousand pictures those waits cost more than the copying. A batch goes in steps:
-//  1. Add: the file is copied into a hidden temporary beside its target (mode and times set,
-//     size checked), not yet synced; the descriptor stays open until step 2. The copying runs
-//     on the batch's own threads (two files at once) while the caller goes on; Add itself only
-//     refuses a taken target, every other failure shows in ResultOf. A progress callback is
-//     called on those threads. Writeback of each finished temporary starts at once
-//     (sync_file_range), so the disk works while the next files are copied.
-//  2. Sync: one syncfs() per file system writes all the batch's data and metadata in one go;
-//     then every temporary is fsync()ed on its own, which is cheap by now but is where a write
-//     error of that very file is reported (a failed syncfs fails every copy on its file
-//     system). A copy that fails here is removed.
-//  3. Place: each synced temporary is renamed to its target without replacing. Only synced
-//     content ever gets a target name. A taken name (EEXIST) keeps the temporary, so the
-//     caller can try another name; any other failure removes it.
-//  4. SyncFolders: every folder that got a copy is synced once. Until then a placed copy is
-//     complete and durable, only its name may not yet survive a crash (after one the file is
-//     under its new name or still under the temporary's, complete either way; never a
-//     partial target). A folder that cannot be synced takes
-//     its copies back (when the names still hold our files): they count as failed, exactly as
-//     a CopyNoReplace whose folder sync fails.
-// Only a copy whose Result is ok after SyncFolders counts; a caller may act on it (report it,
-// remove the source of a move) only then. Every copy not finished when the batch is cleared or
-// destroyed is removed, so a failure or an abort never leaves a temporary. The sources are
-// only read. The batch object itself belongs to one thread.
-class CopyBatch {
- public:
-  CopyBatch();
-  ~CopyBatch();
-  CopyBatch(const CopyBatch&) = delete;
-  CopyBatch& operator=(const CopyBatch&) = delete;
-
-  // Step 1. `to` must not exist yet (EEXIST). Returns the copy's ticket, or -1 with the
-  // failure in `result` (nothing is then left behind). Options as for CopyNoReplace.
-  int Add(const QString& from, const QString& to, Result& result,
-          const CopyOptions& options = {});
-  // True when the batch should be synced before more is added: the copies keep files open
-  // and unsynced data in memory, both bounded.
-  bool Full() const;
-  bool IsEmpty() const;
-  // Step 2 for every copy added since the last Sync.
-  void Sync();
-  // Step 3 for one synced copy; `to` may differ from the name given to Add (a name taken
-  // meanwhile). EEXIST keeps the copy for another try; Drop gives it up.
-  Result Place(int ticket, const QString& to);
-  void Drop(int ticket);
-  // Step 4 for every placed copy.
-  void SyncFolders();
-  // Where a copy stands: ok only once it is final (placed and its folder synced), EINPROGRESS
-  // while it is on its way, otherwise why it failed; the copy's current target name.
-  Result ResultOf(int ticket) const;
-  QString TargetOf(int ticket) const;
-  // Removes every copy that was not placed and forgets all tickets.
-  void Clear();
-
-  // Moves through the batch (the part of MoveFile after a refused rename, see RenameToMove):
-  // AddMove is Add for a file whose source goes once its copy is final. After SyncFolders,
-  // FinishMoves checks every final copy's size against its source as it is now (a mismatch
-  // takes the copy back while its name still holds it; a name that now holds another file keeps
-  // that file: Failed either way), then removes the source (a refusal: CopiedOnly, both stay),
-  // and syncs each source folder once. It never touches the source of a copy that is not
-  // final. MoveResultOf tells how each move ended.
-  int AddMove(const QString& from, const QString& to, Result& result,
-              const CopyOptions& options = {});
-  void FinishMoves();
-  MoveResult MoveResultOf(int ticket) const;
-
- private:
-  struct Copy;
-  struct Workers;
-  void WaitForCopies() const;
-
-  std::vector<std::unique_ptr<Copy>> copies_;
-  std::unique_ptr<Workers> workers_;  // started with the first copy
-  int openFiles_ = 0;
-  qint64 unsyncedBytes_ = 0;
-};
-
 // Moves `from` to `to` without replacing anything. A rename where one is possible; where the
 // kernel refuses the rename because the two lie on different devices, or because the source's
 // folder may not be changed (read-only card, no write permission), the file is copied with
-// CopyNoReplace, the copy's size is checked against the source, and only then is the source
-// unlinked. If that unlink fails the result is CopiedOnly and both files stay. A copy that does
-// not match is taken back, but only while the name still holds it (same device and inode): a
-// file another program put there meanwhile is left as it is, and the move fails (EEXIST when
-// only the swap stopped it) with the source kept.
+// CopyNoReplace, the copy's size is checked, and only then is the source unlinked. If that
+// unlink fails the result is CopiedOnly and both files stay. A copy that does not match is taken
+// back, but only while the name still holds it (same device and inode): a file another program
+// put there meanwhile is left as it is, and the move fails (EEXIST when only the swap stopped
+// it) with the source kept. The source goes only while it is still the file that was copied
+// (device, inode, size, modification and change times as when it was opened): one that another
+// program rewrote or replaced meanwhile, even with the same size, stays beside the copy of its
+// old content (CopiedOnly, EBUSY). A source that changes while it is being copied fails the
+// copy (EBUSY), as it does for CopyNoReplace.
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
 
 // The first step of MoveFile on its own, for a caller that batches the copies: Moved when the
@@ -207,6 +131,15 @@ Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& w
 // `pathInTrash`, when given, receives where the file went.
 Result MoveToTrash(const QString& path, QString* pathInTrash = nullptr);
 
+// Every temporary of this layer is a hidden ".tarnwick-<16 hex digits>.tmp" beside its file,
+// locked (flock) by the process that uses it until it is in place or removed, and never the
+// only copy of anything. A process killed in the middle of a job leaves its temporaries
+// unlocked: this removes those from `folder` and returns how many. Only regular files of
+// exactly that name that belong to this user and that no process holds locked are removed;
+// links (and what they point to), folders and every other name stay. The layer calls it
+// itself the first time it writes into a folder (and a CopyBatch for every folder of its job).
+int RemoveDeadTemporaries(const QString& folder);
+
 // True when `a` and `b` name the same file (device and inode), e.g. two spellings of one
 // name on a case-insensitive mount, or two hard links.
 bool IsSameFile(const QString& a, const QString& b);
@@ -236,6 +169,8 @@ enum class Operation {
   Trash,        // path = file: MoveToTrash (nonzero = the trash refuses the file)
   CopyAttributes,  // path = target (or rewritten file): reading the user.* extended attributes
                    // to carry over (nonzero = they cannot be read; the copy goes on without them)
+  SourceCheck,  // path = source: a moved source compared with the file that was copied, right
+                // before its removal (nonzero = it changed; the move is then CopiedOnly)
 };
 
 using FaultHook = std::function<int(Operation operation, const QString& path)>;

@@ -13,6 +13,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace testfiles {
 
 QByteArray ReadOrEmpty(const QString& path) {
@@ -64,6 +69,62 @@ void RemoveAllRaw(const QString& path) {
 bool RawNameExists(const QString& folder, const QByteArray& name) {
   struct stat st {};
   return ::lstat(RawPath(folder, name).constData(), &st) == 0;
+}
+
+namespace {
+
+void Check(bool ok, const char* what, const QString& path) {
+  if (!ok) throw std::runtime_error(std::string(what) + " " + path.toStdString());
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+}  // namespace
+
+void ChangeBehindOurBack(const QString& path, Change change, const QByteArray& data) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat old {};
+  Check(::stat(name.constData(), &old) == 0, "cannot stat", path);
+  // File systems stamp changes with a clock that ticks every few milliseconds: wait for a tick
+  // after the file's last change, or a quick rewrite could carry the very same times.
+  for (;;) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (Before(old.st_ctim, now) && Before(old.st_mtim, now)) break;
+    ::usleep(1000);
+  }
+  const struct timespec oldTimes[2] = {old.st_atim, old.st_mtim};
+  switch (change) {
+    case Change::RewriteInPlace:
+    case Change::RewriteInPlaceKeepingTime:
+    case Change::Grow: {
+      const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | (change == Change::Grow ? O_APPEND : 0));
+      Check(fd >= 0, "cannot open", path);
+      const ssize_t written = change == Change::Grow ? ::write(fd, data.constData(), size_t(data.size()))
+                                                     : ::pwrite(fd, data.constData(), size_t(data.size()), 0);
+      const bool ok = written == data.size() && ::fsync(fd) == 0;
+      ::close(fd);
+      Check(ok, "cannot rewrite", path);
+      if (change == Change::RewriteInPlaceKeepingTime)
+        Check(::utimensat(AT_FDCWD, name.constData(), oldTimes, 0) == 0, "cannot set times", path);
+      break;
+    }
+    case Change::ReplaceByRename: {
+      const QString other = path + QStringLiteral(".other-program");
+      Write(other, data);
+      const QByteArray otherName = QFile::encodeName(other);
+      Check(::chmod(otherName.constData(), old.st_mode & 07777) == 0, "cannot chmod", other);
+      Check(::utimensat(AT_FDCWD, otherName.constData(), oldTimes, 0) == 0, "cannot set times", other);
+      Check(::rename(otherName.constData(), name.constData()) == 0, "cannot rename over", path);
+      break;
+    }
+  }
+}
+
+QByteArray ContentAfter(Change change, const QByteArray& old, const QByteArray& data) {
+  return change == Change::Grow ? old + data : data;
 }
 
 }  // namespace testfiles

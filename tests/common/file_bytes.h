@@ -20,4 +20,19 @@ bool RawNameExists(const QString& folder, const QByteArray& name);
 // for the tear-down of tests that made such names.
 void RemoveAllRaw(const QString& path);
 
+// How another program changes a file behind our back (an editor saving, a tag writer): tests
+// of checks that must notice a real change, not an injected one.
+enum class Change {
+  RewriteInPlace,             // the same inode gets new bytes of the same size
+  RewriteInPlaceKeepingTime,  // ... and its access and modification times are put back
+  ReplaceByRename,            // a new file of the same size and times is renamed over it
+  Grow,                       // bytes appended to the same inode
+};
+// Applies `change` to `path` with `data` (of the file's size for the same-size changes; the
+// appended bytes for Grow). Waits first until the clock has moved past the file's change time,
+// so that even file systems with coarse timestamps record the change. A failure throws.
+void ChangeBehindOurBack(const QString& path, Change change, const QByteArray& data);
+// The content `path` has after ChangeBehindOurBack(path, change, data) given its old content.
+QByteArray ContentAfter(Change change, const QByteArray& old, const QByteArray& data);
+
 }  // namespace testfiles

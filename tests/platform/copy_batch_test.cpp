@@ -1,7 +1,7 @@
 // A batch of copies must keep, for every file, the promise of a single safe copy: no target
 // name before its content is on disk, nothing left behind by a failure, sources never touched.
 // Every step is failed in turn through the layer's fault seam.
-#include "platform/file_system.h"
+#include "platform/copy_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -42,6 +43,9 @@ QByteArray Pattern(qint64 size, int seed) {
 
 QByteArray ReadFile(const QString& path) { return testfiles::ReadOrEmpty(path); }
 QByteArray Hash(const QString& path) { return testfiles::Sha256Hex(path); }
+QByteArray Sha256(const QByteArray& data) {
+  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
 
 struct stat Stat(const QString& path) {
   struct stat st {};
@@ -250,6 +254,65 @@ TEST_F(CopyBatchTest, MoveWhoseTargetWasReplacedKeepsTheSourceAndTheOtherFile) {
   EXPECT_EQ(ReadFile(targets_[0]), foreign);
   EXPECT_EQ(FilesUnder(Path("dst")), QStringList{"a/p0.jpg"});
   ExpectSourcesIntact();
+}
+
+// Other programs really change three of the four sources between their copies and their
+// removal, each in its own way (the fault seam only gives the test that moment). The batch must
+// see each change itself and keep those sources beside the copies of their old content; the
+// unchanged one is moved. A source changed while it is copied gets no copy at all.
+TEST_F(CopyBatchTest, MovesKeepEverySourceThatReallyChanged) {
+  using testfiles::Change;
+  const Change changes[4] = {Change::RewriteInPlaceKeepingTime, Change::ReplaceByRename,
+                             Change::RewriteInPlace, Change::Grow};
+  QList<QByteArray> old, data;
+  for (int i = 0; i < 4; ++i) {
+    old << ReadFile(sources_[i]);
+    data << (changes[i] == Change::Grow ? QByteArray("appended") : Pattern(old[i].size(), 50 + i));
+  }
+  // Source 0 changes after its copy, 1 and 2 too, 3 while it is being copied (its second MiB).
+  tw::fs::ScopedFaultHook hook([&, writes = std::make_shared<std::atomic<int>>(0)](
+                                   Operation operation, const QString& path) {
+    for (int i = 0; i < 3; ++i)
+      if (operation == Operation::SourceCheck && path == sources_[i])
+        testfiles::ChangeBehindOurBack(sources_[i], changes[i], data[i]);
+    if (operation == Operation::Write && path == targets_[3] && ++*writes == 2)
+      testfiles::ChangeBehindOurBack(sources_[3], changes[3], data[3]);
+    return 0;
+  });
+  const QString unchanged = Path("src/p4.jpg"), unchangedTarget = Path("dst/b/p4.jpg");
+  testfiles::Write(unchanged, Pattern(kMiB + 3, 4));
+  const QByteArray unchangedHash = Hash(unchanged);
+
+  tw::fs::CopyBatch batch;
+  std::vector<int> tickets;
+  for (int i = 0; i < 5; ++i) {
+    tw::fs::Result added;
+    tickets.push_back(batch.AddMove(i < 4 ? sources_[i] : unchanged,
+                                    i < 4 ? targets_[i] : unchangedTarget, added));
+    ASSERT_GE(tickets.back(), 0) << added.message.toStdString();
+  }
+  batch.Sync();
+  for (int i = 0; i < 5; ++i) batch.Place(tickets[i], i < 4 ? targets_[i] : unchangedTarget);
+  batch.SyncFolders();
+  batch.FinishMoves();
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const tw::fs::MoveResult moved = batch.MoveResultOf(tickets[i]);
+    EXPECT_EQ(moved.outcome, tw::fs::MoveOutcome::CopiedOnly) << moved.message.toStdString();
+    EXPECT_EQ(moved.error, EBUSY);
+    EXPECT_EQ(Hash(sources_[i]), Sha256(testfiles::ContentAfter(changes[i], old[i], data[i])));
+    EXPECT_EQ(Hash(targets_[i]), hashes_[i]);
+  }
+  EXPECT_EQ(batch.MoveResultOf(tickets[3]).outcome, tw::fs::MoveOutcome::Failed);
+  EXPECT_EQ(batch.MoveResultOf(tickets[3]).error, EBUSY);
+  EXPECT_EQ(Hash(sources_[3]), Sha256(old[3] + data[3]));
+  EXPECT_EQ(batch.MoveResultOf(tickets[4]).outcome, tw::fs::MoveOutcome::Moved);
+  EXPECT_EQ(Hash(unchangedTarget), unchangedHash);
+  batch.Clear();
+  EXPECT_EQ(FilesUnder(Path("src")), (QStringList{"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg"}));
+  EXPECT_EQ(FilesUnder(Path("dst")),
+            (QStringList{"a/p0.jpg", "a/p1.jpg", "b/p2.jpg", "b/p4.jpg"}));
 }
 
 struct BatchFault {

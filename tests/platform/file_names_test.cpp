@@ -16,6 +16,7 @@
 
 #include "common/file_bytes.h"
 #include "common/sandbox_home.h"
+#include "platform/copy_batch.h"
 #include "platform/file_system.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The file-system layer is where a photo can be lost, so these tests fail every step of every
 // operation (through the layer's fault seam: CI runs as root, where permissions fail nothing)
 // and check that the user's files are exactly as before.
+#include "platform/copy_batch.h"
 #include "platform/file_system.h"
 
 #include <gtest/gtest.h>
@@ -111,15 +112,18 @@ TEST_F(FileSystemTest, CopyKeepsBytesModeAndTimesAndLeavesNoTemporary) {
   qint64 lastCopied = 0, lastTotal = 0;
   tw::fs::CopyOptions options;
   options.progress = [&](qint64 copied, qint64 total) { lastCopied = copied, lastTotal = total; };
+  const struct stat opened = Stat(from);  // the hash above moved its access time (relatime)
 
   const tw::fs::Result result = tw::fs::CopyNoReplace(from, to, options);
 
   ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  // Before any read: reading the copy would move its access time.
+  const struct stat source = Stat(from), copy = Stat(to);
   EXPECT_EQ(Hash(to), before);
   EXPECT_EQ(Hash(from), before);
-  const struct stat source = Stat(from), copy = Stat(to);
   ExpectSameModeAndMtime(source, copy);
-  EXPECT_EQ(copy.st_atim.tv_sec, source.st_atim.tv_sec);
+  EXPECT_EQ(copy.st_atim.tv_sec, opened.st_atim.tv_sec);
+  EXPECT_EQ(copy.st_atim.tv_nsec, opened.st_atim.tv_nsec);
   EXPECT_EQ(lastCopied, 2 * kMiB + 12345);
   EXPECT_EQ(lastTotal, 2 * kMiB + 12345);
   EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
@@ -534,6 +538,70 @@ TEST_F(CrossDeviceMove, KeepsTheUsersTagsAndRating) {
   EXPECT_EQ(Attribute(Path("dst/a.jpg"), "user.xdg.tags"), "holiday");
   EXPECT_EQ(Attribute(Path("dst/a.jpg"), "user.baloo.rating"), "10");
 }
+
+// Another program changes the source for real (an editor saving, a tag writer) after our copy
+// and before its removal. The check must see that change itself, so the fault seam only gives
+// the test that moment; it injects no failure. Whatever the change, no version is lost.
+class CrossDeviceMoveOfChangedSource : public CrossDeviceMove,
+                                       public ::testing::WithParamInterface<testfiles::Change> {
+ protected:
+  QByteArray NewData(qint64 oldSize) const {
+    return GetParam() == testfiles::Change::Grow ? QByteArray("appended") : Pattern(oldSize, 77);
+  }
+};
+
+QByteArray Sha256(const QByteArray& data) {
+  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+}
+
+TEST_P(CrossDeviceMoveOfChangedSource, AfterTheCopyKeepsTheSourceBesideTheCopy) {
+  const QByteArray old = ReadFile(from_);
+  const QByteArray data = NewData(old.size());
+  tw::fs::ScopedFaultHook hook([&](Operation op, const QString& path) {
+    if (op == Operation::SourceCheck && path == from_)
+      testfiles::ChangeBehindOurBack(from_, GetParam(), data);
+    return 0;
+  });
+  const tw::fs::MoveResult result = tw::fs::MoveFile(from_, Path("dst/a.jpg"));
+  EXPECT_EQ(result.outcome, MoveOutcome::CopiedOnly) << result.message.toStdString();
+  EXPECT_EQ(result.error, EBUSY);
+  EXPECT_TRUE(result.message.contains(QLatin1String("changed"))) << result.message.toStdString();
+  EXPECT_EQ(Hash(from_), Sha256(testfiles::ContentAfter(GetParam(), old, data)));
+  EXPECT_EQ(Hash(Path("dst/a.jpg")), Sha256(old));
+  EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
+}
+
+TEST_P(CrossDeviceMoveOfChangedSource, WhileItIsCopiedFailsAndLeavesNoCopy) {
+  const QByteArray old = ReadFile(from_);
+  const QByteArray data = NewData(old.size());
+  const QString to = Path("dst/a.jpg");
+  tw::fs::ScopedFaultHook hook(
+      [&, calls = 0](Operation op, const QString& path) mutable {
+        if (op == Operation::Write && path == to && ++calls == 2)  // after the first MiB
+          testfiles::ChangeBehindOurBack(from_, GetParam(), data);
+        return 0;
+      });
+  const tw::fs::MoveResult result = tw::fs::MoveFile(from_, to);
+  EXPECT_EQ(result.outcome, MoveOutcome::Failed) << result.message.toStdString();
+  EXPECT_EQ(result.error, EBUSY);
+  EXPECT_EQ(Hash(from_), Sha256(testfiles::ContentAfter(GetParam(), old, data)));
+  EXPECT_TRUE(Listing(Path("dst")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealChanges, CrossDeviceMoveOfChangedSource,
+    ::testing::Values(testfiles::Change::RewriteInPlace,
+                      testfiles::Change::RewriteInPlaceKeepingTime,
+                      testfiles::Change::ReplaceByRename, testfiles::Change::Grow),
+    [](const auto& info) {
+      switch (info.param) {
+        case testfiles::Change::RewriteInPlace: return std::string("RewrittenInPlace");
+        case testfiles::Change::RewriteInPlaceKeepingTime: return std::string("RewrittenTimeKept");
+        case testfiles::Change::ReplaceByRename: return std::string("ReplacedByRename");
+        case testfiles::Change::Grow: return std::string("Grown");
+      }
+      return std::string();
+    });
 
 // ---- ReplaceInPlace ------------------------------------------------------------------------
 

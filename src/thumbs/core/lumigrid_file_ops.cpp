@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/camera/camera_device.h"
+#include "platform/copy_batch.h"
 #include "platform/file_system.h"
 #include "platform/safe_name.h"
 #include "thumbs/core/lumigrid_shell.h"
