@@ -267,6 +267,21 @@ TEST(LumigridKeys, WheelScrollsOneSmallStepPerNotchOnlyWithTheBar) {
   EXPECT_EQ(grid->ScrollBar()->value(), start + 2 * step);
 }
 
+TEST(LumigridKeys, StepsScrollHalfARowAndOneRowInABigFolder) {
+  // 2,000 items in rows of 132 pixels: a notch or an arrow is half a row, a page key one row.
+  auto grid = MakeGrid(2000);
+  ASSERT_TRUE(grid->ScrollBar()->isVisible());
+  SendWheel(*grid, -120);
+  EXPECT_EQ(grid->Offset(), 66);
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  EXPECT_EQ(grid->Offset(), 132);
+  QTest::keyClick(grid.get(), Qt::Key_PageDown);
+  EXPECT_EQ(grid->Offset(), 264);
+  EXPECT_EQ(grid->Layout().FirstRow, 2) << "no row was skipped unseen";
+  QTest::keyClick(grid.get(), Qt::Key_Up);
+  EXPECT_EQ(grid->Offset(), 198);
+}
+
 // ---- Dragging -----------------------------------------------------------------------------------------
 
 TEST(LumigridDrag, AMoveWithinFivePixelsStaysAClick) {
