@@ -11,6 +11,7 @@
 #include <random>
 
 #include "lumigrid_test_support.h"
+#include "thumbs/ui/lumigrid_infoform.h"
 
 namespace {
 
@@ -151,6 +152,41 @@ TEST(LumigridHotZones, EachPartActsAndFiresItsEventWithTheVisibleIndex) {
                                    "Info(img005.jpg,4)", "Clicked(img005.jpg,4)"}));
   EXPECT_EQ(grid->ClickedItem(), item);
   EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
+}
+
+TEST(LumigridHotZones, AnOpenInformationWindowFollowsEveryPartClicked) {
+  auto grid = GridWithControls(8);
+  Click(*grid, Centre(*grid, 1));
+  EXPECT_EQ(grid->InfoForm, nullptr) << "a click opens no window";
+  grid->ShowItemInfo(grid->GetVisibleItem(0));
+  ASSERT_NE(grid->InfoForm, nullptr);
+  EXPECT_EQ(grid->InfoForm->ItemIndex, 0);
+
+  struct PartClick {
+    const char* Part;
+    int Index;
+    QPoint Local;
+    int Shown;  // the item the window shows afterwards
+  };
+  const PartClick clicks[] = {
+      {"check box", 3, {23, 109}, 3},     {"rotate button", 4, {10, 10}, 4},
+      {"info button", 5, {100, 100}, 5},  {"picture", 6, {60, 60}, 6},
+      {"spacing (no part)", 7, {-3, -3}, 6},
+  };
+  for (const PartClick& c : clicks) {
+    Click(*grid, ItemPoint(*grid, c.Index, c.Local.x(), c.Local.y()));
+    ASSERT_NE(grid->InfoForm, nullptr) << c.Part;
+    EXPECT_EQ(grid->InfoForm->ItemIndex, c.Shown) << c.Part;
+    EXPECT_EQ(grid->InfoForm->FileName, grid->GetVisibleItem(c.Shown)->FileName_Full) << c.Part;
+  }
+  Click(*grid, Centre(*grid, 2), kNone, Qt::RightButton);
+  EXPECT_EQ(grid->InfoForm->ItemIndex, 6) << "a right click hits no part";
+
+  grid->InfoForm->close();  // the window is released; clicks open no new one
+  QApplication::processEvents();
+  EXPECT_EQ(grid->InfoForm, nullptr);
+  Click(*grid, Centre(*grid, 3));
+  EXPECT_EQ(grid->InfoForm, nullptr);
 }
 
 TEST(LumigridHotZones, ControlClickKeepsAMultiSelection) {
