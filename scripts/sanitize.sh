@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test programs with a sanitizer and runs the tests that matter most for it.
-#   scripts/sanitize.sh address   decoders, picture I/O and the file-system layer (CI runs this)
+#   scripts/sanitize.sh address   decoders, picture I/O, the file-system layer, the settings store
+#                                 and preset files (CI runs this)
 #   scripts/sanitize.sh thread    the invoker, the loader, cache sessions, batched copies, browsing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +9,7 @@ KIND=${1:?usage: sanitize.sh address|thread}
 BUILD=${BUILD_DIR:-build}-$KIND
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE="$KIND" \
       -DTW_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target platform_tests thumbs_tests
+cmake --build "$BUILD" --target platform_tests thumbs_tests app_tests
 
 export QT_QPA_PLATFORM=offscreen
 case "$KIND" in
@@ -18,9 +19,10 @@ case "$KIND" in
     # show up as leaks of an unknown module that no suppression can name.
     export ASAN_OPTIONS=detect_leaks=0
     "$BUILD/tests/platform_tests" --gtest_brief=1 \
-      --gtest_filter='Imaging*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*'
+      --gtest_filter='Imaging*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOverFrame*:Autostart*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:RotationTest*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*'
+    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*'
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"

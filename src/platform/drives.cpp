@@ -81,21 +81,18 @@ bool isRemovableDevice(QString deviceDir, const QString& sysRoot, int depth) {
 
 }  // namespace
 
-bool FindMountOf(const QString& path, const QString& mountinfo, MountEntry& out) {
+std::vector<MountEntry> ReadMountInfo(const QString& mountinfo) {
+  std::vector<MountEntry> mounts;
   QFile f(mountinfo);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  bool found = false;
+  if (!f.open(QIODevice::ReadOnly)) return mounts;
   while (!f.atEnd()) {
     // id parent major:minor root mount-point options [optional fields] - fstype source super
     const QList<QByteArray> fields = f.readLine().trimmed().split(' ');
     if (fields.size() < 5) continue;
-    const QString mountPoint = unescapeMountField(fields[4]);
-    if (!isSameOrParent(mountPoint, path)) continue;
-    if (found && mountPoint.size() < out.mountPoint.size()) continue;
     const QList<QByteArray> device = fields[2].split(':');
     if (device.size() != 2) continue;
     MountEntry entry;
-    entry.mountPoint = mountPoint;
+    entry.mountPoint = unescapeMountField(fields[4]);
     bool okMajor = false, okMinor = false;
     entry.major = device[0].toInt(&okMajor);
     entry.minor = device[1].toInt(&okMinor);
@@ -105,7 +102,17 @@ bool FindMountOf(const QString& path, const QString& mountinfo, MountEntry& out)
       entry.fsType = QString::fromUtf8(fields[dash + 1]);
       entry.source = unescapeMountField(fields[dash + 2]);
     }
-    out = entry;
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+bool FindMountOf(const QString& path, const QString& mountinfo, MountEntry& out) {
+  bool found = false;
+  for (MountEntry& entry : ReadMountInfo(mountinfo)) {
+    if (!isSameOrParent(entry.mountPoint, path)) continue;
+    if (found && entry.mountPoint.size() < out.mountPoint.size()) continue;
+    out = std::move(entry);
     found = true;
   }
   return found;

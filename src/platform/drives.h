@@ -5,6 +5,8 @@
 // describes it. The sysfs and mountinfo locations are parameters so tests can build fakes.
 #include <QString>
 
+#include <vector>
+
 namespace tw {
 
 struct MountEntry {
@@ -14,6 +16,9 @@ struct MountEntry {
   QString fsType;
   QString source;
 };
+
+// Every mount of a mountinfo file, in its order (paths unescaped); empty when unreadable.
+std::vector<MountEntry> ReadMountInfo(const QString& mountinfo);
 
 // The mount that holds path (an absolute, existing path) according to a mountinfo file: the
 // longest mount point that equals path or is a parent of it; among equal mount points the last

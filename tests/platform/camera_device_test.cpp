@@ -41,6 +41,7 @@ TEST(CameraSetting, ParsesModelAtPort) {
   EXPECT_EQ(dir->model, "Directory Browse");
   EXPECT_EQ(dir->port, "disk:/a@b/c");  // only the first "@" separates
   EXPECT_EQ(dir->name, "Directory Browse");
+  EXPECT_EQ(tw::FormatCameraSetting(*dir), "Directory Browse@disk:/a@b/c");  // and back
 
   for (const char* bad : {"", "Directory Browse", "@disk:/x", "Directory Browse@", " @ "})
     EXPECT_FALSE(tw::ParseCameraSetting(QString::fromUtf8(bad)).has_value()) << bad;

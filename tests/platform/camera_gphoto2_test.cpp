@@ -212,7 +212,8 @@ TEST(CameraList, TheEnvironmentAddsAFolderCamera) {
   std::vector<tw::CameraInfo> cameras;
   {
     const ScopedEnvironment env{
-        {tw::kCameraEnvVar, (QString::fromUtf8(kModel) + QLatin1Char('@') + port).toUtf8()}};
+        {tw::kCameraEnvVar,
+         tw::FormatCameraSetting({kModel, kModel, port}).toUtf8()}};
     cameras = tw::ListCameras();
   }
   EXPECT_NE(std::find(cameras.begin(), cameras.end(), tw::CameraInfo{kModel, kModel, port}),

@@ -35,5 +35,24 @@ for pass in cold warm; do
     exit 1
   fi
 done
+# A second start while the first runs hands its folder over and ends at once with code 0.
+mkdir -p "$WORK/pics2"
+cp "$WORK/pics/pic1.ppm" "$WORK/pics2/"
+rm -f "$WORK/runtime/tarnwick/instance.sock"  # left by the passes above, which were killed
+run > "$WORK/first.log" 2>&1 &
+first=$!
+for _ in $(seq 50); do [ -S "$WORK/runtime/tarnwick/instance.sock" ] && break; sleep 0.1; done
+set +e
+env HOME="$WORK/home" XDG_CACHE_HOME="$WORK/home/.cache" XDG_CONFIG_HOME="$WORK/home/.config" \
+    XDG_RUNTIME_DIR="$WORK/runtime" QT_QPA_PLATFORM=offscreen timeout 5 "$APP" "$WORK/pics2"
+second=$?
+wait "$first"
+rc=$?
+set -e
+if [ "$second" -ne 0 ] || [ "$rc" -ne 124 ]; then
+  echo "hand-over: second instance exit code $second, first instance $rc:"
+  cat "$WORK/first.log"
+  exit 1
+fi
 ls "$WORK/home/.cache/tarnwick/LGthumbs2/"*.sqlite >/dev/null || { echo "no thumbnail cache was made"; exit 1; }
-echo "tarnwick ran on a real X server (cold and warm cache)"
+echo "tarnwick ran on a real X server (cold and warm cache, hand-over to the running instance)"

@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include "app/helpers/tw_utils.h"
 #include "app/startup/global_objects.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
+#include "platform/single_instance.h"
 #include "thumbs/core/folder_walk.h"
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/ui/lumigrid.h"
@@ -49,6 +52,35 @@ void SetUpGrid(TLumigrid& Grid, const TTW_ProgramPaths& Paths) {
   Grid.EndInit();  // opens the cache
 }
 
+// Each command-line argument followed by ";", as a second instance hands them over.
+QString JoinedArguments(const QStringList& Arguments) {
+  QString text;
+  for (qsizetype i = 1; i < Arguments.size(); ++i) text += Arguments.at(i) + u';';
+  return text;
+}
+
+// A second instance's command line: the first part, made a true path (its DCIM folder when it
+// has one), replaces what the grid shows with that folder and its sub-folders.
+void OpenHandedOverSource(QMainWindow& Window, TLumigrid& Grid, const QString& Text) {
+  if (Window.isMinimized()) Window.showNormal();
+  Window.raise();
+  Window.activateWindow();
+  QStringList parts;
+  SplitText(Text, u';', parts);
+  if (parts.isEmpty()) return;
+  QString source;
+  try {
+    source = GetTruePath(parts.first());
+  } catch (const tw::PathError& error) {
+    QMessageBox::critical(&Window, QStringLiteral("Tarnwick"), error.message());
+    return;
+  }
+  if (QFileInfo(DcimPath(source)).isDir()) source = EnsureTrailingBackslash(DcimPath(source));
+  Window.setWindowTitle(QStringLiteral("Tarnwick - ") + source);
+  Grid.ClearItems(true);
+  Grid.BrowseFolderTree(source);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +88,15 @@ int main(int argc, char** argv) {
   tw::InitImagingLibraries();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+  const QStringList args = QApplication::arguments();
+
+  // One instance per user: a second one hands its command line to the first and ends.
+  tw::SingleInstance instance(
+      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/tarnwick"));
+  if (instance.IsAnotherInstanceRunning()) {
+    instance.HandOver(JoinedArguments(args));
+    return 0;
+  }
   tw::MainThreadInvoker::Instance();
   TTW_GlobalObjects globals(QApplication::applicationFilePath(),
                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
@@ -76,7 +117,11 @@ int main(int argc, char** argv) {
     status->setText(QStringLiteral("%1 pictures").arg(grid->VisibleCount()));
   };
 
-  const QStringList args = QApplication::arguments();
+  instance.OnHandOver = [&window, grid](const QString& text) {
+    OpenHandedOverSource(window, *grid, text);
+  };
+  instance.Listen();
+
   QString folder = args.size() > 1
                        ? BrowseFolderOfArgument(args.at(1))
                        : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

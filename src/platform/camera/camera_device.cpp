@@ -68,6 +68,10 @@ std::optional<CameraInfo> ParseCameraSetting(const QString& setting) {
   return CameraInfo{model, model, port};
 }
 
+QString FormatCameraSetting(const CameraInfo& camera) {
+  return camera.model + QLatin1Char('@') + camera.port;
+}
+
 std::vector<CameraInfo> ListCameras() {
   std::vector<CameraInfo> cameras;
   GPContext* context = gp_context_new();

@@ -116,6 +116,8 @@ inline constexpr char kCameraEnvVar[] = "TARNWICK_CAMERA";
 
 // Parses "model@port" (split at the first "@"); nothing when either part is empty.
 std::optional<CameraInfo> ParseCameraSetting(const QString& setting);
+// The "model@port" text that ParseCameraSetting reads back as camera.
+QString FormatCameraSetting(const CameraInfo& camera);
 
 // The cameras libgphoto2 detects, followed by the one named by TARNWICK_CAMERA (if valid and
 // not already listed).

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/path_parts.h"
 #include "platform/thread_priority.h"
 #include "thumbs/core/extension_tables.h"
 
@@ -19,12 +20,6 @@ std::mutex& RegistryMutex() {
 std::vector<TLumigrid_LoadPicThread*>& Registry() {
   static std::vector<TLumigrid_LoadPicThread*> r;
   return r;
-}
-
-QString ExtensionOf(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot);
 }
 
 }  // namespace
@@ -110,7 +105,7 @@ bool TLumigrid_LoadPicThread::ReportProgress(int per) {
 void TLumigrid_LoadPicThread::run() {
   tw::LowerCurrentThreadPriority();
   bool ok = true;
-  if (IsVideoExtension(ExtensionOf(FileName))) {
+  if (IsVideoExtension(tw::ExtensionPart(FileName))) {
     try {
       Bitmap = tw::LoadVideoFrame(FileName);
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/path_parts.h"
 #include "platform/safe_name.h"
 
 const std::array<QString, kInfoRowCount> InfoRowLabels = {
@@ -108,11 +109,8 @@ bool BuildRenameTarget(const QString& FileName, const QString& TypedName, QStrin
   // part's last dot, so a dot in a folder name is never taken for one).
   const qsizetype typedDot = TypedName.lastIndexOf(u'.');
   const QString stem = typedDot >= 0 ? TypedName.left(typedDot) : TypedName;
-  const qsizetype slash = FileName.lastIndexOf(u'/');
-  const QString folder = FileName.left(slash + 1);
-  const QString oldName = FileName.mid(slash + 1);
-  const qsizetype oldDot = oldName.lastIndexOf(u'.');
-  const QString extension = oldDot >= 0 ? oldName.mid(oldDot) : QString();
+  const QString folder = tw::FolderPart(FileName);
+  const QString extension = tw::ExtensionPart(FileName);
   if (stem.isEmpty()) {
     Message = QStringLiteral("Please type a file name.");
     return false;

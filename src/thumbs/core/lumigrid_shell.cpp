@@ -5,17 +5,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/path_parts.h"
 #include "thumbs/core/ascii_text.h"
 #include "thumbs/core/extension_tables.h"
 
 namespace {
-
-// Index of the dot that starts the extension of the file-name part, or -1.
-qsizetype extensionDot(const QString& fileName) {
-  const qsizetype dot = fileName.lastIndexOf(u'.');
-  const qsizetype slash = fileName.lastIndexOf(u'/');
-  return dot > slash ? dot : -1;
-}
 
 // A candidate name is taken by any entry except a real folder. lstat semantics: a symbolic link
 // counts as taken even when it dangles or points at a folder.
@@ -66,7 +60,7 @@ QString AddTrailingBackslash(const QString& Path) {
 }
 
 QString FileExtWithoutDot(const QString& FileName, bool Upper) {
-  const qsizetype dot = extensionDot(FileName);
+  const qsizetype dot = tw::ExtensionDot(FileName);
   if (dot < 0) return QString();
   QString ext = FileName.mid(dot + 1);
   if (Upper) {
@@ -77,7 +71,7 @@ QString FileExtWithoutDot(const QString& FileName, bool Upper) {
 
 QString UniqueFileName(const QString& Path) {
   if (!nameIsTaken(Path)) return Path;
-  const qsizetype dot = extensionDot(Path);
+  const qsizetype dot = tw::ExtensionDot(Path);
   const QString stem = dot < 0 ? Path : Path.left(dot);
   const QString ext = dot < 0 ? QString() : Path.mid(dot);
   for (int n = 1; n <= kUniqueFileNameMaxTries; ++n) {

@@ -1,5 +1,6 @@
 #include "thumbs/core/lumigrid_utils.h"
 
+#include "platform/path_parts.h"
 #include "platform/rounding.h"
 #include "thumbs/core/ascii_text.h"
 #include "thumbs/core/extension_tables.h"
@@ -15,10 +16,8 @@ namespace {
 // The extension of the name part from its last dot, with the dot; empty when the name part has
 // no dot. A dot in a folder name never counts.
 QStringView ExtensionOf(QStringView fileName) {
-  const qsizetype slash = fileName.lastIndexOf(u'/');
-  const qsizetype dot = fileName.lastIndexOf(u'.');
-  if (dot < 0 || dot < slash) return {};
-  return fileName.sliced(dot);
+  const qsizetype dot = tw::ExtensionDot(fileName);
+  return dot < 0 ? QStringView() : fileName.sliced(dot);
 }
 
 QImage Mirrored(const QImage& img, bool horizontal, bool vertical) {

@@ -1,0 +1,42 @@
+#pragma once
+// The moves of the last import, kept until the program ends so the user can put the pictures
+// back where they came from. Copies are never recorded: their sources never left.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "platform/file_job_report.h"
+
+class TTW_UndoRecord {
+ public:
+  struct Entry {
+    QString Source;  // where the file was before the import
+    QString Target;  // where the import moved it
+  };
+
+  // The shell processor's report of one file moved by a rename or a verified copy.
+  void RecordMovedFile(const QString& Source, const QString& Target);
+  void Clear() { entries_.clear(); }
+  bool IsEmpty() const { return entries_.empty(); }
+  const std::vector<Entry>& Entries() const { return entries_; }
+  // The new paths, in the order of the moves (what the undo dialog lists).
+  QStringList Targets() const;
+
+  // Moves every recorded file back, the newest move first (an import that renamed files within
+  // its own folder, a->b then b->c, only comes apart in that order). Never replaces a file and
+  // never creates a folder: a file whose old path is taken again, whose old folder is gone, or
+  // that is no longer at its new path stays where it is. Aborted is asked before each file;
+  // Progress gets the rounded percentage after each file and 100 at the end. What was moved
+  // back leaves the record; what failed or was not reached stays in it, in its order, so the
+  // user can try again. The report lists every file handled.
+  tw::FileJobReport UndoImport(const std::function<void(int Percent)>& Progress,
+                               const std::function<bool()>& Aborted);
+
+  // The one message shown after an undo that left files behind.
+  static QString FailureMessage(int Count);
+
+ private:
+  std::vector<Entry> entries_;
+};
