@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "thumbs/core/lumigrid_shell.h"
 #include "thumbs/core/shell_job_frame.h"
 
@@ -12,15 +13,12 @@ namespace {
 
 using TEntryStep = std::function<bool(int Index, const QString& Entry)>;
 
-QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
 // name.ext, name_1.ext, name_2.ext, ...: the numbering UniqueFileName uses.
 QString NumberedName(const QString& path, int n) {
   if (n == 0) return path;
-  const qsizetype dot = path.lastIndexOf(u'.');
-  const bool hasExtension = dot > path.lastIndexOf(u'/');
+  const qsizetype dot = tw::ExtensionDot(path);
   const QString number = QStringLiteral("_%1").arg(n);
-  return hasExtension ? path.left(dot) + number + path.mid(dot) : path + number;
+  return dot >= 0 ? path.left(dot) + number + path.mid(dot) : path + number;
 }
 
 // Each file in turn: in the job's frame (progress, abort) when there is one. The files an
@@ -48,7 +46,7 @@ class TShellCopies {
   int Failed() const { return failed_; }
 
   void Add(const QString& File) {
-    TPending pending{File, folder_ + FileNamePart(File), 0, -1, {}};
+    TPending pending{File, folder_ + tw::FileNamePart(File), 0, -1, {}};
     for (; pending.Number <= kUniqueFileNameMaxTries; ++pending.Number) {
       pending.Ticket = batch_.Add(File, NumberedName(pending.Wanted, pending.Number), pending.Known);
       if (pending.Ticket >= 0 || pending.Known.error != EEXIST) break;
