@@ -529,7 +529,7 @@ TEST_F(FileOpsTest, RecycleRefusedByTheTrashKeepsTheFile) {
   EXPECT_TRUE(camera.Contains(device->DeviceItem));
   EXPECT_EQ(grid.beginUpdates, 1);
   EXPECT_EQ(grid.endUpdates, 1);
-  EXPECT_TRUE(percents.empty());
+  EXPECT_EQ(percents, (std::vector<int>{50, 100})) << "progress per file, the refused one too";
 }
 
 TEST_F(FileOpsTest, ShellCopyKeepsBothFilesOnACollision) {
@@ -546,6 +546,40 @@ TEST_F(FileOpsTest, ShellCopyKeepsBothFilesOnACollision) {
   EXPECT_FALSE(QFileInfo::exists(dst + "/b.jpg"));
   EXPECT_EQ(a->FileName_Full, src + "/a.jpg");  // the grid is not touched
   EXPECT_EQ(processor.ShellCopyFiles("relative", 1, 2).ProblemCount(), 1);
+}
+
+TEST_F(FileOpsTest, ShellCopyAndRecycleReportProgressUnderTheirCaptionsAndStopOnAbort) {
+  SandboxHome home(tmp.path() + "/sandbox");
+  for (int i = 0; i < 4; ++i) grid.Select(AddPicture(QStringLiteral("p%1.jpg").arg(i), i));
+  QStringList captions;
+  processor.OnProgress = [&](TLumigridShellProcessor* sender, int p) {
+    percents.push_back(p);
+    captions << sender->JobCaption;
+    if (percents.size() == 2) sender->Abort();  // Esc during the second file's report
+  };
+
+  const tw::FileJobReport copy = processor.ShellCopyFiles(dst, 1, 2);
+  EXPECT_EQ(percents, (std::vector<int>{25, 50, 100}));
+  EXPECT_EQ(captions, QStringList(3, "Copy Files To " + dst));
+  EXPECT_EQ(copy.DoneCount(), 2);
+  EXPECT_EQ(copy.Count(FileOutcome::Skipped), 2);
+  // The shell's file list runs from the last file to the first.
+  EXPECT_EQ(ReadAll(dst + "/p3.jpg"), Content(3));
+  EXPECT_EQ(ReadAll(dst + "/p2.jpg"), Content(2));
+  EXPECT_FALSE(QFileInfo::exists(dst + "/p1.jpg"));
+  EXPECT_EQ(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2)
+      << "no temporary left behind";
+  EXPECT_TRUE(processor.JobCaption.isEmpty());
+
+  percents.clear();
+  captions.clear();
+  const tw::FileJobReport recycle = processor.RecycleFiles(1, 2);
+  EXPECT_EQ(percents, (std::vector<int>{25, 50, 100}));
+  EXPECT_EQ(captions, QStringList(3, "Send Files To Recycle Bin"));
+  EXPECT_EQ(recycle.DoneCount(), 2);
+  EXPECT_EQ(ReadAll(src + "/p1.jpg"), Content(1)) << "not reached: stays";
+  EXPECT_EQ(ReadAll(home.TrashedFile("p2.jpg")), Content(2));
+  EXPECT_TRUE(processor.Aborted);
 }
 
 }  // namespace

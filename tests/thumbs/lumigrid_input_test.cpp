@@ -11,6 +11,7 @@
 #include <random>
 
 #include "lumigrid_test_support.h"
+#include "thumbs/ui/lumigrid_infoform.h"
 
 namespace {
 
@@ -153,6 +154,41 @@ TEST(LumigridHotZones, EachPartActsAndFiresItsEventWithTheVisibleIndex) {
   EXPECT_EQ(grid->Lists().CheckInvariants(), QString());
 }
 
+TEST(LumigridHotZones, AnOpenInformationWindowFollowsEveryPartClicked) {
+  auto grid = GridWithControls(8);
+  Click(*grid, Centre(*grid, 1));
+  EXPECT_EQ(grid->InfoForm, nullptr) << "a click opens no window";
+  grid->ShowItemInfo(grid->GetVisibleItem(0));
+  ASSERT_NE(grid->InfoForm, nullptr);
+  EXPECT_EQ(grid->InfoForm->ItemIndex, 0);
+
+  struct PartClick {
+    const char* Part;
+    int Index;
+    QPoint Local;
+    int Shown;  // the item the window shows afterwards
+  };
+  const PartClick clicks[] = {
+      {"check box", 3, {23, 109}, 3},     {"rotate button", 4, {10, 10}, 4},
+      {"info button", 5, {100, 100}, 5},  {"picture", 6, {60, 60}, 6},
+      {"spacing (no part)", 7, {-3, -3}, 6},
+  };
+  for (const PartClick& c : clicks) {
+    Click(*grid, ItemPoint(*grid, c.Index, c.Local.x(), c.Local.y()));
+    ASSERT_NE(grid->InfoForm, nullptr) << c.Part;
+    EXPECT_EQ(grid->InfoForm->ItemIndex, c.Shown) << c.Part;
+    EXPECT_EQ(grid->InfoForm->FileName, grid->GetVisibleItem(c.Shown)->FileName_Full) << c.Part;
+  }
+  Click(*grid, Centre(*grid, 2), kNone, Qt::RightButton);
+  EXPECT_EQ(grid->InfoForm->ItemIndex, 6) << "a right click hits no part";
+
+  grid->InfoForm->close();  // the window is released; clicks open no new one
+  QApplication::processEvents();
+  EXPECT_EQ(grid->InfoForm, nullptr);
+  Click(*grid, Centre(*grid, 3));
+  EXPECT_EQ(grid->InfoForm, nullptr);
+}
+
 TEST(LumigridHotZones, ControlClickKeepsAMultiSelection) {
   auto grid = GridWithControls(10);
   Click(*grid, Centre(*grid, 2));
@@ -265,6 +301,21 @@ TEST(LumigridKeys, WheelScrollsOneSmallStepPerNotchOnlyWithTheBar) {
   EXPECT_EQ(grid->ScrollBar()->value(), start + 3 * step);
   SendWheel(*grid, 120);
   EXPECT_EQ(grid->ScrollBar()->value(), start + 2 * step);
+}
+
+TEST(LumigridKeys, StepsScrollHalfARowAndOneRowInABigFolder) {
+  // 2,000 items in rows of 132 pixels: a notch or an arrow is half a row, a page key one row.
+  auto grid = MakeGrid(2000);
+  ASSERT_TRUE(grid->ScrollBar()->isVisible());
+  SendWheel(*grid, -120);
+  EXPECT_EQ(grid->Offset(), 66);
+  QTest::keyClick(grid.get(), Qt::Key_Down);
+  EXPECT_EQ(grid->Offset(), 132);
+  QTest::keyClick(grid.get(), Qt::Key_PageDown);
+  EXPECT_EQ(grid->Offset(), 264);
+  EXPECT_EQ(grid->Layout().FirstRow, 2) << "no row was skipped unseen";
+  QTest::keyClick(grid.get(), Qt::Key_Up);
+  EXPECT_EQ(grid->Offset(), 198);
 }
 
 // ---- Dragging -----------------------------------------------------------------------------------------

@@ -105,17 +105,38 @@ TEST(LumigridLayoutMath, PositionMappingRoundsHalfToEven) {
   EXPECT_EQ(PositionOfOffset(0, 17, 583, 1000), 17);
 }
 
-TEST(LumigridLayoutMath, BarSetupStepsIncludeMin) {
-  const TLumigridLayout L = ComputeGridLayout(Input(lgo_vert, 30, 420, 600, true, 17, 17, 583));
-  const TLumigridBarSetup S = ComputeBarSetup(L, lgo_vert, 17, 600);
-  EXPECT_EQ(S.Min, 17);
-  EXPECT_EQ(S.Max, 583);
-  // 10 rows of 132 over a 600-pixel view.
-  EXPECT_DOUBLE_EQ(S.PageRatio, 10.0 / (600.0 / 132.0));
-  EXPECT_EQ(S.PageSize, int((583 - 17) / S.PageRatio));
-  // One cell is 132 of 1320 content pixels: 56.6 positions, + Min, halved.
-  EXPECT_EQ(S.SmallStep, int(PositionOfOffset(132, 17, 583, 1320) / 2));
-  EXPECT_EQ(S.LargeStep, 2 * S.SmallStep);
+TEST(LumigridLayoutMath, BarStepsArePixelDistancesAtAnyItemCount) {
+  // Cells of 132 in a 420 x 600 grid with the bar (3 columns); the last case has so many
+  // items in one row that one position spans several pixels.
+  struct Case {
+    TLG_Browser_Orientation Orientation;
+    qint64 Count;
+    int Tolerance;  // pixels a step may differ from its distance
+  };
+  const Case cases[] = {{lgo_vert, 50, 0},        {lgo_vert, 2000, 0},
+                        {lgo_vert, 100000, 0},    {lgo_horz, 2000, 0},
+                        {lgo_horz, 20000000, 3}};
+  for (const Case& c : cases) {
+    const bool vert = c.Orientation == lgo_vert;
+    const TLumigridLayout L = ComputeGridLayout(Input(c.Orientation, c.Count, 420, 600, true));
+    const TLumigridBarSetup S = ComputeBarSetup(L, c.Orientation, 17);
+    const int view = vert ? L.BufferHeight : L.BufferWidth;
+    auto pixels = [&](int Steps) {
+      return OffsetOfPosition(S.Min + Steps, S.Min, S.Max, L.ContentExtent);
+    };
+    const QString name = QStringLiteral("%1 items %2").arg(c.Count).arg(vert ? "down" : "across");
+    EXPECT_EQ(S.Min, 17) << qPrintable(name);
+    EXPECT_NEAR(pixels(S.SmallStep), 66, c.Tolerance) << qPrintable(name) << ": half a cell";
+    EXPECT_NEAR(pixels(S.LargeStep), 132, c.Tolerance) << qPrintable(name) << ": one cell";
+    EXPECT_LE(pixels(S.PageSize), view) << qPrintable(name) << ": a page is at most the view";
+    EXPECT_GE(pixels(S.PageSize), view - 1 - c.Tolerance) << qPrintable(name);
+    EXPECT_LE(qint64(S.Max) - S.Min, kMaxBarRange) << qPrintable(name);
+  }
+  // A view lower than a cell: no step skips content the user never saw.
+  const TLumigridLayout tiny = ComputeGridLayout(Input(lgo_vert, 2000, 420, 50, true));
+  const TLumigridBarSetup t = ComputeBarSetup(tiny, lgo_vert, 17);
+  EXPECT_EQ(OffsetOfPosition(t.Min + t.SmallStep, t.Min, t.Max, tiny.ContentExtent), 50);
+  EXPECT_EQ(OffsetOfPosition(t.Min + t.LargeStep, t.Min, t.Max, tiny.ContentExtent), 50);
 }
 
 // ---- The widget --------------------------------------------------------------------------------

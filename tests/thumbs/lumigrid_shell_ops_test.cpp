@@ -68,6 +68,21 @@ TEST_F(ShellOpsTest, CopyNeverOverwritesAndKeepsBothUnderTheNextFreeName) {
   EXPECT_EQ(Listing(Path("pics")), (QStringList{"a.jpg", "b", "c.jpg"}));
 }
 
+TEST_F(ShellOpsTest, FilesOfOneNameFromSeveralFoldersAllArrive) {
+  // Copied together, both want out/a.jpg: the second gets the next free name when it is put
+  // in place.
+  QDir().mkpath(Path("pics/sub"));
+  WriteFile(Path("pics/a.jpg"), "first");
+  WriteFile(Path("pics/sub/a.jpg"), "second");
+  tw::FileJobReport report;
+  EXPECT_EQ(ShellCopy({Path("pics/a.jpg"), Path("pics/sub/a.jpg")}, Path("out"), report), 0);
+  EXPECT_EQ(Listing(Path("out")), (QStringList{"a.jpg", "a_1.jpg"}));
+  EXPECT_EQ(ReadFile(Path("out/a.jpg")), "first");
+  EXPECT_EQ(ReadFile(Path("out/a_1.jpg")), "second");
+  ASSERT_EQ(report.Entries().size(), 2);
+  EXPECT_EQ(report.Entries()[1].target, Path("out/a_1.jpg"));
+}
+
 TEST_F(ShellOpsTest, CopyIntoTheFilesOwnFolderMakesASecondFile) {
   WriteFile(Path("pics/a.jpg"), "photo");
   EXPECT_EQ(ShellCopy({Path("pics/a.jpg")}, Path("pics/")), 0);

@@ -311,7 +311,40 @@ TEST_F(PrintPageRender, BadPicturesNeverStopThePage) {
   EXPECT_EQ(thin.width(), g.Side);
   EXPECT_GE(thin.height(), 1);
   EXPECT_FALSE(InkBox(bitmap, CellRect(g, 3, 2)).isValid());
-  EXPECT_EQ(page.UndecodableFiles, (QStringList{gone->FileName_Full, bad->FileName_Full}));
+  EXPECT_EQ(page.UndecodableFiles,
+            (QStringList{File("unknown.jpg"), gone->FileName_Full, bad->FileName_Full}))
+      << "a picture of no size that cannot be read is named too";
+}
+
+TEST_F(PrintPageRender, ItemsNotLoadedYetArePrintedFromTheirFiles) {
+  // Items the loader has not reached: no picture size, a placeholder thumbnail.
+  TPrintPageGeometry g = PrintGeometryFor(200, 3, 3, 2, 2, {});
+  ASSERT_EQ(g.Side, 264);
+  TThumbsPrintPage page;
+  page.Rows = 2;
+  page.Cols = 2;
+  auto unloaded = [&](const QString& Path) {
+    TThumbEx* item = grid.Add(Path, kMagenta, 0, 0, 72, 300);
+    item->Bitmap = Solid(100, 100, kMagenta);
+    page.AddItem(item);
+    return item;
+  };
+  unloaded(fixtures::WritePicture(File("big.jpg"), Solid(640, 480, kGreen)));
+  unloaded(fixtures::WritePicture(File("wide.png"), Solid(900, 300, kBlue)));
+  fixtures::WriteBytes(File("damaged.jpg"), QByteArray("\xFF\xD8\xFF garbage", 12));
+  unloaded(File("damaged.jpg"));
+  unloaded(File("missing.jpg"));
+
+  QImage bitmap;
+  page.Render(bitmap, 200, 3, 3, {});
+  const QRect big = CellRect(g, 0, 2), wide = CellRect(g, 1, 2);
+  EXPECT_TRUE(fixtures::Near(bitmap.pixelColor(big.center()), kGreen, 8));
+  EXPECT_EQ(InkBox(bitmap, big), QRect(big.left(), big.top() + 33, 264, 198));
+  EXPECT_TRUE(fixtures::Near(bitmap.pixelColor(wide.center()), kBlue, 8));
+  EXPECT_EQ(InkBox(bitmap, wide), QRect(wide.left(), wide.top() + 88, 264, 88));
+  EXPECT_FALSE(InkBox(bitmap, CellRect(g, 2, 2)).isValid()) << "no placeholder printed";
+  EXPECT_FALSE(InkBox(bitmap, CellRect(g, 3, 2)).isValid());
+  EXPECT_EQ(page.UndecodableFiles, (QStringList{File("damaged.jpg"), File("missing.jpg")}));
 }
 
 TEST_F(PrintPageRender, EmptyPageDrawsNothingAndHugePagesThrow) {

@@ -1,4 +1,5 @@
-// Moving, copying, recycling and shell copying of the grid's pictures.
+// Moving, copying, recycling and shell copying of the grid's pictures. All of them run in the
+// processor's job frame: progress after each file, abort before the next.
 //
 // Every file goes through the file-system layer (tw::fs): a rename never replaces, a move
 // to another device is a verified copy followed by the removal of the source, a copy
@@ -375,12 +376,12 @@ tw::FileJobReport TLumigridShellProcessor::CopyFiles(
 
 tw::FileJobReport TLumigridShellProcessor::RecycleFiles(std::uint8_t ListType, std::uint8_t Pick) {
   tw::FileJobReport report;
-  TShellJobFrame frame(*this, true);  // no progress and no abort: only the grid's lock
+  TShellJobFrame frame(*this, true, QStringLiteral("Send Files To Recycle Bin"));
   if (frame.Refused(report)) return report;
   QStringList entries;
   CollectFiles(entries, ListType, Pick);
   const QStringList files = ExistingFiles(entries, report);
-  if (!files.isEmpty()) ShellRecycle(files, report);
+  if (!files.isEmpty()) ShellRecycle(files, report, &frame);
   return report;
 }
 
@@ -388,7 +389,7 @@ tw::FileJobReport TLumigridShellProcessor::ShellCopyFiles(const QString& Folder,
                                                           std::uint8_t ListType,
                                                           std::uint8_t Pick) {
   tw::FileJobReport report;
-  TShellJobFrame frame(*this, false);
+  TShellJobFrame frame(*this, false, QStringLiteral("Copy Files To ") + Folder);
   if (frame.Refused(report)) return report;
   QString refusal;
   if (!tw::CheckDestination(Folder, &refusal)) {
@@ -398,7 +399,7 @@ tw::FileJobReport TLumigridShellProcessor::ShellCopyFiles(const QString& Folder,
   QStringList entries;
   CollectFiles(entries, ListType, Pick);
   const QStringList files = ExistingFiles(entries, report);
-  if (!files.isEmpty()) ShellCopy(files, Folder, report);
+  if (!files.isEmpty()) ShellCopy(files, Folder, report, &frame);
   return report;
 }
 

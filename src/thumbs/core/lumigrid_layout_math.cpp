@@ -98,18 +98,26 @@ qint64 GridIndexAt(const TLumigridLayout& L, TLG_Browser_Orientation Orientation
 }
 
 TLumigridBarSetup ComputeBarSetup(const TLumigridLayout& L, TLG_Browser_Orientation Orientation,
-                                  int ArrowSize, int BarLength) {
+                                  int ArrowSize) {
   TLumigridBarSetup S;
   S.Min = ArrowSize;
-  S.Max = std::max(S.Min + 1, BarLength - ArrowSize);
+  S.Max = S.Min + int(std::clamp<qint64>(L.ContentExtent, 1, kMaxBarRange));
   const bool vert = Orientation == lgo_vert;
   const double visible = vert ? L.VisibleRowsF : L.VisibleColsF;
   S.PageRatio = visible > 0 ? (vert ? L.RowsF : L.ColsF) / visible : 0;
   const double page = S.PageRatio > 0 ? std::trunc(double(S.Max - S.Min) / S.PageRatio) : 0;
-  S.PageSize = std::max(1, int(std::min(page, double(S.Max - S.Min))));
-  const qint64 cell = vert ? L.CellHeight : L.CellWidth;
-  S.SmallStep = int(std::max<qint64>(1, PositionOfOffset(double(cell), S.Min, S.Max,
-                                                         L.ContentExtent) / 2));
-  S.LargeStep = 2 * S.SmallStep;
+  // Steps are pixel distances of the content turned into positions: half a cell, a whole
+  // cell, and a page, none of them longer than the view, however many items there are.
+  const qint64 viewport = std::max(1, vert ? L.BufferHeight : L.BufferWidth);
+  const qint64 cell = std::max(1, vert ? L.CellHeight : L.CellWidth);
+  const qint64 small = std::min(std::max<qint64>(1, cell / 2), viewport);
+  const qint64 large = std::min(2 * small, viewport);
+  auto positions = [&](qint64 Pixels) {
+    return int(std::max<qint64>(
+        1, PositionOfOffset(double(Pixels), S.Min, S.Max, L.ContentExtent) - S.Min));
+  };
+  S.PageSize = std::max(1, std::min(int(std::min(page, double(S.Max - S.Min))), positions(viewport)));
+  S.SmallStep = positions(small);
+  S.LargeStep = positions(large);
   return S;
 }

@@ -58,8 +58,12 @@ qint64 GridIndexAt(const TLumigridLayout& L, TLG_Browser_Orientation Orientation
 qint64 GridRowOf(const TLumigridLayout& L, TLG_Browser_Orientation Orientation, qint64 I);
 qint64 GridColumnOf(const TLumigridLayout& L, TLG_Browser_Orientation Orientation, qint64 I);
 
-// The scroll bar's range and steps for a layout (Min = the arrow size, Max = the track length
-// minus the arrow size, at least Min + 1).
+// The scroll bar's range and steps for a layout. Positions count content pixels from Min (the
+// arrow size): Max - Min is the content's extent (capped at kMaxBarRange, beyond which one
+// position spans several pixels), so the steps can be exact pixel distances at any item count.
+// SmallStep scrolls half a cell, LargeStep a whole cell, PageSize the view; none is longer
+// than the view, and each is at least one position.
+inline constexpr qint64 kMaxBarRange = qint64(1) << 30;
 struct TLumigridBarSetup {
   int Min = 0, Max = 1;
   double PageRatio = 0;
@@ -67,4 +71,4 @@ struct TLumigridBarSetup {
   int SmallStep = 1, LargeStep = 2;
 };
 TLumigridBarSetup ComputeBarSetup(const TLumigridLayout& L, TLG_Browser_Orientation Orientation,
-                                  int ArrowSize, int BarLength);
+                                  int ArrowSize);

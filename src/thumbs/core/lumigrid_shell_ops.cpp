@@ -1,61 +1,141 @@
 #include "thumbs/core/lumigrid_shell_ops.h"
 
 #include <cerrno>
+#include <functional>
+#include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "thumbs/core/lumigrid_shell.h"
+#include "thumbs/core/shell_job_frame.h"
 
 namespace {
 
-QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+using TEntryStep = std::function<bool(int Index, const QString& Entry)>;
 
 // name.ext, name_1.ext, name_2.ext, ...: the numbering UniqueFileName uses.
 QString NumberedName(const QString& path, int n) {
   if (n == 0) return path;
-  const qsizetype dot = path.lastIndexOf(u'.');
-  const bool hasExtension = dot > path.lastIndexOf(u'/');
+  const qsizetype dot = tw::ExtensionDot(path);
   const QString number = QStringLiteral("_%1").arg(n);
-  return hasExtension ? path.left(dot) + number + path.mid(dot) : path + number;
+  return dot >= 0 ? path.left(dot) + number + path.mid(dot) : path + number;
 }
 
-// Copies `file` into `folder` under the first free name. The copy itself refuses a taken
-// name (cheaply, before copying anything, and again atomically when it puts the copy in
-// place), so no separate free-name check can race with another writer, and a folder holding
-// the name counts as taken too.
-tw::fs::Result CopyKeepingBoth(const QString& file, const QString& folder, QString& target) {
-  const QString wanted = AddTrailingBackslash(folder) + FileNamePart(file);
-  for (int n = 0; n <= kUniqueFileNameMaxTries; ++n) {
-    target = NumberedName(wanted, n);
-    const tw::fs::Result result = tw::fs::CopyNoReplace(file, target);
-    if (result.error != EEXIST) return result;
+// Each file in turn: in the job's frame (progress, abort) when there is one. The files an
+// abort leaves out go into NotReached.
+void RunEntries(const QStringList& Files, TShellJobFrame* Frame, tw::FileJobReport& NotReached,
+                const TEntryStep& Step) {
+  if (Frame) {
+    Frame->Run(Files, NotReached, Step);
+    return;
   }
-  target = wanted;
-  return tw::fs::Result::Failure(
-      EEXIST, QStringLiteral("Cannot copy \"%1\": no free name in \"%2\"").arg(file, folder));
+  for (int i = 0; i < int(Files.size()); ++i) Step(i, Files[i]);
 }
+
+// The copies of one shell copy, synced together per batch. Each file gets the first free
+// numbered name; the copy itself refuses a taken name (cheaply when it is added, and again
+// atomically when it is put in place), so no separate free-name check can race with another
+// writer, and a folder holding the name counts as taken too. The report keeps the files'
+// order: a file that failed before copying waits in line with the copies.
+class TShellCopies {
+ public:
+  TShellCopies(const QString& Folder, tw::FileJobReport& Report)
+      : folder_(AddTrailingBackslash(Folder)), report_(Report) {}
+
+  bool Full() const { return batch_.Full(); }
+  int Failed() const { return failed_; }
+
+  void Add(const QString& File) {
+    TPending pending{File, folder_ + tw::FileNamePart(File), 0, -1, {}};
+    for (; pending.Number <= kUniqueFileNameMaxTries; ++pending.Number) {
+      pending.Ticket = batch_.Add(File, NumberedName(pending.Wanted, pending.Number), pending.Known);
+      if (pending.Ticket >= 0 || pending.Known.error != EEXIST) break;
+    }
+    if (pending.Ticket < 0 && pending.Known.error == EEXIST) pending.Known = NoFreeName(File);
+    pending_.push_back(pending);
+  }
+
+  // Syncs and places the waiting copies, then reports every waiting file in order.
+  void Flush() {
+    if (pending_.empty()) return;
+    batch_.Sync();
+    for (TPending& pending : pending_)
+      if (pending.Ticket >= 0) Place(pending);
+    batch_.SyncFolders();
+    for (const TPending& pending : pending_) {
+      const bool copied = pending.Ticket >= 0;
+      const tw::fs::Result result = copied ? batch_.ResultOf(pending.Ticket) : pending.Known;
+      report_.Add(pending.File, copied ? batch_.TargetOf(pending.Ticket) : pending.Wanted, result);
+      failed_ += result.ok() ? 0 : 1;
+    }
+    pending_.clear();
+    batch_.Clear();
+  }
+
+ private:
+  struct TPending {
+    QString File;
+    QString Wanted;  // the target under the file's own name
+    int Number = 0;  // of the numbered name tried last
+    int Ticket = -1;
+    tw::fs::Result Known;  // the failure when there is no ticket
+  };
+
+  static tw::fs::Result NoFreeName(const QString& File) {
+    return tw::fs::Result::Failure(
+        EEXIST, QStringLiteral("Cannot copy \"%1\": no free name").arg(File));
+  }
+
+  // A name can be taken between adding and placing, also by an earlier copy of this very
+  // batch (two files of the same name): the next numbered name is tried then.
+  void Place(TPending& Pending) {
+    for (; Pending.Number <= kUniqueFileNameMaxTries; ++Pending.Number) {
+      if (batch_.Place(Pending.Ticket, NumberedName(Pending.Wanted, Pending.Number)).error != EEXIST)
+        return;
+    }
+    batch_.Drop(Pending.Ticket);
+    Pending.Ticket = -1;
+    Pending.Known = NoFreeName(Pending.File);
+  }
+
+  QString folder_;
+  tw::FileJobReport& report_;
+  tw::fs::CopyBatch batch_;
+  std::vector<TPending> pending_;
+  int failed_ = 0;
+};
 
 }  // namespace
 
-int ShellRecycle(const QStringList& files, tw::FileJobReport& report) {
+int ShellRecycle(const QStringList& files, tw::FileJobReport& report, TShellJobFrame* frame) {
   int failed = 0;
-  for (const QString& file : files) {
+  tw::FileJobReport notReached;
+  RunEntries(files, frame, notReached, [&](int, const QString& file) {
     QString inTrash;
     const tw::fs::Result result = tw::fs::MoveToTrash(file, &inTrash);
     report.Add(file, inTrash, result);
     failed += result.ok() ? 0 : 1;
-  }
+    return true;
+  });
+  report.Append(notReached);
   return failed;
 }
 
-int ShellCopy(const QStringList& files, const QString& toFolder, tw::FileJobReport& report) {
-  int failed = 0;
-  for (const QString& file : files) {
-    QString target;
-    const tw::fs::Result result = CopyKeepingBoth(file, toFolder, target);
-    report.Add(file, target, result);
-    failed += result.ok() ? 0 : 1;
-  }
-  return failed;
+int ShellCopy(const QStringList& files, const QString& toFolder, tw::FileJobReport& report,
+              TShellJobFrame* frame) {
+  TShellCopies copies(toFolder, report);
+  tw::FileJobReport notReached;
+  const int last = int(files.size()) - 1;
+  RunEntries(files, frame, notReached, [&](int i, const QString& file) {
+    copies.Add(file);
+    // The last file's copies are final before its progress report, the others' whenever
+    // the batch is full.
+    if (copies.Full() || i == last) copies.Flush();
+    return true;
+  });
+  copies.Flush();  // stopped early: what was copied counts
+  report.Append(notReached);
+  return copies.Failed();
 }
 
 int ShellRecycle(const QStringList& files) {

@@ -35,6 +35,9 @@ class TLumigridShellProcessor {
   TDateTime RangeEndDate = 0;
 
   std::function<void(TLumigridShellProcessor* Sender, int Percent)> OnProgress;
+  // The title of the running file job for its progress display ("Copy Files To " + folder,
+  // "Send Files To Recycle Bin"); empty for jobs without a title of their own and between jobs.
+  QString JobCaption;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileMoved;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileCopied;
 
@@ -88,10 +91,12 @@ class TLumigridShellProcessor {
                               const TLG_Shell_FileRenameFormat& FileFormat,
                               const TLG_Shell_FolderRenameFormat& FolderFormat,
                               const QString& Folder, std::uint8_t ListType, std::uint8_t Pick);
+  // The trash and the plain copy into a folder run like the other jobs: progress after each
+  // file, an abort stops before the next one, and JobCaption names the job.
   tw::FileJobReport RecycleFiles(std::uint8_t ListType, std::uint8_t Pick);
   tw::FileJobReport ShellCopyFiles(const QString& Folder, std::uint8_t ListType,
                                    std::uint8_t Pick);
-  // A running move, copy, rotation or conversion stops before its next file.
+  // A running file job stops before its next file.
   void Abort();
 
   tw::FileJobReport ApplyRotations(std::uint8_t ListType, std::uint8_t Pick);

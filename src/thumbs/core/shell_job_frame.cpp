@@ -14,10 +14,12 @@ QSet<const TLumigridShellProcessor*>& Running() {
 }
 }  // namespace
 
-TShellJobFrame::TShellJobFrame(TLumigridShellProcessor& Processor, bool LockGrid)
+TShellJobFrame::TShellJobFrame(TLumigridShellProcessor& Processor, bool LockGrid,
+                               const QString& Caption)
     : processor_(Processor), refused_(Running().contains(&Processor)) {
   if (refused_) return;
   Running().insert(&processor_);
+  processor_.JobCaption = Caption;
   locked_ = LockGrid && processor_.Browser;
   processor_.Aborted = false;
   if (locked_) processor_.Browser->BeginUpdate();
@@ -27,6 +29,7 @@ TShellJobFrame::~TShellJobFrame() {
   if (refused_) return;
   if (locked_) processor_.Browser->EndUpdate();
   processor_.Aborted = true;
+  processor_.JobCaption.clear();
   Running().remove(&processor_);
 }
 

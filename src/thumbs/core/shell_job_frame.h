@@ -5,6 +5,9 @@
 // after it. Entries not reached because of an abort are recorded as skipped, so the job's
 // report still names every file it was given.
 //
+// The frame also names the job: the processor's JobCaption holds the caption given here for as
+// long as the frame lives, so the progress display can show it.
+//
 // One job at a time per processor: the progress handler keeps the window responsive, so a
 // command could arrive while a job runs. A frame opened during another job of the same
 // processor is refused (Refused(), and Run does nothing); it touches neither the abort flag
@@ -19,7 +22,7 @@
 
 class TShellJobFrame {
  public:
-  TShellJobFrame(TLumigridShellProcessor& Processor, bool LockGrid);
+  TShellJobFrame(TLumigridShellProcessor& Processor, bool LockGrid, const QString& Caption = {});
   ~TShellJobFrame();
   TShellJobFrame(const TShellJobFrame&) = delete;
   TShellJobFrame& operator=(const TShellJobFrame&) = delete;

@@ -120,13 +120,28 @@ QImage WithShadow(const QImage& Picture, int Offset) {
   return out;
 }
 
+struct TPictureFacts {
+  int Width = 0, Height = 0, Res = 150;
+  bool Loaded = false;
+};
+
+// The picture's size and resolution as the item knows them once loaded. An item the loader has
+// not reached yet (picture size 0) would print as an empty cell: its file's own facts are read
+// instead (without decoding), and its picture is then decoded from the file like any other.
+TPictureFacts FactsForPrinting(const TThumbEx& Item) {
+  if (Item.Picture_Width > 0 && Item.Picture_Height > 0)
+    return {Item.Picture_Width, Item.Picture_Height, Item.Picture_Res, true};
+  const tw::ImageInfo info = tw::ReadImageInfo(Item.FileName_Full);
+  return {info.width, info.height, info.dpiX > 0 ? info.dpiX : 150, false};
+}
+
 }  // namespace
 
-QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit) {
+QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit, bool Loaded) {
   QImage source;
   // The thumbnail in memory serves when it is large enough and not turned against the
-  // picture; an empty (not yet loaded) thumbnail never does.
-  if (S <= Limit && ThumbAspectMatches(Item) && !Item.Bitmap.isNull()) {
+  // picture; the thumbnail of an item not loaded yet (a placeholder or nothing) never does.
+  if (Loaded && S <= Limit && ThumbAspectMatches(Item) && !Item.Bitmap.isNull()) {
     source = Item.Bitmap;
   } else {
     try {
@@ -141,9 +156,10 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit) {
       source = QImage();
     }
     if (source.isNull()) {
-      // A file deleted or damaged since browsing must not stop the whole print job.
+      // A file deleted or damaged since browsing must not stop the whole print job; it is
+      // named to the user, and a loaded thumbnail stands in for it.
       UndecodableFiles.append(Item.FileName_Full);
-      source = Item.Bitmap;
+      if (Loaded) source = Item.Bitmap;
     }
   }
   if (source.isNull() || source.width() < 1 || source.height() < 1) return {};
@@ -184,12 +200,16 @@ void TThumbsPrintPage::Render(QImage& Bitmap, int Dpi, double PageWidth, double 
         break;
       }
       if (const TThumbEx* item = Items[n]) {
-        const int res = std::max(92, item->Picture_Res);
-        const std::int64_t natural = tw::Round64(
-            double(std::max(item->Picture_Width, item->Picture_Height)) / res * Dpi);
+        const TPictureFacts facts = FactsForPrinting(*item);
+        const int res = std::max(92, facts.Res);
+        const std::int64_t natural =
+            tw::Round64(double(std::max(facts.Width, facts.Height)) / res * Dpi);
         const std::int64_t s = std::min(natural, g.Side);
-        if (s >= 1) {
-          QImage picture = CellPicture(*item, int(s), limit);
+        if (facts.Width <= 0 || facts.Height <= 0) {
+          // Neither loaded nor readable: a blank cell, and the user is told which file.
+          if (!facts.Loaded) UndecodableFiles.append(item->FileName_Full);
+        } else if (s >= 1) {
+          QImage picture = CellPicture(*item, int(s), limit, facts.Loaded);
           if (Options.DropShadow && !picture.isNull()) picture = WithShadow(picture, shadowOffset);
           if (!picture.isNull())
             painter.drawImage(QPoint(int(x + (g.Side - picture.width()) / 2),

@@ -99,9 +99,10 @@ class TThumbsPrintPage {
 
   // Draws the page into Bitmap (RGB888, white, round(Dpi x PageWidth) x round(Dpi x
   // PageHeight) pixels; sizes in inches). Nothing at all when the page has no items. Throws
-  // TPrintError (before allocating) for a page too large or too crowded to draw. A picture
-  // file that cannot be decoded is drawn from its thumbnail, or left out when there is none
-  // (its captions are drawn either way) and its name is added to UndecodableFiles.
+  // TPrintError (before allocating) for a page too large or too crowded to draw. An item not
+  // loaded yet (picture size 0) is printed from its file. A picture file that cannot be
+  // decoded is drawn from its loaded thumbnail, or left out when there is none (its captions
+  // are drawn either way), and its name is added to UndecodableFiles.
   void Render(QImage& Bitmap, int Dpi, double PageWidth, double PageHeight,
               const TThumbsPrintOptions& Options);
 
@@ -109,5 +110,5 @@ class TThumbsPrintPage {
   QStringList UndecodableFiles;
 
  private:
-  QImage CellPicture(const TThumbEx& Item, int S, int Limit);
+  QImage CellPicture(const TThumbEx& Item, int S, int Limit, bool Loaded);
 };

@@ -4,8 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <algorithm>
-
+#include "thumbs/core/screen_placement.h"
 #include "thumbs/ui/lumigrid.h"
 #include "thumbs/ui/lumigrid_infoform.h"
 
@@ -58,10 +57,10 @@ void TLumigrid::PlaceInfoFormBeside(TThumbEx* Item, int VisibleIndex) {
 void TLumigrid::PlaceInfoForm(int X, int Y) {
   EnsureInfoForm();
   if (InfoShowing_) return;  // a window the user may have moved stays where it is
-  const QPoint p = mapToGlobal(QPoint(X, Y));
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-  const int top = std::min(area.height() - InfoForm->height() - 10, std::max(0, p.y()));
-  const int left = std::min(area.width() - InfoForm->width(), std::max(0, p.x()));
-  InfoForm->move(left, top);
+  // The screen under the point, not the first one: with several monitors the window opens
+  // beside the thumbnail, wherever the grid is.
+  QList<TScreenArea> screens;
+  for (const QScreen* screen : QGuiApplication::screens())
+    screens.append({screen->geometry(), screen->availableGeometry()});
+  InfoForm->move(PlaceOnScreen(mapToGlobal(QPoint(X, Y)), InfoForm->size(), screens));
 }

@@ -212,8 +212,9 @@ void TLumigrid::ClickAt(Qt::MouseButton Button, int X, int Y, Qt::KeyboardModifi
       RedrawItem(i, true);
     }
   }
-  // The information window follows the clicked item once it exists; it attaches itself to
-  // the grid when it is first shown.
+  // An open information window follows the clicked item, whichever part was hit. A closed
+  // window was released (InfoForm is null then) and stays closed.
+  if (part != htNothing && InfoForm) ShowItemInfo(item);
 
   auto fire = [&](const TLumigridOnThumbClickedEvent& Event) {
     if (Event) Event(item, i);

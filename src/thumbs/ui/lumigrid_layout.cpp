@@ -49,8 +49,7 @@ qint64 TLumigrid::Offset() const { return OffsetOfPosition(ScrollBar_->value());
 
 void TLumigrid::SetupScrollBar() {
   const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBar_);
-  const int length = Orientation_ == lgo_vert ? ScrollBar_->height() : ScrollBar_->width();
-  Bar_ = ComputeBarSetup(Layout_, Orientation_, arrow, length);
+  Bar_ = ComputeBarSetup(Layout_, Orientation_, arrow);
   // A scroll bar with a page stops its position at Max - Page + 1; give the Qt bar that range
   // so the thumb does not snap back at the end.
   const bool was = ChangeAttached_;

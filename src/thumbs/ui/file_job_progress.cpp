@@ -1,0 +1,117 @@
+#include "thumbs/ui/file_job_progress.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+
+#include "thumbs/core/lumigrid_shell_processor.h"
+#include "ui_file_job_progress.h"
+
+// Drops the user's input to every window while a job runs; Esc asks the job to stop.
+class TFileJobProgress::TInputGate : public QObject {
+ public:
+  explicit TInputGate(TFileJobProgress& Owner) : owner_(Owner) {
+    qApp->installEventFilter(this);
+  }
+  ~TInputGate() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && owner_.OnAbort)
+          owner_.OnAbort();
+        return true;
+      }
+      case QEvent::Close:
+        Event->ignore();  // a dropped close event must not count as accepted
+        return true;
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::NonClientAreaMouseMove:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::TabletMove:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::InputMethod:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  TFileJobProgress& owner_;
+};
+
+TFileJobProgress::TFileJobProgress(QWidget* Main)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      ui_(std::make_unique<Ui::TFileJobProgress>()),
+      main_(Main) {
+  ui_->setupUi(this);
+  Label_Caption = ui_->Label_Caption;
+  Label1 = ui_->Label1;
+  ProgressBar1 = ui_->ProgressBar1;
+  Label_Caption->hide();
+}
+
+TFileJobProgress::~TFileJobProgress() = default;
+
+void TFileJobProgress::Attach(TLumigridShellProcessor& Processor) {
+  Processor.OnProgress = [this](TLumigridShellProcessor* Sender, int Percent) {
+    Report(Sender ? Sender->JobCaption : QString(), Percent);
+  };
+  OnAbort = [&Processor] { Processor.Abort(); };
+}
+
+void TFileJobProgress::Report(const QString& Caption, int Percent) {
+  if (!gate_) Begin();
+  Label_Caption->setText(Caption);
+  Label_Caption->setVisible(!Caption.isEmpty());
+  setWindowTitle(Caption);
+  ProgressBar1->setValue(std::clamp(Percent, 0, 100));
+  KeepPainted();
+  if (Percent >= 100) End();
+}
+
+void TFileJobProgress::Begin() {
+  gate_ = std::make_unique<TInputGate>(*this);
+  ProgressBar1->setValue(0);
+  adjustSize();
+  if (main_) move(main_->mapToGlobal(main_->rect().center()) - rect().center());
+  show();
+  raise();
+}
+
+void TFileJobProgress::End() {
+  hide();
+  gate_.reset();
+}
+
+void TFileJobProgress::KeepPainted() {
+  // Paints and posted work run; timers and sockets (a hand-over from a second instance) wait
+  // for the job's end, and the gate drops every input but Esc.
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+}
