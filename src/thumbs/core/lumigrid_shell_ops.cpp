@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/copy_batch.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "thumbs/core/lumigrid_shell.h"
