@@ -1,5 +1,6 @@
 #include "platform/thumb_cache_db.h"
 
+#include "platform/path_parts.h"
 #include "platform/sqlite_db.h"
 
 #include <QDir>
@@ -171,11 +172,6 @@ QStringList TableColumns(SqliteDb& db, const QString& table) {
   st.Bind(1, table);
   while (st.Step()) names << st.Text(0);
   return names;
-}
-
-QString FolderOf(const QString& fileName) {
-  const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-  return slash < 0 ? QString() : fileName.left(slash + 1);
 }
 
 QString WithTrailingSlash(const QString& folder) {
@@ -689,7 +685,7 @@ int ThumbCacheDb::Clean(bool missingOnly, bool browsedOnly, const QStringList& b
         const QString name = st.Text(1);
         bool verdict = true;
         if (missingOnly) verdict = name.isEmpty() || !QFileInfo::exists(name);
-        if (browsedOnly) verdict = verdict && browsed.contains(FolderOf(name));
+        if (browsedOnly) verdict = verdict && browsed.contains(FolderPart(name));
         if (verdict) doomed << st.Int64(0);
       }
     }

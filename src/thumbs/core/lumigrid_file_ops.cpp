@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/camera/camera_device.h"
+#include "platform/path_parts.h"
 #include "platform/copy_batch.h"
 #include "platform/file_system.h"
 #include "platform/safe_name.h"
@@ -41,8 +42,6 @@ struct TransferArgs {
   QString Folder;
 };
 
-QString FileNamePart(const QString& Path) { return Path.mid(Path.lastIndexOf(u'/') + 1); }
-
 // Target moved into a sub-folder named after its extension ("JPG" or "jpg"), created with any
 // missing parents (the destination itself included). A name without extension stays.
 bool AddTypeFolder(QString& Target, bool Capitalize, QString& Error) {
@@ -53,7 +52,7 @@ bool AddTypeFolder(QString& Target, bool Capitalize, QString& Error) {
     Error = QStringLiteral("Cannot create the folder \"%1\"").arg(folder);
     return false;
   }
-  Target = folder + u'/' + FileNamePart(Target);
+  Target = folder + u'/' + tw::FileNamePart(Target);
   return true;
 }
 

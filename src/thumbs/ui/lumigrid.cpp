@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/path_parts.h"
 #include "thumbs/core/ascii_text.h"
 #include "thumbs/core/camera_browse.h"
 #include "thumbs/core/extension_tables.h"
@@ -19,16 +20,6 @@
 #include "thumbs/ui/lumigrid_button_art.h"
 #include "thumbs/ui/lumigrid_loader_host.h"
 #include "thumbs/ui/lumigrid_print_processor.h"
-
-namespace {
-
-QString ExtensionOf(const QString& FileName) {
-  const QString name = QFileInfo(FileName).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot);
-}
-
-}  // namespace
 
 // ================================ Life cycle ===================================================
 
@@ -374,7 +365,7 @@ TThumbEx* TLumigrid::AddFile(const QString& FileName) {
   item->LoadDone = true;  // the loader must not load it again
   item->SetFileName(FileName);
   try {
-    item->LoadFromFileWithDrawer(FileName, CustomDrawerFor(ExtensionOf(FileName)));
+    item->LoadFromFileWithDrawer(FileName, CustomDrawerFor(tw::ExtensionPart(FileName)));
   } catch (const std::exception&) {
     // An unreadable picture keeps the placeholder thumbnail the load left it with.
   }

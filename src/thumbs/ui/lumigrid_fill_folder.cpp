@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/path_parts.h"
 #include "platform/file_names.h"
 #include "thumbs/core/folder_walk.h"
 #include "thumbs/core/lumigrid_shell.h"
@@ -16,8 +17,8 @@ int FillGridFromFolder(TLumigrid& Grid, const QString& Folder) {
   AddBrowsedFolder(Grid.BrowsedFolders, folder);
 
   const auto listedExtension = [&Grid](const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && Grid.IsListedExtension(name.mid(dot));
+    const QString extension = tw::ExtensionPart(name);
+    return !extension.isEmpty() && Grid.IsListedExtension(extension);
   };
   // Names read as bytes: one that is not valid text would load (and later move) another file,
   // so it is left out and counted.

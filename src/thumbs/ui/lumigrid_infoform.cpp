@@ -15,6 +15,7 @@
 
 #include <cerrno>
 
+#include "platform/path_parts.h"
 #include "platform/datetime.h"
 #include "platform/file_system.h"
 #include "platform/imaging/exif_table.h"
@@ -29,16 +30,10 @@ namespace {
 
 const QString kSelectedFilesTab = QStringLiteral("[Selected Files]");
 
-QString ExtensionOf(const QString& FileName) {
-  const QString name = FileName.mid(FileName.lastIndexOf(u'/') + 1);
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot >= 0 ? name.mid(dot) : QString();
-}
-
 // Only JPEG and TIFF files get their EXIF block written; other formats show their values
 // read-only, so that an edit is never "saved" into a file that cannot hold it.
 bool CanHoldExifValues(const QString& FileName) {
-  const QString ext = ExtensionOf(FileName);
+  const QString ext = tw::ExtensionPart(FileName);
   return IsJpegExtension(ext) || IsTiffExtension(ext);
 }
 
@@ -152,7 +147,7 @@ void TLumigrid_InfoForm::ShowItem(int Index, const QString& FileName_, std::uint
   Changes = 0;
   EditedRows = 0;
   HasExif = false;
-  IsVideo = IsVideoExtension(ExtensionOf(FileName));
+  IsVideo = IsVideoExtension(tw::ExtensionPart(FileName));
   ui->PageControl_Host->hide();
   show();
   FillInfo();
@@ -201,7 +196,7 @@ void TLumigrid_InfoForm::LoadPage() {
   HasExif = true;
   // From the extension, as for a single picture, so that a video in the selection shows no
   // picture size it does not have.
-  IsVideo = IsVideoExtension(ExtensionOf(FileName));
+  IsVideo = IsVideoExtension(tw::ExtensionPart(FileName));
 }
 
 void TLumigrid_InfoForm::PageChanged() {
@@ -239,7 +234,7 @@ void TLumigrid_InfoForm::FillInfo() {
   QString caption = QStringLiteral("Info Picture");
   if (ItemIndex >= 0) caption += QStringLiteral(": n° ") + QString::number(ItemIndex + 1);
   setWindowTitle(caption);
-  Edit_FileName->setText(FileName.mid(FileName.lastIndexOf(u'/') + 1));
+  Edit_FileName->setText(tw::FileNamePart(FileName));
   Edit_FileName->setToolTip(FileName);
   ResetTable();
   if (IsDeviceItem) FillDeviceInfo();
@@ -263,7 +258,7 @@ void TLumigrid_InfoForm::FillFileInfo() {
   if (FileName.isEmpty()) return;
   const tw::ImageInfo info = tw::ReadImageInfo(FileName);
   HasExif = info.hasExif;
-  locationFolder_ = FileName.left(FileName.lastIndexOf(u'/') + 1);
+  locationFolder_ = tw::FolderPart(FileName);
   ShowLocation();
   Label_FDate->setText(QStringLiteral("Date:  ") + tw::DateTimeToStr(tw::FileDate(FileName)));
   if (!IsVideo)
