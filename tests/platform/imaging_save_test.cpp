@@ -8,6 +8,8 @@
 
 #include <QColorSpace>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -78,6 +80,27 @@ TEST_F(ImagingSave, PostScriptIsWrittenOrRefusedCleanly) {
       EXPECT_FALSE(QFile::exists(path)) << e.what();
     }
   }
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(ImagingSave, ANewPictureNeverReplacesAFile) {
+  const QImage picture = QuadrantPicture(32, 24);
+  const QString taken = Path("taken.png");
+  {
+    QFile f(taken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the user's file");
+  }
+  EXPECT_THROW(tw::SaveNewImage(picture, taken, {}), tw::ImageNameTaken);
+  QFile f(taken);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "the user's file");
+  ASSERT_TRUE(QFile::link(Path("nowhere.png"), Path("link.png")));  // a dangling link counts
+  EXPECT_THROW(tw::SaveNewImage(picture, Path("link.png"), {}), tw::ImageNameTaken);
+  EXPECT_FALSE(QFileInfo::exists(Path("nowhere.png")));
+
+  tw::SaveNewImage(picture, Path("new.png"), {});
+  EXPECT_EQ(QImage(Path("new.png")).size(), picture.size());
   EXPECT_TRUE(Leftovers().isEmpty());
 }
 

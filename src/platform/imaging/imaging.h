@@ -159,6 +159,17 @@ struct SaveParameters {
 // into place, so an existing file is replaced whole or not at all. Throws ImageError.
 void SaveImage(const QImage& image, const QString& path, const SaveParameters& params);
 
+// A name that SaveNewImage found taken.
+class ImageNameTaken : public ImageError {
+ public:
+  using ImageError::ImageError;
+};
+
+// SaveImage for a file that must be new: the picture is written under a locked hidden
+// temporary and placed without replacing anything. Throws ImageNameTaken when path exists or
+// appears meanwhile (nothing is left behind then), ImageError otherwise.
+void SaveNewImage(const QImage& image, const QString& path, const SaveParameters& params);
+
 // True when SaveImage can write this extension (false for ps/eps while the system's
 // ImageMagick policy refuses PostScript, as Debian's does).
 bool CanEncode(const QString& extension);

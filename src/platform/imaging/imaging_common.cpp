@@ -208,6 +208,21 @@ void ReplaceFileAtomically(const QString& path, const std::function<void(const Q
   if (!placed) Fail(path, placed.message);  // the commit removed the temporary
 }
 
+void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
+  QString temp;
+  if (const fs::Result created = fs::CreateTempBeside(path, temp); !created)
+    Fail(path, created.message);
+  try {
+    write(temp);
+  } catch (...) {
+    fs::DiscardTemp(temp);
+    throw;
+  }
+  const fs::Result placed = fs::CommitNewFile(temp, path);  // removes the temporary on failure
+  if (placed.error == EEXIST) throw ImageNameTaken(placed.message.toStdString());
+  if (!placed) Fail(path, placed.message);
+}
+
 }  // namespace tw::imaging_detail
 
 namespace tw {

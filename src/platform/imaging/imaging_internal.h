@@ -150,5 +150,8 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // mode and renamed over `path`. On any failure the temporary is removed and `path` is
 // untouched. Tests make the steps fail with tw::fs::ScopedFaultHook.
 void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
+// The same for a file that must be new: placed without replacing; a name taken meanwhile
+// throws ImageNameTaken and leaves nothing behind.
+void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
 
 }  // namespace tw::imaging_detail

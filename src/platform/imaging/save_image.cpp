@@ -3,6 +3,7 @@
 #include "platform/imaging/imaging_internal.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
@@ -132,6 +133,15 @@ void SaveImage(const QImage& image, const QString& path, const SaveParameters& p
   const EncoderChoice choice = EncoderFor(NormalizedExtension(path, true));
   if (choice.encoder == Encoder::None) Fail(path, QStringLiteral("this format cannot be written"));
   ReplaceFileAtomically(path, [&](const QString& temp) { Encode(image, temp, choice, params); });
+}
+
+void SaveNewImage(const QImage& image, const QString& path, const SaveParameters& params) {
+  if (image.isNull()) Fail(path, QStringLiteral("there is no picture to save"));
+  const EncoderChoice choice = EncoderFor(NormalizedExtension(path, true));
+  if (choice.encoder == Encoder::None) Fail(path, QStringLiteral("this format cannot be written"));
+  if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+    throw ImageNameTaken(QStringLiteral("\"%1\" exists").arg(path).toStdString());
+  WriteNewFileAtomically(path, [&](const QString& temp) { Encode(image, temp, choice, params); });
 }
 
 }  // namespace tw

@@ -8,7 +8,6 @@
 // written under a private name and then renamed to a free name without replacing anything.
 // A mark is cleared only when the picture was really turned.
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -25,32 +24,21 @@ namespace {
 constexpr int kNameRetries = 1000;
 
 // Saves Image as a new file: the first free name among Candidate(0), Candidate(1), ...
-// The picture is written under a private hidden name beside it (with the target's extension,
-// which chooses the encoder) and renamed into place without replacing, so a name taken in
-// the meantime is skipped, never overwritten, and no partial file ever bears a real name.
+// Each try writes under the file layer's locked hidden temporary (which the next job into the
+// folder removes if we crash) and places it without replacing, so a name taken in the meantime
+// is skipped, never overwritten, and no partial file ever bears a real name.
 QString SaveAsNewFile(const QImage& Image, const std::function<QString(int)>& Candidate,
                       const tw::SaveParameters& Params) {
-  const QString first = Candidate(0);
-  const QString folder = SourceFolder(first);
-  QString temp;
-  do {
-    temp = folder + QStringLiteral(".tarnwick-new-%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                           QLatin1Char('0')) +
-           SourceExtension(first);
-  } while (QFileInfo::exists(temp));
-  SavePictureFile(Image, temp, Params);  // throws tw::ImageError; leaves nothing on failure
   for (int n = 0; n < kNameRetries; ++n) {
     const QString target = Candidate(n);
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
-    const tw::fs::Result renamed = tw::fs::RenameNoReplace(temp, target);
-    if (renamed) return target;
-    if (renamed.error != EEXIST) {
-      tw::fs::DiscardTemp(temp);
-      throw tw::ImageError(renamed.message.toStdString());
+    try {
+      tw::SaveNewImage(Image, target, Params);
+      return target;
+    } catch (const tw::ImageNameTaken&) {
+      continue;  // taken, or taken meanwhile: the next name
     }
   }
-  tw::fs::DiscardTemp(temp);
-  throw tw::ImageError(QStringLiteral("No free name for \"%1\"").arg(first).toStdString());
+  throw tw::ImageError(QStringLiteral("No free name for \"%1\"").arg(Candidate(0)).toStdString());
 }
 
 // Whether the turned picture may be written over its file: only formats of the writable
