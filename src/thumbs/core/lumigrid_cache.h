@@ -121,6 +121,12 @@ class LumigridCacheSession {
   bool WriteToCacheRecord(const Item& item, bool Insert, bool KeepThumb) {
     return WriteRecord(MakeCacheRecord(item, KeepThumb), Insert, KeepThumb);
   }
+  // The same for the record Rec that a lookup made elsewhere (by a worker of the loader) found.
+  template <class Item>
+  bool WriteToCacheRecordAt(const Item& item, qint64 Rec, bool Insert, bool KeepThumb) {
+    current_ = Rec;
+    return WriteToCacheRecord(item, Insert, KeepThumb);
+  }
 
  private:
   std::optional<tw::ThumbCacheRecord> ReadCurrentRecord();

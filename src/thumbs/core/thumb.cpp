@@ -136,9 +136,54 @@ TDateTime TThumb::ReadExifDate(const tw::ImageInfo& Info) {
   return ExifDateToDateTime(Info.exifDateTimeOriginal);
 }
 
+void TThumb::OfferPreparedLoad(std::unique_ptr<TThumb> Loaded, TLG_Browser_DrawThumbnailFunc Drawer,
+                               std::exception_ptr Error) {
+  preparedLoad_ = std::move(Loaded);
+  preparedDrawer_ = Drawer;
+  preparedError_ = std::move(Error);
+}
+
+bool TThumb::TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnailFunc Drawer) {
+  std::unique_ptr<TThumb> loaded = std::move(preparedLoad_);
+  const std::exception_ptr error = std::move(preparedError_);
+  preparedError_ = nullptr;
+  // Only a load of the same file with the same inputs gives the same item.
+  if (!loaded || loaded->FileName_Full != FileName_ || preparedDrawer_ != Drawer ||
+      loaded->Buffer_ThumbSize != Buffer_ThumbSize || loaded->ThumbSize != ThumbSize ||
+      loaded->ResampleMethod != ResampleMethod || loaded->BackColor != BackColor)
+    return false;
+  TThumb& l = *loaded;
+  SetFileName(FileName_);
+  IsDeviceItem = l.IsDeviceItem;
+  DeviceItem = l.DeviceItem;
+  FileDate = l.FileDate;
+  FileSize = l.FileSize;
+  IDString = l.IDString;
+  Picture_Width = l.Picture_Width;
+  Picture_Height = l.Picture_Height;
+  Picture_Res = l.Picture_Res;
+  HasExif = l.HasExif;
+  ExifFileDate = l.ExifFileDate;
+  ExifXPTitle = l.ExifXPTitle;
+  ExifXPAuthor = l.ExifXPAuthor;
+  ExifXPComments = l.ExifXPComments;
+  Bitmap = std::move(l.Bitmap);
+  ThumbOk = l.ThumbOk;
+  BufferWidth = l.BufferWidth;
+  BufferHeight = l.BufferHeight;
+  PendingOrientation = l.LoadedOrientation;
+  CalcSize();
+  if (error) std::rethrow_exception(error);
+  return true;
+}
+
 void TThumb::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_FileFormat& Format) {
   PendingOrientation = 0;
-  if (FileName_.isEmpty() || !QFileInfo(FileName_).isFile()) return;
+  if (FileName_.isEmpty() || !QFileInfo(FileName_).isFile()) {
+    preparedLoad_.reset();
+    return;
+  }
+  if (TakePreparedLoad(FileName_, Format.DrawThumbnail)) return;
 
   SetFileName(FileName_);
   // Every file is stat-ed, dot-files included, with the one file-date function of the program.
@@ -489,8 +534,10 @@ void TThumbEx::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_Fi
     TThumb::LoadFromFileFormat(FileName_, Format);
   } catch (...) {
     PendingOrientation = 0;
+    LoadedOrientation = 0;
     throw;
   }
+  LoadedOrientation = PendingOrientation;
   ApplyPendingRotation();
 }
 

@@ -18,6 +18,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -192,15 +194,33 @@ class TThumb {
   // ---- Drawing (thumb_painter.cpp): plain frame and picture.
   virtual void DrawTo(QPainter& Canvas, int X, int Y);
 
+  // ---- Loads made ahead (the loader's worker pool)
+  // Loaded is a copy of this item that another thread loaded from its file with Drawer (Error:
+  // what that load threw, after it had finished the copy). The next LoadFromFileFormat of the
+  // same file with the same drawer and the same load settings takes that outcome instead of
+  // loading again, so the item ends exactly as if it had loaded itself; any other load drops it.
+  void OfferPreparedLoad(std::unique_ptr<TThumb> Loaded, TLG_Browser_DrawThumbnailFunc Drawer,
+                         std::exception_ptr Error);
+  bool HasPreparedLoad() const { return preparedLoad_ != nullptr; }
+
  protected:
   // The EXIF orientation still to be turned into a rotation mark by TThumbEx; reset at the
   // start of every load so that no earlier file's orientation leaks into this one.
   int PendingOrientation = 0;
+  // The orientation the last load left pending, kept after TThumbEx turned it into a rotation
+  // mark, so that a prepared load hands on the same mark.
+  int LoadedOrientation = 0;
 
  private:
   void LoadRaw(const tw::ImageInfo& Info);
   void LoadPicture(const tw::ImageInfo& Info);
   void ReducedDecode();
+  // True when a prepared load of FileName_ with Drawer was taken (it may rethrow its error).
+  bool TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnailFunc Drawer);
+
+  std::unique_ptr<TThumb> preparedLoad_;
+  TLG_Browser_DrawThumbnailFunc preparedDrawer_ = nullptr;
+  std::exception_ptr preparedError_;
 };
 
 class TThumbEx : public TThumb {
