@@ -751,12 +751,15 @@ TEST_F(ThumbsLoaderTest, AStopReturnsWhileALoadMadeAheadIsStillRunning) {
   {
     FakeGrid grid;
     DecodeProbe probe;
+    probe.HoldAt("a.jpg");  // a's turn waits until a worker is on b
     auto loader = NewLoader(grid, probe);
     AheadProbe::Install(*loader, ahead);
     int turns = 0;
     loader->OnBeforeItem = [&](TThumbsLoader*) { ++turns; };
     loader->Resume();
+    ASSERT_TRUE(probe.WaitHeld());
     ASSERT_TRUE(ahead->WaitHeld());
+    probe.Release();
     // Let the loader reach b's turn, where it waits for the worker that holds b.
     ASSERT_TRUE(Invoker().WaitServingUntil([&] { return turns == 2; }, 20000));
     ASSERT_TRUE(grid.Find("a.jpg")->LoadDone);
@@ -889,6 +892,29 @@ TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
     for (int i = 0; i < alone.bitmaps.size(); ++i) {
       EXPECT_TRUE(ahead.bitmaps[i] == alone.bitmaps[i]) << alone.items.value(i).toStdString();
     }
+  }
+}
+
+// A loaded item keeps the cache's JPEG as its compact form: off screen it holds those bytes
+// only, and shows again what the cache would give a later load.
+TEST_F(ThumbsLoaderTest, LoadedItemsKeepTheCachesJpegAsTheirCompactForm) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n, 120, 90);
+  auto cache = OpenCache();
+  FakeGrid grid;
+  grid.cache = cache.get();
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  ASSERT_EQ(grid.all.size(), 3);
+  for (TThumbEx* item : grid.all) {
+    SCOPED_TRACE(item->FileName.toStdString());
+    const tw::CacheLookup found = cache->Database()->Lookup(item->IDString, item->Buffer_ThumbSize);
+    const auto record = cache->Database()->ReadRecord(found.Rec);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(item->Bitmap.Compressed(), record->Thumb);
+    item->DropDecoded();
+    EXPECT_FALSE(item->Bitmap.IsDecoded());
+    EXPECT_EQ(item->Bitmap.size(), QSize(item->BufferWidth, item->BufferHeight));
+    EXPECT_TRUE(item->Bitmap.Image() == DecodeCacheThumbForItem(record->Thumb));
   }
 }
 

@@ -195,6 +195,9 @@ void RunJob(const std::shared_ptr<TLoadAhead::State>& st, const std::shared_ptr<
     } else {
       decode();
     }
+    // The compressed form for the cache and for the item's compact storage, encoded here
+    // rather than in the loader thread.
+    item->Bitmap.EnsureCompressed();
     r->Item = std::move(item);
   } catch (...) {
     r.reset();  // the loader loads the item itself

@@ -246,6 +246,9 @@ void TThumbsLoader::LoadStep() {
     // as it was (as if the stop had come before its turn): nothing is copied back.
     if (!LoadWorkItem(plan)) return;
     work_->BuildCaptions();
+    // The compact form the grid item keeps off screen (and the cache stores), unless the
+    // worker made it already.
+    work_->Bitmap.EnsureCompressed();
   } catch (...) {
     // A picture that cannot be loaded is not tried again; it keeps what its copy holds.
     work_->LoadDone = true;
@@ -484,6 +487,7 @@ void TThumbsLoader::CopyBack() {
     // The user's Selected, Checked and Visible (clicked while it loaded) stay.
     item->AssignLoadResult(*work_);
     item->SetRotation(item->Rotation);  // the grid's rotation-marked list follows the EXIF mark
+    item->KeepDecoded();  // just loaded: kept decoded until it falls out of the recent ones
     LoadedIndex = index;
     ItemCopied = true;
   }
