@@ -18,6 +18,26 @@ CacheLookupResult LumigridCacheSession::LookupCache(const QString& IDString, int
   return {found.Rec, found.Status};
 }
 
+LumigridCacheSession::~LumigridCacheSession() { FlushWrites(); }
+
+void LumigridCacheSession::QueueWrite(tw::ThumbCacheRecord record, qint64 Rec, bool KeepThumb) {
+  if (!session_) return;
+  if (pending_.empty()) pendingSince_.start();
+  pending_.push_back({std::move(record), Rec, KeepThumb});
+}
+
+void LumigridCacheSession::FlushWrites() {
+  if (pending_.empty()) return;
+  if (session_) session_->WriteRecords(pending_);  // never throws; failed writes are dropped
+  pending_.clear();
+}
+
+void LumigridCacheSession::FlushWritesWhenDue() {
+  if (pending_.empty()) return;
+  if (int(pending_.size()) >= kWriteBatch || pendingSince_.elapsed() >= kWriteBatchMs)
+    FlushWrites();
+}
+
 std::optional<tw::ThumbCacheRecord> LumigridCacheSession::ReadCurrentRecord() {
   if (!session_ || current_ < 0) return std::nullopt;
   return session_->ReadRecord(current_);

@@ -17,6 +17,7 @@
 #include "platform/thumb_cache_db.h"
 #include "thumbs/core/thumb_picture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 
 // Item -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
@@ -121,19 +123,32 @@ class LumigridCacheSession {
   bool WriteToCacheRecord(const Item& item, bool Insert, bool KeepThumb) {
     return WriteRecord(MakeCacheRecord(item, KeepThumb), Insert, KeepThumb);
   }
-  // The same for the record Rec that a lookup made elsewhere (by a worker of the loader) found.
+  // The same for the record Rec that a lookup made elsewhere (by a worker of the loader) found,
+  // kept with others and written in one transaction by FlushWrites (called by the loader
+  // between its steps, never inside a synchronised call, and at the end of its run). The
+  // pending writes are flushed on their own once kWriteBatch of them wait or the oldest has
+  // waited kWriteBatchMs.
   template <class Item>
-  bool WriteToCacheRecordAt(const Item& item, qint64 Rec, bool Insert, bool KeepThumb) {
-    current_ = Rec;
-    return WriteToCacheRecord(item, Insert, KeepThumb);
+  void QueueWriteAt(const Item& item, qint64 Rec, bool Insert, bool KeepThumb) {
+    QueueWrite(MakeCacheRecord(item, KeepThumb), Insert ? -1 : Rec, KeepThumb);
   }
+  void FlushWrites();
+  // Flushes when the batch is full or old enough.
+  void FlushWritesWhenDue();
+  static constexpr int kWriteBatch = 64;
+  static constexpr int kWriteBatchMs = 250;
+  ~LumigridCacheSession();
 
  private:
   std::optional<tw::ThumbCacheRecord> ReadCurrentRecord();
   bool WriteRecord(const tw::ThumbCacheRecord& record, bool Insert, bool KeepThumb);
 
+  void QueueWrite(tw::ThumbCacheRecord record, qint64 Rec, bool KeepThumb);
+
   std::unique_ptr<tw::ThumbCacheSession> session_;
   qint64 current_ = -1;
+  std::vector<tw::ThumbCacheSession::PendingWrite> pending_;
+  QElapsedTimer pendingSince_;
 };
 
 // One loader step through the cache: looks the item up, then, by status,

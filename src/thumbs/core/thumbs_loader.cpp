@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/thread_priority.h"
@@ -184,6 +185,8 @@ void TThumbsLoader::Execute() {
       // An event handler or the host threw: the run ends, and its end steps still follow.
     }
     if (ahead_) ahead_->Cancel();  // nothing more is loaded in this run
+    // The run's last records are in the cache before the grid hears of the end.
+    if (cacheSession_) cacheSession_->FlushWrites();
     // End steps, each on its own so that a throwing handler does not skip the next.
     Sync([this] {
       ReleaseQueue();
@@ -212,6 +215,7 @@ void TThumbsLoader::Execute() {
   if (ahead_) ahead_->Cancel();
   Running = false;
   work_.reset();
+  if (cacheSession_) cacheSession_->FlushWrites();
   cacheSession_.reset();  // its connection was opened in this thread
   ended_.store(true, std::memory_order_release);
 }
@@ -221,30 +225,57 @@ void TThumbsLoader::RunLoop() {
   allProcessed_ = false;
   queueMode_ = false;
   switchTimer_.start();
-  while (!Terminated() && !ResortRequested && (!allProcessed_ || queueCount_ > 0)) {
+  // The pick of the next step is made in the same synchronised call as the copy back of the
+  // step before (one round trip to the main thread per item instead of two); the main thread
+  // then also switches the mode and checks whether the loop goes on, exactly as the loader
+  // thread would have between the two calls.
+  std::optional<StepPlan> picked;
+  while (picked || KeepLoading()) {
     std::unique_lock step(StepLock());
-    LoadStep();
-    // Switch between the visible order and the queue: once every item had its turn, serve the
-    // queue until it is empty; before that, alternate every switchInterval_.
-    if (allProcessed_) {
-      queueMode_ = queueCount_ > 0;
-    } else if (switchTimer_.elapsed() > switchInterval_) {
-      switchTimer_.restart();
-      queueMode_ = !queueMode_ && queueCount_ > 0;
+    StepPlan plan;
+    if (picked) {
+      plan = *picked;
+      picked.reset();
+    } else {
+      const bool queueStep = queueMode_;
+      Sync([&] { plan = PickAndCopyIn(queueStep); });
     }
-    if (queueMode_ && queueCount_ == 0) queueMode_ = false;
+    if (plan.Load && LoadStep(plan)) {
+      Sync([&] {
+        CopyBack();
+        if (!plan.QueueStep) Advance();
+        SwitchMode();
+        if (KeepLoading()) picked = PickAndCopyIn(queueMode_);
+      });
+    } else {
+      SwitchMode();
+    }
+    step.unlock();
+    if (cacheSession_) cacheSession_->FlushWritesWhenDue();  // outside every synchronised call
   }
 }
 
-void TThumbsLoader::LoadStep() {
-  const bool queueStep = queueMode_;
-  StepPlan plan;
-  Sync([&] { plan = PickAndCopyIn(queueStep); });
-  if (!plan.Load) return;
+bool TThumbsLoader::KeepLoading() const {
+  return !Terminated() && !ResortRequested && (!allProcessed_ || queueCount_ > 0);
+}
+
+void TThumbsLoader::SwitchMode() {
+  // Switch between the visible order and the queue: once every item had its turn, serve the
+  // queue until it is empty; before that, alternate every switchInterval_.
+  if (allProcessed_) {
+    queueMode_ = queueCount_ > 0;
+  } else if (switchTimer_.elapsed() > switchInterval_) {
+    switchTimer_.restart();
+    queueMode_ = !queueMode_ && queueCount_ > 0;
+  }
+  if (queueMode_ && queueCount_ == 0) queueMode_ = false;
+}
+
+bool TThumbsLoader::LoadStep(const StepPlan& plan) {
   try {
     // A stop that cancelled the load made ahead while the loader waited for it leaves the item
     // as it was (as if the stop had come before its turn): nothing is copied back.
-    if (!LoadWorkItem(plan)) return;
+    if (!LoadWorkItem(plan)) return false;
     work_->BuildCaptions();
     // The compact form the grid item keeps off screen (and the cache stores), unless the
     // worker made it already.
@@ -253,10 +284,7 @@ void TThumbsLoader::LoadStep() {
     // A picture that cannot be loaded is not tried again; it keeps what its copy holds.
     work_->LoadDone = true;
   }
-  Sync([&] {
-    CopyBack();
-    if (!queueStep) Advance();
-  });
+  return true;
 }
 
 bool TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
@@ -300,15 +328,15 @@ bool TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
         TakeCachedPicture(item, *ahead->Item);
         readInfo();
         if (item.ThumbOk)
-          cacheSession_->WriteToCacheRecordAt(item, ahead->Rec, /*Insert=*/false, /*KeepThumb=*/true);
+          cacheSession_->QueueWriteAt(item, ahead->Rec, /*Insert=*/false, /*KeepThumb=*/true);
         break;
       case TAheadResult::Kind::Decoded: {
         const quint8 status = ahead->Status;
         const qint64 rec = ahead->Rec;
         decode();
         if (status != tw::kCacheKeyTooLong && item.ThumbOk)
-          cacheSession_->WriteToCacheRecordAt(item, rec, /*Insert=*/status == tw::kCacheNoRecord,
-                                              /*KeepThumb=*/false);
+          cacheSession_->QueueWriteAt(item, rec, /*Insert=*/status == tw::kCacheNoRecord,
+                                      /*KeepThumb=*/false);
         break;
       }
     }
@@ -373,6 +401,7 @@ int TThumbsLoader::PickIndex() const {
 
 TThumbsLoader::StepPlan TThumbsLoader::PickAndCopyIn(bool QueueMode) {
   StepPlan plan;
+  plan.QueueStep = QueueMode;
   if (!Browser) return plan;
   if (QueueMode) {
     TThumbEx* item = queue_.TakeNext(*Browser);

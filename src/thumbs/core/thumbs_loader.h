@@ -136,6 +136,7 @@ class TThumbsLoader : public QObject {
     bool UseCache = false;
     TLG_Browser_DrawThumbnailFunc Drawer = nullptr;
     const void* Key = nullptr;  // the grid's item (an identity for the loads made ahead)
+    bool QueueStep = false;     // picked in queue mode
   };
 
   void Sync(const std::function<void()>& Fn);
@@ -154,7 +155,9 @@ class TThumbsLoader : public QObject {
   // Loader thread.
   void Execute();
   void RunLoop();
-  void LoadStep();
+  bool KeepLoading() const;
+  void SwitchMode();
+  bool LoadStep(const StepPlan& Plan);  // false: abandoned by a stop, nothing to copy back
   bool LoadWorkItem(const StepPlan& Plan);
 
   tw::MainThreadInvoker& invoker_;
