@@ -3,6 +3,8 @@
 // items beyond the budget of recently used ones keep only their compressed form.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,26 @@ TEST(ThumbPictureTest, BytesThatAreNoSaneJpegAreRefused) {
   ASSERT_TRUE(p.SetCompressed(EncodeCacheThumb(Picture(40, 30))));
   EXPECT_EQ(p.size(), QSize(40, 30));
   EXPECT_FALSE(p.IsDecoded());  // decoded only when asked for
+}
+
+// The direct 24-bit decode gives the pixels Qt's reader gives (so a picture looks the same
+// whichever decoder read it), for the cache's own JPEGs and for others (4:2:0, grey).
+TEST(ThumbPictureTest, TheDirectDecodeGivesTheReadersPixels) {
+  const QImage grey = Picture(33, 17).convertToFormat(QImage::Format_Grayscale8);
+  QByteArray greyJpeg;
+  {
+    QBuffer buffer(&greyJpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(grey.save(&buffer, "JPG", 70));
+  }
+  for (const QByteArray& jpeg : {EncodeCacheThumb(Picture()), EncodeCacheThumb(Picture(7, 5)),
+                                 greyJpeg}) {
+    const QImage direct = DecodeCacheThumbForItem(jpeg);
+    const QImage viaReader = DecodeCacheThumb(jpeg).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(direct.isNull());
+    EXPECT_EQ(direct.format(), QImage::Format_RGB888);
+    EXPECT_TRUE(direct == viaReader);
+  }
 }
 
 class KeptDecodedTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "platform/thumb_jpeg.h"
+
 namespace {
 
 // What a compressed picture that no longer decodes shows: grey of its size.
@@ -51,6 +53,10 @@ QImage DecodeCacheThumb(const QByteArray& jpeg) {
 }
 
 QImage DecodeCacheThumbForItem(const QByteArray& jpeg) {
+  // Straight to the item's format; Qt's reader (32-bit, then converted) only for the rare JPEG
+  // the direct decode refuses.
+  QImage direct = tw::DecodeThumbJpegRgb888(jpeg, kCacheThumbMaxSide);
+  if (!direct.isNull()) return direct;
   const QImage image = DecodeCacheThumb(jpeg);
   if (image.width() <= 0 || image.height() <= 0) return {};
   return image.format() == QImage::Format_RGB888 ? image
