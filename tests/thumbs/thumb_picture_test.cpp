@@ -28,6 +28,9 @@ TEST(ThumbPictureTest, ACompactPictureShowsWhatItsJpegDecodesTo) {
   EXPECT_TRUE(p.Compact());
   EXPECT_FALSE(p.IsDecoded());
   EXPECT_FALSE(p.isNull());
+  // A passing use (printing) decodes for itself and leaves the picture compact.
+  EXPECT_TRUE(p.PixelsOnce() == DecodeCacheThumbForItem(p.Compressed()));
+  EXPECT_FALSE(p.IsDecoded());
   EXPECT_EQ(p.size(), QSize(160, 120));
   EXPECT_TRUE(p.Image() == DecodeCacheThumbForItem(p.Compressed()));
   EXPECT_EQ(p.Image().format(), QImage::Format_RGB888);

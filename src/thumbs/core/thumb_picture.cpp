@@ -81,6 +81,14 @@ const QImage& TThumbPicture::Image() const {
   return pixels_;
 }
 
+QImage TThumbPicture::PixelsOnce() const {
+  if (!pixels_.isNull() || jpeg_.isEmpty()) return pixels_;
+  TThumbPicture passing;
+  passing.jpeg_ = jpeg_;
+  passing.size_ = size_;
+  return passing.Image();
+}
+
 QImage& TThumbPicture::Edit() {
   Image();
   jpeg_.clear();

@@ -35,6 +35,9 @@ class TThumbPicture {
   // The pixels, decoded again when the picture is compact (a grey picture of its size when the
   // bytes do not decode).
   const QImage& Image() const;
+  // The pixels for a passing use (printing): a compact picture is decoded for the caller only
+  // and stays compact.
+  QImage PixelsOnce() const;
   bool isNull() const { return pixels_.isNull() && jpeg_.isEmpty(); }
   int width() const { return pixels_.isNull() ? size_.width() : pixels_.width(); }
   int height() const { return pixels_.isNull() ? size_.height() : pixels_.height(); }

@@ -127,7 +127,7 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit) {
   // The thumbnail in memory serves when it is large enough and not turned against the
   // picture; an empty (not yet loaded) thumbnail never does.
   if (S <= Limit && ThumbAspectMatches(Item) && !Item.Bitmap.isNull()) {
-    source = Item.Bitmap;
+    source = Item.Bitmap.PixelsOnce();  // an item off screen stays compact
   } else {
     try {
       // Decoded with the program's fixed load settings, at the smallest JPEG (or RAW)
@@ -143,7 +143,7 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit) {
     if (source.isNull()) {
       // A file deleted or damaged since browsing must not stop the whole print job.
       UndecodableFiles.append(Item.FileName_Full);
-      source = Item.Bitmap;
+      source = Item.Bitmap.PixelsOnce();
     }
   }
   if (source.isNull() || source.width() < 1 || source.height() < 1) return {};
