@@ -918,4 +918,24 @@ TEST_F(ThumbsLoaderTest, LoadedItemsKeepTheCachesJpegAsTheirCompactForm) {
   }
 }
 
+// A grid freed from inside one of the loader's calls detaches itself (Browser := null) and asks
+// the loader to end: the item in hand is not copied back and no handler reaches the grid again.
+TEST_F(ThumbsLoaderTest, AGridDetachedInsideAnItemsTurnIsNeverCalledAgain) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  auto loader = NewLoader(grid, probe);
+  loader->OnBeforeItem = [&](TThumbsLoader* l) {
+    l->Browser = nullptr;  // what the grid's destructor does from inside a call
+    l->Terminate();
+  };
+  loader->Resume();
+  ASSERT_TRUE(loader->WaitFor(30000));
+  grid.loader = nullptr;
+  EXPECT_EQ(loadingDone_, 0);
+  EXPECT_TRUE(loadedIndices_.isEmpty());
+  EXPECT_EQ(grid.finished, 0);
+  for (TThumbEx* item : grid.all) EXPECT_FALSE(item->LoadDone);
+}
+
 }  // namespace

@@ -193,8 +193,10 @@ void TThumbsLoader::Execute() {
       Running = false;
     });
     try {
+      // A grid freed during the run (it cleared Browser from inside one of our calls) is never
+      // reached again, through its handlers neither.
       Sync([this] {
-        if (OnLoadingDone) OnLoadingDone(this);
+        if (Browser && OnLoadingDone) OnLoadingDone(this);
       });
     } catch (const Cancelled&) {
       throw;
@@ -242,6 +244,7 @@ void TThumbsLoader::RunLoop() {
     }
     if (plan.Load && LoadStep(plan)) {
       Sync([&] {
+        if (!Browser) return;  // the grid was freed from inside one of our calls
         CopyBack();
         if (!plan.QueueStep) Advance();
         SwitchMode();
@@ -408,7 +411,7 @@ TThumbsLoader::StepPlan TThumbsLoader::PickAndCopyIn(bool QueueMode) {
     queueCount_ = queue_.Count();
     if (item) {
       item->Queued = false;
-      if (CopyIn(item, /*AskDeferral=*/false, plan)) PlanAhead(QueueMode);
+      if (CopyIn(item, /*AskDeferral=*/false, plan) && plan.Load) PlanAhead(QueueMode);
     }
     return plan;
   }
@@ -422,7 +425,7 @@ TThumbsLoader::StepPlan TThumbsLoader::PickAndCopyIn(bool QueueMode) {
       if (item->LoadDone) {
         item->Processed = true;
       } else if (!item->Processed && CopyIn(item, queueEnabled_ && !item->Queued, plan)) {
-        PlanAhead(QueueMode);
+        if (plan.Load) PlanAhead(QueueMode);
         return plan;
       }
     }
@@ -434,6 +437,7 @@ bool TThumbsLoader::CopyIn(TThumbEx* Item, bool AskDeferral, StepPlan& Plan) {
   if (AskDeferral) {
     bool defer = false;
     Browser->OnAddToQue_SetConditions(Item, defer);
+    if (!Browser) return true;  // the handler freed the grid: nothing more (Plan.Load unset)
     if (Browser->IndexOfItem(Item) < 0) return false;  // the handler removed it
     if (defer) {
       // Its turn in the visible order is this deferral; the queue loads it later.
@@ -452,6 +456,12 @@ bool TThumbsLoader::CopyIn(TThumbEx* Item, bool AskDeferral, StepPlan& Plan) {
   Plan.Load = true;
   Plan.Key = Item;
   if (OnBeforeItem) OnBeforeItem(this);
+  if (!Browser) {
+    // The handler freed the grid: the item is not loaded, and the grid never reached again.
+    Plan.Load = false;
+    current_ = nullptr;
+    return true;
+  }
   Plan.Drawer = Browser->CustomDrawerFor(work_->Extension);
   Plan.UseCache = Browser->DBActive();
   if (Plan.UseCache && !cacheSession_) cacheSession_ = Browser->NewLoaderCacheSession();
@@ -459,7 +469,7 @@ bool TThumbsLoader::CopyIn(TThumbEx* Item, bool AskDeferral, StepPlan& Plan) {
 }
 
 void TThumbsLoader::PlanAhead(bool QueueMode) {
-  if (!ahead_ || Terminated() || ResortRequested) return;
+  if (!ahead_ || !Browser || Terminated() || ResortRequested) return;
   // The items that come next in the loader's order: in queue mode the queue; otherwise those on
   // screen that still wait, then the walk on from the current item (wrapping round), skipping
   // what is loaded, has had its turn, or waits in the queue.
