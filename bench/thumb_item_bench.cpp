@@ -32,7 +32,7 @@ void BM_LoadItem(benchmark::State& state) {
   item.Buffer_ThumbSize = 160;
   for (auto _ : state) {
     item.LoadFromFile(path);
-    benchmark::DoNotOptimize(item.Bitmap.constBits());
+    benchmark::DoNotOptimize(item.Bitmap.Image().constBits());
   }
   state.SetLabel(state.range(0) ? "EXIF thumbnail" : "reduced decode");
 }

@@ -809,6 +809,26 @@ bool ThumbCacheSession::WriteRecord(const ThumbCacheRecord& record, qint64 rec, 
   }
 }
 
+int ThumbCacheSession::WriteRecords(const std::vector<PendingWrite>& writes) noexcept {
+  if (writes.empty() || !Ready()) return 0;
+  int written = 0;
+  try {
+    SqliteDb::Transaction tx(conn_->Db());
+    for (const PendingWrite& w : writes) {
+      try {
+        if (conn_->Write(w.record, w.rec, w.keepThumb)) ++written;
+      } catch (const SqliteError& e) {
+        if (e.IsDamage()) throw;  // the file is broken: nothing more is written
+      }
+    }
+    tx.Commit();
+    return written;
+  } catch (const std::exception& e) {
+    Fail(e);
+    return 0;
+  }
+}
+
 bool ThumbCacheSession::DeleteById(const QString& idString) noexcept {
   if (!Ready()) return false;
   try {

@@ -30,6 +30,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tw {
 
@@ -187,6 +188,14 @@ class ThumbCacheSession {
   CacheLookup Lookup(const QString& idString, int bufferThumbSize) noexcept;
   std::optional<ThumbCacheRecord> ReadRecord(qint64 rec) noexcept;
   bool WriteRecord(const ThumbCacheRecord& record, qint64 rec, bool keepThumb) noexcept;
+  // Many writes in one short transaction (one commit instead of one per record). A write that
+  // fails is skipped, the others stay. Returns how many records were written.
+  struct PendingWrite {
+    ThumbCacheRecord record;
+    qint64 rec = -1;  // -1: insert
+    bool keepThumb = false;
+  };
+  int WriteRecords(const std::vector<PendingWrite>& writes) noexcept;
   bool DeleteById(const QString& idString) noexcept;
 
  private:

@@ -688,4 +688,255 @@ TEST_F(ThumbsLoaderTest, AStopWinsOverAPendingResort) {
   EXPECT_FALSE(control.RequestResort());  // nothing loads any more
 }
 
+// ---- Loads made ahead by the worker pool
+
+// A seam for the loads made ahead: counts them, and can hold the one of a given file until
+// released. It lives in a shared pointer because a worker may still be inside it when the loader
+// is gone (a stop does not wait for the workers).
+struct AheadProbe {
+  std::mutex mutex;
+  std::condition_variable changed;
+  QString holdName;
+  bool held = false, released = false, left = false;
+  QStringList made;
+
+  static void Install(TThumbsLoader& Loader, const std::shared_ptr<AheadProbe>& probe) {
+    Loader.DecodeAhead = [probe](TThumbEx& Item, TLG_Browser_DrawThumbnailFunc Drawer) {
+      {
+        std::unique_lock lock(probe->mutex);
+        probe->made << Item.FileName;
+        if (probe->holdName == Item.FileName) {
+          probe->held = true;
+          probe->changed.notify_all();
+          probe->changed.wait(lock, [&] { return probe->released; });
+        }
+      }
+      Item.LoadFromFileWithDrawer(Item.FileName_Full, Drawer);
+      std::lock_guard lock(probe->mutex);
+      if (probe->holdName == Item.FileName) {
+        probe->left = true;
+        probe->changed.notify_all();
+      }
+    };
+  }
+  bool WaitHeld() {
+    return Invoker().WaitServingUntil(
+        [&] {
+          std::lock_guard lock(mutex);
+          return held;
+        },
+        20000);
+  }
+  void Release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  bool WaitLeft() {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return left; });
+  }
+  QStringList Made() {
+    std::lock_guard lock(mutex);
+    return made;
+  }
+};
+
+// A stop while the loader waits for a load a worker is still making returns at once: the
+// worker's load is not waited for, the item stays unloaded, and the worker's late result is
+// dropped without touching the loader, its grid or the item.
+TEST_F(ThumbsLoaderTest, AStopReturnsWhileALoadMadeAheadIsStillRunning) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) Pic(n);
+  auto ahead = std::make_shared<AheadProbe>();
+  ahead->holdName = "b.jpg";
+  {
+    FakeGrid grid;
+    DecodeProbe probe;
+    probe.HoldAt("a.jpg");  // a's turn waits until a worker is on b
+    auto loader = NewLoader(grid, probe);
+    AheadProbe::Install(*loader, ahead);
+    int turns = 0;
+    loader->OnBeforeItem = [&](TThumbsLoader*) { ++turns; };
+    loader->Resume();
+    ASSERT_TRUE(probe.WaitHeld());
+    ASSERT_TRUE(ahead->WaitHeld());
+    probe.Release();
+    // Let the loader reach b's turn, where it waits for the worker that holds b.
+    ASSERT_TRUE(Invoker().WaitServingUntil([&] { return turns == 2; }, 20000));
+    ASSERT_TRUE(grid.Find("a.jpg")->LoadDone);
+
+    loader->Stop();
+    {
+      std::lock_guard lock(ahead->mutex);
+      EXPECT_FALSE(ahead->released);  // the stop did not wait for the held load
+    }
+    EXPECT_TRUE(loader->Finished());
+    EXPECT_FALSE(loader->Running);
+    EXPECT_EQ(grid.finished, 1);
+    EXPECT_TRUE(grid.finishedAfterStop);
+    EXPECT_FALSE(grid.Find("b.jpg")->LoadDone);  // its load was in a worker's hands
+    EXPECT_FALSE(grid.Find("b.jpg")->Processed);
+    EXPECT_EQ(probe.Order(), QStringList({"a.jpg"}));
+    EXPECT_TRUE(StepLockFree());
+    loader.reset();
+    grid.loader = nullptr;
+  }
+  // The grid and the loader are gone; the worker ends its load and drops it.
+  ahead->Release();
+  EXPECT_TRUE(ahead->WaitLeft());
+}
+
+// The loads made ahead give the same items, in the same order of events, and the same cache
+// records as loads made at each item's turn; only their time changes. The pictures cover the
+// EXIF-thumbnail paths (used as it is, turned, refused for its aspect) and a plain decode.
+TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
+  const auto thumbJpeg = [&](const QString& name, int w, int h, int tw_, int th, int o) {
+    fixtures::JpegRecipe r = fixtures::Sized(w, h);
+    r.thumbnail = fixtures::QuadrantPicture(tw_, th);
+    r.orientation = o;
+    r.dateTimeOriginal = "2024:05:06 08:00:00";
+    r.xpTitle = name;
+    fixtures::WriteJpeg(folder_ + "/" + name, r);
+  };
+  thumbJpeg("e1.jpg", 400, 300, 160, 120, 1);  // thumbnail used
+  thumbJpeg("e2.jpg", 300, 200, 160, 120, 1);  // aspect differs: decoded
+  thumbJpeg("e6.jpg", 400, 300, 120, 160, 6);  // upright thumbnail turned back, mark 0
+  for (int i = 0; i < 12; ++i) Pic(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar('0')), 90, 60);
+
+  struct Outcome {
+    QStringList order;
+    QList<int> loaded;
+    QStringList items;
+    QList<QImage> bitmaps;
+    QStringList records;
+    int aheadMade = 0;
+  };
+  const auto run = [&](bool aheadOn, bool withCache) {
+    Outcome out;
+    QTemporaryDir cacheDir;
+    std::unique_ptr<LumigridCache> cache;
+    if (withCache) {
+      cache = std::make_unique<LumigridCache>();
+      cache->SetLoading(true);
+      cache->SetDBLocation(cacheDir.path());
+      cache->SetDBTableName("LGthumbs2");
+      cache->SetDBActive(true);
+      cache->Loaded();
+    }
+    for (int pass = 0; pass < (withCache ? 2 : 1); ++pass) {  // cold, then from the cache
+      FakeGrid grid;
+      grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
+      grid.cache = cache.get();
+      grid.shownCount = 4;
+      DecodeProbe probe;
+      auto ahead = std::make_shared<AheadProbe>();
+      loadedIndices_.clear();
+      auto loader = NewLoader(grid, probe);
+      loader->LoadAheadEnabled = aheadOn;
+      AheadProbe::Install(*loader, ahead);
+      loader->Resume();
+      EXPECT_TRUE(loader->WaitFor(30000));
+      grid.loader = nullptr;
+      out.order << probe.Order();
+      out.loaded << loadedIndices_;
+      out.aheadMade += int(ahead->Made().size());
+      for (TThumbEx* item : grid.all) {
+        out.items << QStringLiteral("%1 %2x%3 buf %4x%5 rot %6 exif %7 %8 ok %9 done %10")
+                         .arg(item->FileName)
+                         .arg(item->Picture_Width)
+                         .arg(item->Picture_Height)
+                         .arg(item->BufferWidth)
+                         .arg(item->BufferHeight)
+                         .arg(item->Rotation)
+                         .arg(item->ExifFileDate)
+                         .arg(item->ExifXPTitle)
+                         .arg(item->ThumbOk)
+                         .arg(item->LoadDone) +
+                     " " + item->Captions.join('|');
+        out.bitmaps << QImage(item->Bitmap);
+      }
+    }
+    if (cache) {
+      tw::ThumbCacheDb* db = cache->Database();
+      out.records << QString::number(db->RecordCount());
+      for (const QString& name : QDir(folder_).entryList({"*.jpg"})) {
+        const QString path = folder_ + "/" + name;
+        const QString key =
+            MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path));
+        const tw::CacheLookup found = db->Lookup(key, 100);
+        const auto record = db->ReadRecord(found.Rec);
+        // The record's facts and its thumbnail's bytes.
+        out.records << (record ? QStringLiteral("%1 %2 %3x%4 %5 %6 %7")
+                                     .arg(name)
+                                     .arg(found.Status)
+                                     .arg(record->Picture_Width)
+                                     .arg(record->Picture_Height)
+                                     .arg(record->ExifFileDate)
+                                     .arg(record->ThumbSize)
+                                     .arg(QString::fromLatin1(record->Thumb.toBase64()))
+                               : name + QStringLiteral(" none"));
+      }
+    }
+    return out;
+  };
+  for (const bool withCache : {false, true}) {
+    SCOPED_TRACE(withCache ? "through the cache" : "without the cache");
+    const Outcome alone = run(false, withCache);
+    const Outcome ahead = run(true, withCache);
+    EXPECT_EQ(alone.aheadMade, 0);
+    EXPECT_GT(ahead.aheadMade, 0);  // the pool was used
+    EXPECT_EQ(ahead.order, alone.order);
+    EXPECT_EQ(ahead.loaded, alone.loaded);
+    EXPECT_EQ(ahead.items, alone.items);
+    EXPECT_EQ(ahead.records, alone.records);
+    ASSERT_EQ(ahead.bitmaps.size(), alone.bitmaps.size());
+    for (int i = 0; i < alone.bitmaps.size(); ++i) {
+      EXPECT_TRUE(ahead.bitmaps[i] == alone.bitmaps[i]) << alone.items.value(i).toStdString();
+    }
+  }
+}
+
+// A loaded item keeps the cache's JPEG as its compact form: off screen it holds those bytes
+// only, and shows again what the cache would give a later load.
+TEST_F(ThumbsLoaderTest, LoadedItemsKeepTheCachesJpegAsTheirCompactForm) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n, 120, 90);
+  auto cache = OpenCache();
+  FakeGrid grid;
+  grid.cache = cache.get();
+  DecodeProbe probe;
+  RunToEnd(grid, probe);
+  ASSERT_EQ(grid.all.size(), 3);
+  for (TThumbEx* item : grid.all) {
+    SCOPED_TRACE(item->FileName.toStdString());
+    const tw::CacheLookup found = cache->Database()->Lookup(item->IDString, item->Buffer_ThumbSize);
+    const auto record = cache->Database()->ReadRecord(found.Rec);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(item->Bitmap.Compressed(), record->Thumb);
+    item->DropDecoded();
+    EXPECT_FALSE(item->Bitmap.IsDecoded());
+    EXPECT_EQ(item->Bitmap.size(), QSize(item->BufferWidth, item->BufferHeight));
+    EXPECT_TRUE(item->Bitmap.Image() == DecodeCacheThumbForItem(record->Thumb));
+  }
+}
+
+// A grid freed from inside one of the loader's calls detaches itself (Browser := null) and asks
+// the loader to end: the item in hand is not copied back and no handler reaches the grid again.
+TEST_F(ThumbsLoaderTest, AGridDetachedInsideAnItemsTurnIsNeverCalledAgain) {
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) Pic(n);
+  FakeGrid grid;
+  DecodeProbe probe;
+  auto loader = NewLoader(grid, probe);
+  loader->OnBeforeItem = [&](TThumbsLoader* l) {
+    l->Browser = nullptr;  // what the grid's destructor does from inside a call
+    l->Terminate();
+  };
+  loader->Resume();
+  ASSERT_TRUE(loader->WaitFor(30000));
+  grid.loader = nullptr;
+  EXPECT_EQ(loadingDone_, 0);
+  EXPECT_TRUE(loadedIndices_.isEmpty());
+  EXPECT_EQ(grid.finished, 0);
+  for (TThumbEx* item : grid.all) EXPECT_FALSE(item->LoadDone);
+}
+
 }  // namespace

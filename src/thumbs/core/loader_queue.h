@@ -18,6 +18,8 @@ class TLoaderQueue {
   void Clear();
   int Count() const { return int(items_.size()); }
   bool IsEmpty() const { return items_.isEmpty(); }
+  // The entries in the order they were deferred (check each with the host before use).
+  const QList<TThumbEx*>& Items() const { return items_; }
 
   // Takes the next item to load off the queue: the first one shown on screen or after it (by
   // visible index from the host's FirstShownIndex), else the oldest entry. Entries the host

@@ -1,55 +1,8 @@
 #include "thumbs/core/lumigrid_cache.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 
 #include <algorithm>
-
-// ---------------------------------------------------------------------------------------------
-// Thumbnail bytes
-
-QByteArray EncodeCacheThumb(const QImage& image) {
-  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {};
-  // Qt's JPEG writer (libjpeg underneath) takes the quality and optimised Huffman tables; it has
-  // no smoothing setting, so thumbnails are stored unsmoothed.
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(kCacheThumbQuality);
-  writer.setOptimizedWrite(true);
-  if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) return {};
-  return bytes;
-}
-
-QImage DecodeCacheThumb(const QByteArray& jpeg) {
-  if (jpeg.isEmpty()) return {};
-  QBuffer buffer;
-  buffer.setData(jpeg);
-  buffer.open(QIODevice::ReadOnly);
-  // JPEG only, whatever the bytes claim to be, and never a picture larger than a thumbnail.
-  QImageReader reader(&buffer, "jpeg");
-  reader.setDecideFormatFromContent(false);
-  reader.setAutoTransform(false);
-  const QSize size = reader.size();
-  if (!size.isValid() || size.width() > kCacheThumbMaxSide || size.height() > kCacheThumbMaxSide)
-    return {};
-  QImage image;
-  if (!reader.read(&image)) return {};
-  return image;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Record <-> item
-
-QImage DecodeCacheThumbForItem(const QByteArray& jpeg) {
-  const QImage image = DecodeCacheThumb(jpeg);
-  if (image.width() <= 0 || image.height() <= 0) return {};
-  return image.format() == QImage::Format_RGB888 ? image
-                                                 : image.convertToFormat(QImage::Format_RGB888);
-}
 
 // ---------------------------------------------------------------------------------------------
 // LumigridCacheSession
@@ -63,6 +16,26 @@ CacheLookupResult LumigridCacheSession::LookupCache(const QString& IDString, int
   const tw::CacheLookup found = session_->Lookup(IDString, Buffer_ThumbSize);
   current_ = found.Rec;
   return {found.Rec, found.Status};
+}
+
+LumigridCacheSession::~LumigridCacheSession() { FlushWrites(); }
+
+void LumigridCacheSession::QueueWrite(tw::ThumbCacheRecord record, qint64 Rec, bool KeepThumb) {
+  if (!session_) return;
+  if (pending_.empty()) pendingSince_.start();
+  pending_.push_back({std::move(record), Rec, KeepThumb});
+}
+
+void LumigridCacheSession::FlushWrites() {
+  if (pending_.empty()) return;
+  if (session_) session_->WriteRecords(pending_);  // never throws; failed writes are dropped
+  pending_.clear();
+}
+
+void LumigridCacheSession::FlushWritesWhenDue() {
+  if (pending_.empty()) return;
+  if (int(pending_.size()) >= kWriteBatch || pendingSince_.elapsed() >= kWriteBatchMs)
+    FlushWrites();
 }
 
 std::optional<tw::ThumbCacheRecord> LumigridCacheSession::ReadCurrentRecord() {

@@ -15,7 +15,9 @@
 // (TThumbEx, the loader's work item), so the loader maps its work item directly.
 #include "platform/datetime.h"
 #include "platform/thumb_cache_db.h"
+#include "thumbs/core/thumb_picture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -23,19 +25,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
-// Quality of the stored JPEG thumbnails.
-inline constexpr int kCacheThumbQuality = 88;
-// A stored thumbnail larger than this on either side is not one of ours: it is not decoded.
-inline constexpr int kCacheThumbMaxSide = 4096;
-
-// The thumbnail as JPEG bytes (quality 88, optimised Huffman tables); empty for an empty image.
-QByteArray EncodeCacheThumb(const QImage& image);
-// A stored thumbnail, or a null image when the bytes are not a JPEG of a sane size.
-QImage DecodeCacheThumb(const QByteArray& jpeg);
-
-// A stored thumbnail as the item's 24-bit RGB bitmap; null when it does not decode.
-QImage DecodeCacheThumbForItem(const QByteArray& jpeg);
 
 // Item -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
 // ExifFileDate at least 0 (a picture without an EXIF date is stored as 0, which later reads as
@@ -43,8 +34,15 @@ QImage DecodeCacheThumbForItem(const QByteArray& jpeg);
 template <class Item>
 tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
   tw::ThumbCacheRecord r;
-  if (!KeepThumb && item.Bitmap.width() > 0 && item.Bitmap.height() > 0)
-    r.Thumb = EncodeCacheThumb(item.Bitmap);
+  if (!KeepThumb && item.Bitmap.width() > 0 && item.Bitmap.height() > 0) {
+    // The compressed form the item keeps is this very encoding; made here when it has none.
+    if constexpr (requires { item.Bitmap.Compressed(); }) {
+      r.Thumb = item.Bitmap.Compressed();
+      if (r.Thumb.isEmpty()) r.Thumb = EncodeCacheThumb(item.Bitmap);
+    } else {
+      r.Thumb = EncodeCacheThumb(item.Bitmap);
+    }
+  }
   r.DBKind = tw::kCacheKind;
   r.DBVersion = tw::kCacheVersion;
   r.IDString = item.IDString;
@@ -72,7 +70,11 @@ template <class Item>
 bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
   QImage bitmap = DecodeCacheThumbForItem(record.Thumb);
   if (bitmap.isNull()) return false;
-  item.Bitmap = std::move(bitmap);
+  // The item keeps the stored bytes as its compressed form.
+  if constexpr (requires { item.Bitmap.Set(bitmap, record.Thumb); })
+    item.Bitmap.Set(std::move(bitmap), record.Thumb);
+  else
+    item.Bitmap = std::move(bitmap);
   item.Picture_Width = record.Picture_Width;
   item.Picture_Height = record.Picture_Height;
   item.ExifFileDate = record.ExifFileDate;
@@ -121,13 +123,32 @@ class LumigridCacheSession {
   bool WriteToCacheRecord(const Item& item, bool Insert, bool KeepThumb) {
     return WriteRecord(MakeCacheRecord(item, KeepThumb), Insert, KeepThumb);
   }
+  // The same for the record Rec that a lookup made elsewhere (by a worker of the loader) found,
+  // kept with others and written in one transaction by FlushWrites (called by the loader
+  // between its steps, never inside a synchronised call, and at the end of its run). The
+  // pending writes are flushed on their own once kWriteBatch of them wait or the oldest has
+  // waited kWriteBatchMs.
+  template <class Item>
+  void QueueWriteAt(const Item& item, qint64 Rec, bool Insert, bool KeepThumb) {
+    QueueWrite(MakeCacheRecord(item, KeepThumb), Insert ? -1 : Rec, KeepThumb);
+  }
+  void FlushWrites();
+  // Flushes when the batch is full or old enough.
+  void FlushWritesWhenDue();
+  static constexpr int kWriteBatch = 64;
+  static constexpr int kWriteBatchMs = 250;
+  ~LumigridCacheSession();
 
  private:
   std::optional<tw::ThumbCacheRecord> ReadCurrentRecord();
   bool WriteRecord(const tw::ThumbCacheRecord& record, bool Insert, bool KeepThumb);
 
+  void QueueWrite(tw::ThumbCacheRecord record, qint64 Rec, bool KeepThumb);
+
   std::unique_ptr<tw::ThumbCacheSession> session_;
   qint64 current_ = -1;
+  std::vector<tw::ThumbCacheSession::PendingWrite> pending_;
+  QElapsedTimer pendingSince_;
 };
 
 // One loader step through the cache: looks the item up, then, by status,

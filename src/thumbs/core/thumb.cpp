@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/rounding.h"
 #include "thumbs/core/extension_tables.h"
@@ -67,7 +69,7 @@ void TThumb::Assign(const TThumb& Source) {
   IDString = Source.IDString;
   ResampleMethod = Source.ResampleMethod;
   DisplayMethod = Source.DisplayMethod;
-  Bitmap = Source.Bitmap.copy();  // deep: the copy must not share pixels across threads
+  Bitmap = Source.Bitmap.Detached();  // deep: the copy must not share pixels across threads
   ThumbOk = Source.ThumbOk;
   LoadDone = Source.LoadDone;
   Queued = Source.Queued;
@@ -136,9 +138,54 @@ TDateTime TThumb::ReadExifDate(const tw::ImageInfo& Info) {
   return ExifDateToDateTime(Info.exifDateTimeOriginal);
 }
 
+void TThumb::OfferPreparedLoad(std::unique_ptr<TThumb> Loaded, TLG_Browser_DrawThumbnailFunc Drawer,
+                               std::exception_ptr Error) {
+  preparedLoad_ = std::move(Loaded);
+  preparedDrawer_ = Drawer;
+  preparedError_ = std::move(Error);
+}
+
+bool TThumb::TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnailFunc Drawer) {
+  std::unique_ptr<TThumb> loaded = std::move(preparedLoad_);
+  const std::exception_ptr error = std::move(preparedError_);
+  preparedError_ = nullptr;
+  // Only a load of the same file with the same inputs gives the same item.
+  if (!loaded || loaded->FileName_Full != FileName_ || preparedDrawer_ != Drawer ||
+      loaded->Buffer_ThumbSize != Buffer_ThumbSize || loaded->ThumbSize != ThumbSize ||
+      loaded->ResampleMethod != ResampleMethod || loaded->BackColor != BackColor)
+    return false;
+  TThumb& l = *loaded;
+  SetFileName(FileName_);
+  IsDeviceItem = l.IsDeviceItem;
+  DeviceItem = l.DeviceItem;
+  FileDate = l.FileDate;
+  FileSize = l.FileSize;
+  IDString = l.IDString;
+  Picture_Width = l.Picture_Width;
+  Picture_Height = l.Picture_Height;
+  Picture_Res = l.Picture_Res;
+  HasExif = l.HasExif;
+  ExifFileDate = l.ExifFileDate;
+  ExifXPTitle = l.ExifXPTitle;
+  ExifXPAuthor = l.ExifXPAuthor;
+  ExifXPComments = l.ExifXPComments;
+  Bitmap = std::move(l.Bitmap);
+  ThumbOk = l.ThumbOk;
+  BufferWidth = l.BufferWidth;
+  BufferHeight = l.BufferHeight;
+  PendingOrientation = l.LoadedOrientation;
+  CalcSize();
+  if (error) std::rethrow_exception(error);
+  return true;
+}
+
 void TThumb::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_FileFormat& Format) {
   PendingOrientation = 0;
-  if (FileName_.isEmpty() || !QFileInfo(FileName_).isFile()) return;
+  if (FileName_.isEmpty() || !QFileInfo(FileName_).isFile()) {
+    preparedLoad_.reset();
+    return;
+  }
+  if (TakePreparedLoad(FileName_, Format.DrawThumbnail)) return;
 
   SetFileName(FileName_);
   // Every file is stat-ed, dot-files included, with the one file-date function of the program.
@@ -164,7 +211,7 @@ void TThumb::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_File
     Bitmap = QImage(kDrawerCanvasSide, kDrawerCanvasSide, QImage::Format_RGB888);
     Bitmap.fill(BackColor);
     bool ok = true;
-    if (Format.DrawThumbnail(ok, Bitmap, FileName_Full, 0)) {
+    if (Format.DrawThumbnail(ok, Bitmap.Edit(), FileName_Full, 0)) {
       FinishLoading(true, ok);
       return;
     }
@@ -221,7 +268,7 @@ void TThumb::LoadRaw(const tw::ImageInfo& Info) {
   // Embedded previews are stored as the sensor saw them. DNG previews are stored upright.
   if (Info.orientation > 1 && Extension.compare(u".dng", Qt::CaseInsensitive) != 0 &&
       !Bitmap.isNull()) {
-    MakeUpright(Bitmap, Info.orientation);
+    MakeUpright(Bitmap.Edit(), Info.orientation);
     PendingOrientation = 0;
   }
   if (Bitmap.isNull()) {
@@ -264,7 +311,7 @@ void TThumb::LoadPicture(const tw::ImageInfo& Info) {
     } else if (Bitmap.width() < Bitmap.height()) {
       // The camera stored an upright thumbnail of a sideways picture: turn it back to the way
       // the picture is stored and remember the turn as a pending rotation mark.
-      ApplyExifOrientation(Bitmap, o);
+      ApplyExifOrientation(Bitmap.Edit(), o);
       PendingOrientation = o;
     } else {
       ReducedDecode();
@@ -367,7 +414,10 @@ void TThumb::LoadFromDevice(tw::CameraDevice& Device, const tw::CameraItemRef& I
 // ======================================================================================
 
 TThumbEx::TThumbEx() = default;
-TThumbEx::~TThumbEx() = default;  // tells nobody
+
+TThumbEx::~TThumbEx() {  // tells nobody
+  if (keptDecoded_) DropDecodedPlace(this);
+}
 
 void TThumbEx::Assign(const TThumb& Source) {
   if (&Source == this) return;
@@ -401,6 +451,67 @@ void TThumbEx::AssignLoadResult(const TThumbEx& Loaded) {
   Selected = selected;
   Checked = checked;
   Visible = visible;
+}
+
+namespace {
+
+// The grid items kept decoded, most recently used first. Main thread (drawing and copy back);
+// the lock only guards the list itself.
+struct DecodedItems {
+  std::mutex lock;
+  std::list<TThumbEx*> items;
+  int budget = 512;
+};
+DecodedItems& Decoded() {
+  static DecodedItems d;
+  return d;
+}
+
+}  // namespace
+
+void TThumbEx::SetDecodedBudget(int Items) {
+  std::lock_guard guard(Decoded().lock);
+  Decoded().budget = std::max(1, Items);
+}
+
+int TThumbEx::DecodedBudget() {
+  std::lock_guard guard(Decoded().lock);
+  return Decoded().budget;
+}
+
+void TThumbEx::DropDecodedPlace(TThumbEx* Item) {
+  std::lock_guard guard(Decoded().lock);
+  if (!Item->keptDecoded_) return;
+  Decoded().items.erase(Item->decodedPos_);
+  Item->keptDecoded_ = false;
+}
+
+void TThumbEx::KeepDecoded() {
+  if (Bitmap.Compressed().isEmpty()) return;  // nothing to decode it again from
+  std::vector<TThumbEx*> drop;
+  {
+    std::lock_guard guard(Decoded().lock);
+    auto& d = Decoded();
+    if (keptDecoded_) {
+      d.items.splice(d.items.begin(), d.items, decodedPos_);
+    } else {
+      d.items.push_front(this);
+      decodedPos_ = d.items.begin();
+      keptDecoded_ = true;
+    }
+    while (int(d.items.size()) > d.budget) {
+      TThumbEx* oldest = d.items.back();
+      d.items.pop_back();
+      oldest->keptDecoded_ = false;
+      drop.push_back(oldest);
+    }
+  }
+  for (TThumbEx* item : drop) item->DropDecoded();
+}
+
+void TThumbEx::DropDecoded() {
+  if (!Bitmap.Compact()) return;
+  displayCache_ = DisplayCache{};
 }
 
 void TThumbEx::SetSelected(bool Value) {
@@ -486,8 +597,10 @@ void TThumbEx::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_Fi
     TThumb::LoadFromFileFormat(FileName_, Format);
   } catch (...) {
     PendingOrientation = 0;
+    LoadedOrientation = 0;
     throw;
   }
+  LoadedOrientation = PendingOrientation;
   ApplyPendingRotation();
 }
 

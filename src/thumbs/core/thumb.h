@@ -18,6 +18,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
+#include <list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_types.h"
+#include "thumbs/core/thumb_picture.h"
 
 class QPainter;
 class TThumbEx;
@@ -107,7 +111,9 @@ class TThumb {
   tw::ResampleFilter ResampleMethod = tw::ResampleFilter::Nearest;  // decode -> buffer size
   tw::ResampleFilter DisplayMethod = tw::ResampleFilter::Nearest;   // buffer -> screen
 
-  QImage Bitmap;  // the thumbnail, RGB888; null (0 x 0) when empty
+  // The thumbnail, RGB888; null (0 x 0) when empty. Held compactly (its JPEG bytes only) while
+  // the item is off screen: see TThumbEx::KeepDecoded.
+  TThumbPicture Bitmap;
 
   // A picture on a camera device instead of a file.
   tw::CameraItemRef DeviceItem;
@@ -192,15 +198,33 @@ class TThumb {
   // ---- Drawing (thumb_painter.cpp): plain frame and picture.
   virtual void DrawTo(QPainter& Canvas, int X, int Y);
 
+  // ---- Loads made ahead (the loader's worker pool)
+  // Loaded is a copy of this item that another thread loaded from its file with Drawer (Error:
+  // what that load threw, after it had finished the copy). The next LoadFromFileFormat of the
+  // same file with the same drawer and the same load settings takes that outcome instead of
+  // loading again, so the item ends exactly as if it had loaded itself; any other load drops it.
+  void OfferPreparedLoad(std::unique_ptr<TThumb> Loaded, TLG_Browser_DrawThumbnailFunc Drawer,
+                         std::exception_ptr Error);
+  bool HasPreparedLoad() const { return preparedLoad_ != nullptr; }
+
  protected:
   // The EXIF orientation still to be turned into a rotation mark by TThumbEx; reset at the
   // start of every load so that no earlier file's orientation leaks into this one.
   int PendingOrientation = 0;
+  // The orientation the last load left pending, kept after TThumbEx turned it into a rotation
+  // mark, so that a prepared load hands on the same mark.
+  int LoadedOrientation = 0;
 
  private:
   void LoadRaw(const tw::ImageInfo& Info);
   void LoadPicture(const tw::ImageInfo& Info);
   void ReducedDecode();
+  // True when a prepared load of FileName_ with Drawer was taken (it may rethrow its error).
+  bool TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnailFunc Drawer);
+
+  std::unique_ptr<TThumb> preparedLoad_;
+  TLG_Browser_DrawThumbnailFunc preparedDrawer_ = nullptr;
+  std::exception_ptr preparedError_;
 };
 
 class TThumbEx : public TThumb {
@@ -266,6 +290,18 @@ class TThumbEx : public TThumb {
   // One caption line per member of CaptionSettings, in a fixed order (see thumb.cpp).
   void BuildCaptions();
 
+  // ---- Decoded pictures (main thread: the grid's items only)
+  // The item's picture was just shown or loaded: it stays decoded. Of all items kept so, the
+  // least recently used beyond the budget (the cells in view and a few pages around them) keep
+  // only their compressed form, decoded again when next drawn. An item whose picture has no
+  // compressed form stays decoded.
+  void KeepDecoded();
+  // The budget, in items (tests and benchmarks change it).
+  static void SetDecodedBudget(int Items);
+  static int DecodedBudget();
+  // The picture's pixels and the item's drawn copy are dropped (the compressed form stays).
+  void DropDecoded();
+
   // ---- Layout and hot zones (thumb_layout.cpp)
   void CalcSize() override;
   void FitPicture(std::uint32_t W, std::uint32_t H);
@@ -283,6 +319,7 @@ class TThumbEx : public TThumb {
 
  private:
   void ApplyPendingRotation();
+  static void DropDecodedPlace(TThumbEx* Item);
   int CaptionFontPoints() const;
   // The thumbnail turned by the mark and scaled to W x H for drawing.
   QImage PictureForDisplay(int W, int H, tw::ResampleFilter Filter);
@@ -298,6 +335,9 @@ class TThumbEx : public TThumb {
     }
   };
   DisplayCache displayCache_;
+  // Place among the items kept decoded (KeepDecoded); never copied.
+  std::list<TThumbEx*>::iterator decodedPos_;
+  bool keptDecoded_ = false;
 };
 
 // ---- Free functions

@@ -153,6 +153,7 @@ QString TThumbEx::FitCaptionText(const QString& Text, int MaxWidth, const QFont&
 
 QImage TThumbEx::RenderItem(bool Fast) {
   if (ItemWidth <= 0 || ItemHeight <= 0) return {};
+  if (Owner) KeepDecoded();  // a grid item on screen keeps its pixels
   QImage canvas(ItemWidth, ItemHeight, QImage::Format_RGB32);
   canvas.fill(BackColor);
   QPainter p(&canvas);

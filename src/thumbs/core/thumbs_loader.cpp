@@ -4,9 +4,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/thread_priority.h"
+#include "thumbs/core/load_ahead_pool.h"
 #include "thumbs/core/loader_list_builder.h"
 #include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/thumb.h"
@@ -40,6 +42,34 @@ void TakeDisplaySettings(TThumbEx& Work, const TThumbEx& Item) {
   }
 }
 
+// What a cache read gave a copy of the item, taken by the work item (as the read itself
+// would have set it).
+void TakeCachedPicture(TThumbEx& Work, TThumbEx& Read) {
+  Work.Bitmap = std::move(Read.Bitmap);
+  Work.Picture_Width = Read.Picture_Width;
+  Work.Picture_Height = Read.Picture_Height;
+  Work.ExifFileDate = Read.ExifFileDate;
+  Work.ExifXPTitle = Read.ExifXPTitle;
+  Work.ExifXPAuthor = Read.ExifXPAuthor;
+  Work.ExifXPComments = Read.ExifXPComments;
+  Work.Picture_Res = Read.Picture_Res;
+  Work.BufferWidth = Read.BufferWidth;
+  Work.BufferHeight = Read.BufferHeight;
+  Work.CalcSize();
+}
+
+// A load made ahead stands for the work item's own load only when it started from the same
+// file version and load settings.
+bool SameLoadInputs(const TThumbEx& Ahead, const TThumbEx& Work) {
+  return Ahead.FileName_Full == Work.FileName_Full && Ahead.IDString == Work.IDString &&
+         Ahead.Buffer_ThumbSize == Work.Buffer_ThumbSize && Ahead.ThumbSize == Work.ThumbSize &&
+         Ahead.ResampleMethod == Work.ResampleMethod && Ahead.BackColor == Work.BackColor;
+}
+
+// How far the walk is searched for the items that come next (keeps each step's planning short
+// in a long list of loaded items).
+constexpr int kAheadScanLimit = 512;
+
 // Loaders disposed of from inside their own calls, waiting for their threads to end. Main
 // thread only.
 std::vector<TThumbsLoader*>& Retired() {
@@ -67,6 +97,7 @@ TThumbsLoader::TThumbsLoader(tw::MainThreadInvoker* Invoker)
 
 TThumbsLoader::~TThumbsLoader() {
   stopRequested_ = true;
+  if (ahead_) ahead_->Cancel();
   invoker_.Cancel(channel_);
   if (!thread_.joinable()) return;
   // The thread may be blocked in the very call that is destroying it: waiting would never
@@ -80,7 +111,11 @@ void TThumbsLoader::Resume() {
   thread_ = std::thread([this] { Execute(); });
 }
 
-void TThumbsLoader::Terminate() { stopRequested_ = true; }
+void TThumbsLoader::Terminate() {
+  stopRequested_ = true;
+  // Work made ahead is dropped at once, and a loader waiting for a worker stops waiting.
+  if (ahead_) ahead_->Cancel();
+}
 
 bool TThumbsLoader::WaitFor(int TimeoutMs) {
   if (!thread_.joinable()) return true;
@@ -106,7 +141,7 @@ void TThumbsLoader::DisposeLoader(std::unique_ptr<TThumbsLoader> Loader) {
   if (loader->insideOwnCall_ > 0) {
     // Its thread waits for the call we are in: it is freed once it has ended, by the main
     // thread's event loop (nothing of it is posted from the loader thread).
-    loader->stopRequested_ = true;
+    loader->Terminate();
     Retired().push_back(loader);
     if (Retired().size() == 1) QTimer::singleShot(0, &ReapRetired);
     return;
@@ -116,6 +151,7 @@ void TThumbsLoader::DisposeLoader(std::unique_ptr<TThumbsLoader> Loader) {
 }
 
 void TThumbsLoader::ForgetItem(const TThumbEx* Item) {
+  if (ahead_) ahead_->Forget(Item);
   queue_.Forget(Item);
   queueCount_ = queue_.Count();
   if (current_ == Item) current_ = nullptr;
@@ -148,14 +184,19 @@ void TThumbsLoader::Execute() {
     } catch (...) {
       // An event handler or the host threw: the run ends, and its end steps still follow.
     }
+    if (ahead_) ahead_->Cancel();  // nothing more is loaded in this run
+    // The run's last records are in the cache before the grid hears of the end.
+    if (cacheSession_) cacheSession_->FlushWrites();
     // End steps, each on its own so that a throwing handler does not skip the next.
     Sync([this] {
       ReleaseQueue();
       Running = false;
     });
     try {
+      // A grid freed during the run (it cleared Browser from inside one of our calls) is never
+      // reached again, through its handlers neither.
       Sync([this] {
-        if (OnLoadingDone) OnLoadingDone(this);
+        if (Browser && OnLoadingDone) OnLoadingDone(this);
       });
     } catch (const Cancelled&) {
       throw;
@@ -173,8 +214,10 @@ void TThumbsLoader::Execute() {
   } catch (const Cancelled&) {
     // Destroyed: the host is not called again.
   }
+  if (ahead_) ahead_->Cancel();
   Running = false;
   work_.reset();
+  if (cacheSession_) cacheSession_->FlushWrites();
   cacheSession_.reset();  // its connection was opened in this thread
   ended_.store(true, std::memory_order_release);
 }
@@ -184,42 +227,81 @@ void TThumbsLoader::RunLoop() {
   allProcessed_ = false;
   queueMode_ = false;
   switchTimer_.start();
-  while (!Terminated() && !ResortRequested && (!allProcessed_ || queueCount_ > 0)) {
+  // The pick of the next step is made in the same synchronised call as the copy back of the
+  // step before (one round trip to the main thread per item instead of two); the main thread
+  // then also switches the mode and checks whether the loop goes on, exactly as the loader
+  // thread would have between the two calls.
+  std::optional<StepPlan> picked;
+  while (picked || KeepLoading()) {
     std::unique_lock step(StepLock());
-    LoadStep();
-    // Switch between the visible order and the queue: once every item had its turn, serve the
-    // queue until it is empty; before that, alternate every switchInterval_.
-    if (allProcessed_) {
-      queueMode_ = queueCount_ > 0;
-    } else if (switchTimer_.elapsed() > switchInterval_) {
-      switchTimer_.restart();
-      queueMode_ = !queueMode_ && queueCount_ > 0;
+    StepPlan plan;
+    if (picked) {
+      plan = *picked;
+      picked.reset();
+    } else {
+      const bool queueStep = queueMode_;
+      Sync([&] { plan = PickAndCopyIn(queueStep); });
     }
-    if (queueMode_ && queueCount_ == 0) queueMode_ = false;
+    if (plan.Load && LoadStep(plan)) {
+      Sync([&] {
+        if (!Browser) return;  // the grid was freed from inside one of our calls
+        CopyBack();
+        if (!plan.QueueStep) Advance();
+        SwitchMode();
+        if (KeepLoading()) picked = PickAndCopyIn(queueMode_);
+      });
+    } else {
+      SwitchMode();
+    }
+    step.unlock();
+    if (cacheSession_) cacheSession_->FlushWritesWhenDue();  // outside every synchronised call
   }
 }
 
-void TThumbsLoader::LoadStep() {
-  const bool queueStep = queueMode_;
-  StepPlan plan;
-  Sync([&] { plan = PickAndCopyIn(queueStep); });
-  if (!plan.Load) return;
+bool TThumbsLoader::KeepLoading() const {
+  return !Terminated() && !ResortRequested && (!allProcessed_ || queueCount_ > 0);
+}
+
+void TThumbsLoader::SwitchMode() {
+  // Switch between the visible order and the queue: once every item had its turn, serve the
+  // queue until it is empty; before that, alternate every switchInterval_.
+  if (allProcessed_) {
+    queueMode_ = queueCount_ > 0;
+  } else if (switchTimer_.elapsed() > switchInterval_) {
+    switchTimer_.restart();
+    queueMode_ = !queueMode_ && queueCount_ > 0;
+  }
+  if (queueMode_ && queueCount_ == 0) queueMode_ = false;
+}
+
+bool TThumbsLoader::LoadStep(const StepPlan& plan) {
   try {
-    LoadWorkItem(plan);
+    // A stop that cancelled the load made ahead while the loader waited for it leaves the item
+    // as it was (as if the stop had come before its turn): nothing is copied back.
+    if (!LoadWorkItem(plan)) return false;
     work_->BuildCaptions();
+    // The compact form the grid item keeps off screen (and the cache stores), unless the
+    // worker made it already.
+    work_->Bitmap.EnsureCompressed();
   } catch (...) {
     // A picture that cannot be loaded is not tried again; it keeps what its copy holds.
     work_->LoadDone = true;
   }
-  Sync([&] {
-    CopyBack();
-    if (!queueStep) Advance();
-  });
+  return true;
 }
 
-void TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
+bool TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
   TThumbEx& item = *work_;
+  std::unique_ptr<TAheadResult> ahead;
+  if (ahead_ && Plan.Key &&
+      ahead_->Take(Plan.Key, ahead) == TLoadAhead::TakeStatus::Cancelled && Terminated())
+    return false;
+  if (ahead && (!ahead->Item || !SameLoadInputs(*ahead->Item, item) ||
+                ahead->ThroughCache != (Plan.UseCache && cacheSession_ != nullptr)))
+    ahead.reset();
   const auto decode = [&] {
+    if (ahead && ahead->From == TAheadResult::Kind::Decoded && ahead->FileExisted && !Plan.Drawer)
+      item.OfferPreparedLoad(std::move(ahead->Item), nullptr, ahead->Error);
     if (DecodeFile) {
       DecodeFile(item, Plan.Drawer);
     } else {
@@ -235,10 +317,36 @@ void TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
     }
   };
   if (Plan.UseCache && cacheSession_) {
-    LoadThroughCache(*cacheSession_, item, decode, readInfo);
+    if (!ahead) {
+      LoadThroughCache(*cacheSession_, item, decode, readInfo);
+      return true;
+    }
+    // The worker looked the item up and read its record or decoded the file; the writes the
+    // lookup's status asks for are made here, at the item's turn, as LoadThroughCache does.
+    switch (ahead->From) {
+      case TAheadResult::Kind::FromCache:
+        TakeCachedPicture(item, *ahead->Item);
+        break;
+      case TAheadResult::Kind::FromCacheNoFacts:
+        TakeCachedPicture(item, *ahead->Item);
+        readInfo();
+        if (item.ThumbOk)
+          cacheSession_->QueueWriteAt(item, ahead->Rec, /*Insert=*/false, /*KeepThumb=*/true);
+        break;
+      case TAheadResult::Kind::Decoded: {
+        const quint8 status = ahead->Status;
+        const qint64 rec = ahead->Rec;
+        decode();
+        if (status != tw::kCacheKeyTooLong && item.ThumbOk)
+          cacheSession_->QueueWriteAt(item, rec, /*Insert=*/status == tw::kCacheNoRecord,
+                                      /*KeepThumb=*/false);
+        break;
+      }
+    }
   } else {
     decode();
   }
+  return true;
 }
 
 // ---- The synchronised halves (main thread)
@@ -258,6 +366,19 @@ void TThumbsLoader::BuildList() {
   if (OnListBuilt) OnListBuilt(this);
   if (!Browser) return;  // the grid was freed by a handler of the list's end
   if (Browser->DBActive()) cacheSession_ = Browser->NewLoaderCacheSession();
+  if (LoadAheadEnabled) {
+    // The workers' own cache connections, one per worker (a connection serves one thread at a
+    // time).
+    std::vector<std::unique_ptr<LumigridCacheSession>> sessions;
+    if (cacheSession_) {
+      for (int i = 0; i < TLoadAheadPool::Instance().Workers(); ++i) {
+        if (auto session = Browser->NewLoaderCacheSession()) sessions.push_back(std::move(session));
+      }
+    }
+    aheadThroughCache_ = !sessions.empty();
+    ahead_ = std::make_unique<TLoadAhead>(DecodeAhead, std::move(sessions));
+    if (Terminated()) ahead_->Cancel();
+  }
   count_ = int(Browser->AllItems().size());
   Running = true;
 }
@@ -283,13 +404,14 @@ int TThumbsLoader::PickIndex() const {
 
 TThumbsLoader::StepPlan TThumbsLoader::PickAndCopyIn(bool QueueMode) {
   StepPlan plan;
+  plan.QueueStep = QueueMode;
   if (!Browser) return plan;
   if (QueueMode) {
     TThumbEx* item = queue_.TakeNext(*Browser);
     queueCount_ = queue_.Count();
     if (item) {
       item->Queued = false;
-      CopyIn(item, /*AskDeferral=*/false, plan);
+      if (CopyIn(item, /*AskDeferral=*/false, plan) && plan.Load) PlanAhead(QueueMode);
     }
     return plan;
   }
@@ -303,6 +425,7 @@ TThumbsLoader::StepPlan TThumbsLoader::PickAndCopyIn(bool QueueMode) {
       if (item->LoadDone) {
         item->Processed = true;
       } else if (!item->Processed && CopyIn(item, queueEnabled_ && !item->Queued, plan)) {
+        if (plan.Load) PlanAhead(QueueMode);
         return plan;
       }
     }
@@ -314,6 +437,7 @@ bool TThumbsLoader::CopyIn(TThumbEx* Item, bool AskDeferral, StepPlan& Plan) {
   if (AskDeferral) {
     bool defer = false;
     Browser->OnAddToQue_SetConditions(Item, defer);
+    if (!Browser) return true;  // the handler freed the grid: nothing more (Plan.Load unset)
     if (Browser->IndexOfItem(Item) < 0) return false;  // the handler removed it
     if (defer) {
       // Its turn in the visible order is this deferral; the queue loads it later.
@@ -330,11 +454,60 @@ bool TThumbsLoader::CopyIn(TThumbEx* Item, bool AskDeferral, StepPlan& Plan) {
   work_->AssignKeepingOwner(*Item);
   current_ = Item;
   Plan.Load = true;
+  Plan.Key = Item;
   if (OnBeforeItem) OnBeforeItem(this);
+  if (!Browser) {
+    // The handler freed the grid: the item is not loaded, and the grid never reached again.
+    Plan.Load = false;
+    current_ = nullptr;
+    return true;
+  }
   Plan.Drawer = Browser->CustomDrawerFor(work_->Extension);
   Plan.UseCache = Browser->DBActive();
   if (Plan.UseCache && !cacheSession_) cacheSession_ = Browser->NewLoaderCacheSession();
   return true;
+}
+
+void TThumbsLoader::PlanAhead(bool QueueMode) {
+  if (!ahead_ || !Browser || Terminated() || ResortRequested) return;
+  // The items that come next in the loader's order: in queue mode the queue; otherwise those on
+  // screen that still wait, then the walk on from the current item (wrapping round), skipping
+  // what is loaded, has had its turn, or waits in the queue.
+  const int want = ahead_->Capacity();
+  std::vector<TThumbEx*> next;
+  const auto consider = [&](TThumbEx* item) {
+    if (int(next.size()) >= want || item == current_ || item->LoadDone) return;
+    if (QueueMode ? !item->Queued : (item->Processed || item->Queued)) return;
+    if (std::find(next.begin(), next.end(), item) == next.end()) next.push_back(item);
+  };
+  if (QueueMode) {
+    for (TThumbEx* item : queue_.Items()) {
+      if (Browser->IndexOfItem(item) >= 0) consider(item);  // only listed items are looked at
+    }
+  } else {
+    const auto& visible = Browser->VisibleItems();
+    const int first = std::max(0, Browser->FirstShownIndex());
+    const int last = int(std::min<qsizetype>(
+        visible.size(), qsizetype(first) + std::max(1, Browser->ShownItemCount())));
+    for (int i = first; i < last; ++i) consider(visible.at(i));
+    const auto& all = Browser->AllItems();
+    const int n = int(all.size());
+    for (int k = 1; k < n && k <= kAheadScanLimit && int(next.size()) < want; ++k)
+      consider(all.at((currentIndex_ + k) % n));
+  }
+  std::vector<const void*> keys(next.begin(), next.end());
+  keys.push_back(current_);
+  ahead_->Retain(keys);  // what is no longer expected next is dropped
+  const bool useCache = Browser->DBActive() && cacheSession_;
+  if (useCache && !aheadThroughCache_) return;  // the cache came on during the run
+  for (TThumbEx* item : next) {
+    if (ahead_->Has(item)) continue;
+    // Custom drawers are the application's code and run in the loader thread only.
+    if (Browser->CustomDrawerFor(item->Extension)) continue;
+    auto copy = std::make_unique<TThumbEx>();
+    copy->AssignKeepingOwner(*item);
+    ahead_->Submit(item, std::move(copy), useCache);
+  }
 }
 
 void TThumbsLoader::CopyBack() {
@@ -353,6 +526,7 @@ void TThumbsLoader::CopyBack() {
     // The user's Selected, Checked and Visible (clicked while it loaded) stay.
     item->AssignLoadResult(*work_);
     item->SetRotation(item->Rotation);  // the grid's rotation-marked list follows the EXIF mark
+    item->KeepDecoded();  // just loaded: kept decoded until it falls out of the recent ones
     LoadedIndex = index;
     ItemCopied = true;
   }

@@ -39,6 +39,7 @@
 #include <thread>
 
 #include "platform/main_thread_invoker.h"
+#include "thumbs/core/load_ahead.h"
 #include "thumbs/core/loader_queue.h"
 #include "thumbs/core/lumigrid_types.h"
 
@@ -73,6 +74,11 @@ class TThumbsLoader : public QObject {
   // (TThumb::LoadFromFileWithDrawer) and a read of the facts (TThumb::ReadInfoFromFile).
   std::function<void(TThumbEx& Item, TLG_Browser_DrawThumbnailFunc Drawer)> DecodeFile;
   std::function<void(TThumbEx& Item)> ReadInfoFromFile;
+  // The load made ahead of an item's turn (load_ahead.h), called in the worker pool on a
+  // private copy; by default TThumb::LoadFromFileWithDrawer. Set before Resume().
+  std::function<void(TThumbEx& Item, TLG_Browser_DrawThumbnailFunc Drawer)> DecodeAhead;
+  // Whether loads are made ahead at all (before Resume()).
+  bool LoadAheadEnabled = true;
 
   // ---- State the grid reads (main thread)
   // True from the end of list building until the loading loop has ended; cleared before the
@@ -129,6 +135,8 @@ class TThumbsLoader : public QObject {
     bool Load = false;
     bool UseCache = false;
     TLG_Browser_DrawThumbnailFunc Drawer = nullptr;
+    const void* Key = nullptr;  // the grid's item (an identity for the loads made ahead)
+    bool QueueStep = false;     // picked in queue mode
   };
 
   void Sync(const std::function<void()>& Fn);
@@ -139,6 +147,7 @@ class TThumbsLoader : public QObject {
   StepPlan PickAndCopyIn(bool QueueMode);
   int PickIndex() const;
   bool CopyIn(TThumbEx* Item, bool AskDeferral, StepPlan& Plan);
+  void PlanAhead(bool QueueMode);
   void CopyBack();
   bool Advance();  // true when the walk wrapped
   void ReleaseQueue();
@@ -146,8 +155,10 @@ class TThumbsLoader : public QObject {
   // Loader thread.
   void Execute();
   void RunLoop();
-  void LoadStep();
-  void LoadWorkItem(const StepPlan& Plan);
+  bool KeepLoading() const;
+  void SwitchMode();
+  bool LoadStep(const StepPlan& Plan);  // false: abandoned by a stop, nothing to copy back
+  bool LoadWorkItem(const StepPlan& Plan);
 
   tw::MainThreadInvoker& invoker_;
   tw::CallChannelPtr channel_ = tw::MakeCallChannel();
@@ -172,6 +183,10 @@ class TThumbsLoader : public QObject {
   // The work item: created and copied on the main thread, loaded in the loader thread.
   std::unique_ptr<TThumbEx> work_;
   std::unique_ptr<LumigridCacheSession> cacheSession_;
+  // The loads made ahead: created on the main thread when the list is built, cancelled by a
+  // stop and at the end of the run, freed with the loader.
+  std::unique_ptr<TLoadAhead> ahead_;
+  bool aheadThroughCache_ = false;
   bool queueMode_ = false;
   QElapsedTimer switchTimer_;
 };

@@ -142,7 +142,7 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit, boo
   // The thumbnail in memory serves when it is large enough and not turned against the
   // picture; the thumbnail of an item not loaded yet (a placeholder or nothing) never does.
   if (Loaded && S <= Limit && ThumbAspectMatches(Item) && !Item.Bitmap.isNull()) {
-    source = Item.Bitmap;
+    source = Item.Bitmap.PixelsOnce();  // an item off screen stays compact
   } else {
     try {
       // Decoded with the program's fixed load settings, at the smallest JPEG (or RAW)
@@ -159,7 +159,7 @@ QImage TThumbsPrintPage::CellPicture(const TThumbEx& Item, int S, int Limit, boo
       // A file deleted or damaged since browsing must not stop the whole print job; it is
       // named to the user, and a loaded thumbnail stands in for it.
       UndecodableFiles.append(Item.FileName_Full);
-      if (Loaded) source = Item.Bitmap;
+      if (Loaded) source = Item.Bitmap.PixelsOnce();
     }
   }
   if (source.isNull() || source.width() < 1 || source.height() < 1) return {};

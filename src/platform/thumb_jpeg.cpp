@@ -1,0 +1,31 @@
+#include "platform/thumb_jpeg.h"
+
+#include <turbojpeg.h>
+
+namespace tw {
+
+QImage DecodeThumbJpegRgb888(const QByteArray& jpeg, int maxSide) {
+  if (jpeg.isEmpty()) return {};
+  tjhandle handle = tjInitDecompress();
+  if (!handle) return {};
+  QImage image;
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+  const auto size = static_cast<unsigned long>(jpeg.size());
+  if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) == 0 &&
+      width > 0 && height > 0 && width <= maxSide && height <= maxSide &&
+      colorspace != TJCS_CMYK && colorspace != TJCS_YCCK) {
+    image = QImage(width, height, QImage::Format_RGB888);
+    // Accurate DCT and smooth upsampling: the same pixels as libjpeg's defaults.
+    // A warning (damaged data that still decodes, as libjpeg itself accepts) keeps the picture.
+    if (image.isNull() ||
+        (tjDecompress2(handle, data, size, image.bits(), width, int(image.bytesPerLine()), height,
+                       TJPF_RGB, 0) != 0 &&
+         tjGetErrorCode(handle) != TJERR_WARNING))
+      image = QImage();
+  }
+  tjDestroy(handle);
+  return image;
+}
+
+}  // namespace tw
