@@ -297,3 +297,8 @@ TTW_CustomFileFormat& TTW_Observer::GetCustomFormat(int Index) {
   CheckIndex(Index, CustomFormats.size());
   return *CustomFormats[std::size_t(Index)];
 }
+
+const TTW_CustomFileFormat& TTW_Observer::GetCustomFormat(int Index) const {
+  CheckIndex(Index, CustomFormats.size());
+  return *CustomFormats[std::size_t(Index)];
+}

@@ -184,6 +184,7 @@ class TTW_Observer {
   void AddCustomFormat(const QString& Name, const QString& Extension);
   void DeleteCustomFormat(int Index);
   TTW_CustomFileFormat& GetCustomFormat(int Index);  // the entry itself
+  const TTW_CustomFileFormat& GetCustomFormat(int Index) const;
   int CustomFormatCount() const { return int(CustomFormats.size()); }
 
   // The whole object from and into the registry (see the registry tables below). A load reads
