@@ -73,6 +73,8 @@ void UpgradeRevision1(TW_Registry& Registry) {
 }
 
 tw::Status UpgradeRegistry(TW_Registry& Registry) {
+  // A store that cannot be used has told the user already; nothing can be brought up to date.
+  if (!Registry.Store().IsUsable()) return tw::Status::Ok();
   QString failure;
   for (void (*revision)(TW_Registry&) : {&UpgradeRevision0, &UpgradeRevision1}) {
     try {

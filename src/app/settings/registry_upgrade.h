@@ -36,7 +36,8 @@ inline constexpr int kTW_Revision1Threshold = 192;
 std::span<const std::pair<const char16_t*, const char16_t*>> TW_Revision0Renames();
 
 // Both revisions in order. A revision that fails does not stop the other; the result names the
-// first failure in one sentence for the user (ok when both succeeded or were skipped).
+// first failure in one sentence for the user (ok when both succeeded or were skipped, and on a
+// store that cannot be used, which reports itself).
 tw::Status UpgradeRegistry(TW_Registry& Registry);
 // Each runs when its marker asks for it; throws TW_RegistryError when the store refuses it.
 void UpgradeRevision0(TW_Registry& Registry);
