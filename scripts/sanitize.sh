@@ -22,7 +22,7 @@ case "$KIND" in
       --gtest_filter='Imaging*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOverFrame*:Autostart*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:RotationTest*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*'
-    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*'
+    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*'
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
