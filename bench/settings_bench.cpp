@@ -1,6 +1,7 @@
 // The settings store on a real file (WAL, synchronous NORMAL): saving and loading the 24 naming
 // parameters, saving all 50 presets in one transaction (and, for comparison, one transaction per
-// preset), and loading every preset by name.
+// preset), loading every preset by name, and saving and loading the whole settings object (the
+// window's save at exit and load at its first show).
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "app/engine/engine.h"
+#include "app/settings/observer.h"
 #include "app/settings/registry.h"
 
 namespace {
@@ -97,5 +99,29 @@ void BM_PresetNames(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 50);
 }
 BENCHMARK(BM_PresetNames)->Unit(benchmark::kMicrosecond);
+
+// The whole settings object with 10 custom formats and 20 filter extensions: about 140 values.
+void SetUpObserver(TTW_Observer& Observer) {
+  for (int i = 0; i < 10; ++i) Observer.AddCustomFormat(QString("Format %1").arg(i), QString("x%1").arg(i));
+  for (int i = 0; i < 20; ++i) Observer.Filter.AddFormat(QString("e%1").arg(i));
+}
+
+void BM_SaveObserver(benchmark::State& state) {
+  Settings s;
+  TTW_Observer observer(*s.engine);
+  SetUpObserver(observer);
+  for (auto _ : state) observer.SaveToRegistry();
+}
+BENCHMARK(BM_SaveObserver)->Unit(benchmark::kMillisecond);
+
+void BM_LoadObserver(benchmark::State& state) {
+  Settings s;
+  TTW_Observer observer(*s.engine);
+  SetUpObserver(observer);
+  observer.SaveToRegistry();
+  observer.NotifyEnabled = false;
+  for (auto _ : state) observer.LoadFromRegistry();
+}
+BENCHMARK(BM_LoadObserver)->Unit(benchmark::kMillisecond);
 
 }  // namespace

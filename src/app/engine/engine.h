@@ -36,6 +36,9 @@ class TTW_Engine {
   const int MaxPresets = 50;
   TTW_Engine_Params Params;
 
+  // Where the parameters, the presets and the rest of the settings are stored.
+  TW_Registry& Registry() { return registry_; }
+
   // Params.LoadFromRegistry / SaveToRegistry under Key (+ "\" + SubKey); raise
   // TW_RegistryError.
   void LoadParams(const QString& Key, const QString& SubKey);

@@ -6,13 +6,16 @@
 // a value through a hand-written pair of calls.
 //
 // Loading reads each value with the field's current value as its default, so a missing value
-// keeps the field. Integers read into byte fields keep their low 8 bits. A row may name a check
-// for codes that index tables elsewhere: a stored code outside it keeps the current value. A
+// keeps the field; a row marked ReadsRowDefault reads with its own default instead (a missing
+// value then sets the field to it). Integers read into byte fields keep their low 8 bits. A row
+// may name a check for codes that index tables elsewhere, or for the length of a text: a stored
+// code or text outside it keeps the current value. A
 // value of the wrong type keeps the current value too; the loop goes on with the other rows and
 // raises the first error (TW_RegistryError) once every row has been read, so what could be read
 // is applied and the caller can still tell the user.
 #include <QString>
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,7 +52,9 @@ struct TW_ValueDescriptor {
   TW_ValueType Type;
   Field Access;
   Value Default;
-  bool (*ValidCode)(int) = nullptr;  // integers only: which stored codes are accepted
+  // Integers: which stored codes are accepted; texts: which lengths (in UTF-16 units).
+  bool (*ValidCode)(int) = nullptr;
+  bool ReadsRowDefault = false;  // a missing value gives Default, not the current value
 };
 
 // True when every row's type fits its field and its default (the tests check every table).
@@ -100,26 +105,41 @@ template <class T>
 void TW_LoadValue(TW_Registry& Registry, const QString& Key, const TW_ValueDescriptor<T>& Row,
                   T& Object) {
   const QString name = QString::fromUtf16(Row.Name);
+  // The default of the read: the row's own or the value held now.
+  const auto readDefault = [&Row](auto current) {
+    using V = decltype(current);
+    if (!Row.ReadsRowDefault) return current;
+    if constexpr (std::is_same_v<V, QString>)
+      return QString::fromUtf16(std::get<const char16_t*>(Row.Default));
+    else if constexpr (std::is_same_v<V, bool>)
+      return std::get<bool>(Row.Default);
+    else if constexpr (std::is_same_v<V, double>)
+      return std::get<double>(Row.Default);
+    else
+      return V(std::get<int>(Row.Default));
+  };
   std::visit(
       [&](auto access) {
         if constexpr (std::is_same_v<decltype(access), TW_IntProxy<T>>) {
-          const int read = Registry.RegReadInteger(Key, name, access.Get(Object));
+          const int read = Registry.RegReadInteger(Key, name, readDefault(access.Get(Object)));
           if (!Row.ValidCode || Row.ValidCode(read)) access.Set(Object, read);
           return;
         } else if constexpr (std::is_same_v<decltype(access), TW_BoolProxy<T>>) {
-          access.Set(Object, Registry.RegReadBool(Key, name, access.Get(Object)));
+          access.Set(Object, Registry.RegReadBool(Key, name, readDefault(access.Get(Object))));
           return;
         } else {
           auto& field = access(Object);
           using F = std::remove_reference_t<decltype(field)>;
           if constexpr (std::is_same_v<F, QString>) {
-            field = Registry.RegReadString(Key, name, field);
+            const QString read = Registry.RegReadString(Key, name, readDefault(field));
+            if (!Row.ValidCode || Row.ValidCode(int(qMin<qsizetype>(read.size(), INT_MAX))))
+              field = read;
           } else if constexpr (std::is_same_v<F, bool>) {
-            field = Registry.RegReadBool(Key, name, field);
+            field = Registry.RegReadBool(Key, name, readDefault(field));
           } else if constexpr (std::is_same_v<F, double>) {
-            field = Registry.RegReadFloat(Key, name, field);
+            field = Registry.RegReadFloat(Key, name, readDefault(field));
           } else {
-            int read = Registry.RegReadInteger(Key, name, field);
+            int read = Registry.RegReadInteger(Key, name, int(readDefault(field)));
             if constexpr (std::is_same_v<F, std::uint8_t>) read &= 0xff;
             if (!Row.ValidCode || Row.ValidCode(read)) field = F(read);
           }

@@ -13,7 +13,9 @@
 #include <QTimer>
 
 #include "app/helpers/tw_utils.h"
+#include "app/settings/registry_upgrade.h"
 #include "app/startup/global_objects.h"
+#include "app/widgets/message_box_prompter.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
 #include "platform/single_instance.h"
@@ -100,8 +102,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   tw::MainThreadInvoker::Instance();
+  MessageBoxPrompter prompter;
   TTW_GlobalObjects globals(QApplication::applicationFilePath(),
-                            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+                            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                            tw::RegistryStore::DefaultFilePath(), prompter);
+  // Settings of earlier versions are brought up to date before anything reads them; a revision
+  // the store refuses is reported once and tried again at the next start.
+  if (const tw::Status upgraded = UpgradeRegistry(globals.Registry); !upgraded)
+    prompter.Message(TW_UserPrompter::Kind::Warning, upgraded.message());
 
   QMainWindow window;
   auto* grid = new TLumigrid(&window);

@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "common/scripted_prompter.h"
+
 namespace {
 
 TEST(ProgramPaths, FoldersEndInSlashAndTheWorkFolderIsCreatedPrivate) {
   QTemporaryDir root;
   const QString cacheRoot = root.path() + "/missing/cache";  // parents are created too
-  const TTW_GlobalObjects globals("/opt/tarnwick/bin/tarnwick", cacheRoot);
+  ScriptedPrompter prompter;
+  const TTW_GlobalObjects globals("/opt/tarnwick/bin/tarnwick", cacheRoot, ":memory:", prompter);
   EXPECT_EQ(globals.Paths.ExeName, "/opt/tarnwick/bin/tarnwick");
   EXPECT_EQ(globals.Paths.ExeFolder, "/opt/tarnwick/bin/");
   EXPECT_EQ(globals.Paths.HelpFile, "/opt/tarnwick/bin/Help/Index.htm");
