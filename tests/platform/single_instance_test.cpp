@@ -115,7 +115,7 @@ TEST_F(SingleInstanceTest, SecondInstanceHandsItsTextToTheFirstAndEnds) {
   EXPECT_TRUE(WaitForLine(second, "handed over"));
   ASSERT_TRUE(second->waitForFinished());
   EXPECT_EQ(second->exitCode(), 0);
-  QTRY_COMPARE(received.size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
   EXPECT_EQ(received[0], QString::fromUtf8("/media/Kärtchen;/tmp/x;"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(SingleInstanceTest, BadFramesAreDroppedAndTheNextGoodOneArrives) {
   tw::SingleInstance second(Folder());
   EXPECT_TRUE(second.IsAnotherInstanceRunning());  // same process, but the lock is held
   EXPECT_TRUE(second.HandOver("/good;"));
-  QTRY_COMPARE(received.size(), 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 1; }, 5000));
   EXPECT_EQ(received[0], "/good;");
 }
 

@@ -48,7 +48,9 @@ TEST(DriveSense, StartsTheProgramOnANewlyMountedCardOnceAndOnlyOnce) {
   }
   testfiles::Write(mountinfo, root + "40 21 11:0 / " + QFile::encodeName(base) +
                                   "/media/anna/MY\\040CARD ro - iso9660 /dev/sr0 ro\n");
-  QTRY_COMPARE_WITH_TIMEOUT(testfiles::ReadOrEmpty(record), QFile::encodeName(card) + "|\n", 5000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(record); }, 5000));
+  QTest::qWait(100);  // the stand-in has written its line
+  EXPECT_EQ(testfiles::ReadOrEmpty(record), QFile::encodeName(card) + "|\n");
   QTest::qWait(600);  // the same mount seen again starts nothing more
   EXPECT_EQ(testfiles::ReadOrEmpty(record), QFile::encodeName(card) + "|\n");
   watcher.kill();
