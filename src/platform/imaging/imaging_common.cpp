@@ -190,11 +190,14 @@ QImage Flatten(const QImage& image, QColor background) {
   return out;
 }
 
-void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
-  // Every rewrite goes through the file-system layer: a temporary beside the file (beside the
-  // file a symbolic link names), synced, given the original's mode and owner, then renamed
-  // over it; a new file is placed without replacing anything that appeared meanwhile.
-  const bool existed = QFileInfo::exists(path);
+namespace {
+
+// A temporary beside the file (beside the file a symbolic link names), written, synced, then
+// renamed over the file (given its mode and owner) or, for a new file, placed without replacing
+// anything that appeared meanwhile.
+void WriteThroughTemp(const QString& path, const std::function<void(const QString&)>& write,
+                      bool mustBeNew) {
+  const bool existed = !mustBeNew && QFileInfo::exists(path);
   QString temp;
   if (const fs::Result created = fs::CreateTempBeside(path, temp); !created)
     Fail(path, created.message);
@@ -204,23 +207,20 @@ void ReplaceFileAtomically(const QString& path, const std::function<void(const Q
     fs::DiscardTemp(temp);
     throw;
   }
+  // The commit removes the temporary when it fails.
   const fs::Result placed = existed ? fs::CommitReplacement(temp, path) : fs::CommitNewFile(temp, path);
-  if (!placed) Fail(path, placed.message);  // the commit removed the temporary
+  if (mustBeNew && placed.error == EEXIST) throw ImageNameTaken(placed.message.toStdString());
+  if (!placed) Fail(path, placed.message);
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
+  WriteThroughTemp(path, write, false);
 }
 
 void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
-  QString temp;
-  if (const fs::Result created = fs::CreateTempBeside(path, temp); !created)
-    Fail(path, created.message);
-  try {
-    write(temp);
-  } catch (...) {
-    fs::DiscardTemp(temp);
-    throw;
-  }
-  const fs::Result placed = fs::CommitNewFile(temp, path);  // removes the temporary on failure
-  if (placed.error == EEXIST) throw ImageNameTaken(placed.message.toStdString());
-  if (!placed) Fail(path, placed.message);
+  WriteThroughTemp(path, write, true);
 }
 
 }  // namespace tw::imaging_detail
