@@ -16,37 +16,36 @@ std::uint8_t ImportPickMode(const TTW_Observer& Observer) {
 
 QString FolderNamingExplanation(std::uint8_t RenameOptions, std::uint8_t ListType) {
   if (RenameOptions == 2) return QStringLiteral("Only one Folder will be with the Subject Name:");
-  int depth = 0;  // 1 year, 2 year and month, 3 day
+  if (RenameOptions > 1) return QString();
+  int depth = 0;  // 0 year, 1 year and month, 2 day
   switch (ListType) {
-    case 4: case 11: depth = 1; break;
-    case 7: case 14: depth = 2; break;
-    case 8: case 15: depth = 3; break;
+    case 4: case 11: depth = 0; break;
+    case 7: case 14: depth = 1; break;
+    case 8: case 15: depth = 2; break;
     default: return QString();
   }
-  if (RenameOptions == 0) {
-    switch (depth) {
-      case 1: return QStringLiteral("Folders will be Divided by Subject and Year in this format:");
-      // Two blanks before "in", as the program has always shown it.
-      case 2: return QStringLiteral("Folders will be Divided by Subject and Year/Month  in this format:");
-      default: return QStringLiteral("Folders will be Divided by Subject and Year/Month/Day in this format:");
-    }
-  }
-  if (RenameOptions == 1) {
-    switch (depth) {
-      case 1: return QStringLiteral("Folders will be Divided by Year and Subject in this format:");
-      case 2: return QStringLiteral("Folders will be Divided by Year/Month and Subject in this format:");
-      default: return QStringLiteral("Folders will be Divided by Year/Month/Day and Subject in this format:");
-    }
-  }
-  return QString();
+  // By RenameOptions (subject first, date first) and depth. The subject-first month text has
+  // two blanks before "in", as the program has always shown it.
+  static const char* const kTexts[2][3] = {
+      {"Folders will be Divided by Subject and Year in this format:",
+       "Folders will be Divided by Subject and Year/Month  in this format:",
+       "Folders will be Divided by Subject and Year/Month/Day in this format:"},
+      {"Folders will be Divided by Year and Subject in this format:",
+       "Folders will be Divided by Year/Month and Subject in this format:",
+       "Folders will be Divided by Year/Month/Day and Subject in this format:"},
+  };
+  return QString::fromLatin1(kTexts[RenameOptions][depth]);
 }
 
 QString FileNamingExplanation(std::uint8_t RenameOptions) {
   switch (RenameOptions) {
-    case 0: return QStringLiteral("Files will be Renamed by Description and Author and Date-Time:");
+    case 0:
+      return QStringLiteral("Files will be Renamed by Description and Author and Date-Time:");
     case 1: return QStringLiteral("Files will be Renamed by Date-Time, Description and Author:");
     case 2: return QStringLiteral("Files will NOT be Renamed");
-    case 3: return QStringLiteral("Files will be Renamed by Description and Author and Serial Number:");
+    case 3:
+      return QStringLiteral(
+          "Files will be Renamed by Description and Author and Serial Number:");
     default: return QString();
   }
 }

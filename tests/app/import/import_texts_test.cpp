@@ -47,11 +47,14 @@ TEST(ImportTexts, PickCodeIsCheckedWithBoxesElseAll) {
 TEST(ImportTexts, FolderExplanationByStyleAndDepth) {
   const QString none;
   const QString subjectYear = "Folders will be Divided by Subject and Year in this format:";
-  const QString subjectMonth = "Folders will be Divided by Subject and Year/Month  in this format:";
-  const QString subjectDay = "Folders will be Divided by Subject and Year/Month/Day in this format:";
+  const QString subjectMonth =
+      "Folders will be Divided by Subject and Year/Month  in this format:";
+  const QString subjectDay =
+      "Folders will be Divided by Subject and Year/Month/Day in this format:";
   const QString yearSubject = "Folders will be Divided by Year and Subject in this format:";
   const QString monthSubject = "Folders will be Divided by Year/Month and Subject in this format:";
-  const QString daySubject = "Folders will be Divided by Year/Month/Day and Subject in this format:";
+  const QString daySubject =
+      "Folders will be Divided by Year/Month/Day and Subject in this format:";
   const QString single = "Only one Folder will be with the Subject Name:";
   const int modes[] = {0, 4, 7, 8, 11, 14, 15};
   const QString expected[4][7] = {
