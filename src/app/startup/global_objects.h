@@ -10,6 +10,7 @@
 // added here as it is built. Nothing is read from the settings here: the upgrade runs once this
 // object exists, and the main window loads the settings on its first show.
 #include "app/engine/engine.h"
+#include "app/import/folders_manager.h"
 #include "app/settings/observer.h"
 #include "app/settings/observer_scheduler.h"
 #include "app/settings/registry.h"
@@ -35,4 +36,6 @@ class TTW_GlobalObjects {
   TTW_Engine Engine;
   TTW_Observer Observer;
   TTW_Observer_Scheduler Scheduler;
+  // Its grid (Browser) is attached by the main window when it is created.
+  TTW_Folders_Manager FoldersManager{Observer};
 };
