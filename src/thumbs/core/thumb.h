@@ -219,6 +219,10 @@ class TThumb {
   void LoadRaw(const tw::ImageInfo& Info);
   void LoadPicture(const tw::ImageInfo& Info);
   void ReducedDecode();
+  // The EXIF thumbnail becomes the picture, with its bytes as stored in the file as its
+  // compressed form: FinishLoading keeps them when the picture stays as it is (no scaling);
+  // any change of the pixels (a turn) drops them.
+  void TakeExifThumbnail(const tw::ImageInfo& Info);
   // True when a prepared load of FileName_ with Drawer was taken (it may rethrow its error).
   bool TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnailFunc Drawer);
 
