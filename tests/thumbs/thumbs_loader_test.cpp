@@ -972,7 +972,9 @@ TEST_F(ThumbsLoaderTest, AnExifThumbnailKeptAsItIsIsStoredWithItsOwnBytes) {
       const QImage shown = item->Bitmap.Image();
       if (!warm) {
         cold[c.name] = shown.copy();
-        if (!c.asStored) EXPECT_EQ(record->Thumb, EncodeCacheThumb(shown));  // as before
+        if (!c.asStored) {
+          EXPECT_EQ(record->Thumb, EncodeCacheThumb(shown));  // as before
+        }
       } else if (c.asStored) {
         EXPECT_TRUE(shown == cold[c.name]);  // the cold load showed exactly these pixels
       } else {
