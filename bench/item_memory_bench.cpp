@@ -154,19 +154,47 @@ void BM_RedrawScreen(benchmark::State& state) {
 
 // (10,000 items without the compact form: 100,000 would hold 5.8 GB of pixels.)
 // Page after page to the end, then from the top again: every page is one never drawn (or long
-// ago), whose pictures are decoded again when compact.
+// ago), whose pictures are decoded again when compact. Arg "idle" 1: between two scrolls the
+// event loop is idle, as between the key presses or wheel turns of a user, and the grid makes
+// the pages beside the view ready (TLumigrid::PrepareNeighbourPages; not timed: it is done
+// before the next scroll asks for it). Idle 0: scrolls back to back, every picture decoded
+// during the scroll's own drawing.
 void BM_ScrollOnePage(benchmark::State& state) {
   TLumigrid& g = GridOf(int(state.range(0)), state.range(1) != 0);
+  const bool idle = state.range(2) != 0;
   g.ScrollTo(g.BarSetup().Min);
   for (auto _ : state) {
     const int before = g.ScrollBar()->value();
     g.ScrollTo(double(before) + g.BarSetup().LargeStep);
     if (g.ScrollBar()->value() == before) g.ScrollTo(g.BarSetup().Min);
+    if (idle) {
+      state.PauseTiming();
+      while (g.PrepareNeighbourPages(TLumigrid::kNeighboursPerTurn)) {
+      }
+      state.ResumeTiming();
+    }
   }
   state.counters["drawn"] = g.LastDrawnCount();
 }
 
+// One compact picture decoded again, as drawing an item that left the decoded ones does.
+void BM_DecodeCompactPicture(benchmark::State& state) {
+  const auto& samples = Samples();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodeCacheThumbForItem(samples[i++ % samples.size()].jpeg));
+  }
+}
+BENCHMARK(BM_DecodeCompactPicture)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_RedrawScreen)->Args({100000, 1})->Args({10000, 1})->Args({10000, 0})->ArgNames({"items", "compact"})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScrollOnePage)->Args({100000, 1})->Args({10000, 1})->Args({10000, 0})->ArgNames({"items", "compact"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollOnePage)
+    ->Args({100000, 1, 1})
+    ->Args({10000, 1, 1})
+    ->Args({100000, 1, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 0, 0})
+    ->ArgNames({"items", "compact", "idle"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

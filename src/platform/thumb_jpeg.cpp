@@ -3,10 +3,24 @@
 #include <turbojpeg.h>
 
 namespace tw {
+namespace {
+
+// One decompressor per thread, made on first use: setting one up costs about as much as
+// decoding a small thumbnail, and the grid decodes many in a row while it scrolls. A handle is
+// reusable after an error (TurboJPEG aborts the decode it was in).
+struct Decompressor {
+  tjhandle handle = tjInitDecompress();
+  ~Decompressor() {
+    if (handle) tjDestroy(handle);
+  }
+};
+
+}  // namespace
 
 QImage DecodeThumbJpegRgb888(const QByteArray& jpeg, int maxSide) {
   if (jpeg.isEmpty()) return {};
-  tjhandle handle = tjInitDecompress();
+  thread_local Decompressor decompressor;
+  tjhandle handle = decompressor.handle;
   if (!handle) return {};
   QImage image;
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
@@ -24,7 +38,6 @@ QImage DecodeThumbJpegRgb888(const QByteArray& jpeg, int maxSide) {
          tjGetErrorCode(handle) != TJERR_WARNING))
       image = QImage();
   }
-  tjDestroy(handle);
   return image;
 }
 

@@ -3,6 +3,7 @@
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 #include "platform/file_system.h"
+#include "platform/testing/test_media.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,61 @@ TEST_F(ImagingExif, AThumbnailClaimingAHugeSizeCountsAsNone) {
   EXPECT_EQ(info.width, 64);
   EXPECT_TRUE(info.hasExif);
   EXPECT_TRUE(info.exifThumbnail.isNull());
+}
+
+// The EXIF thumbnail's own bytes come with the facts: they are the JPEG stored in the file, and
+// the decoded thumbnail is their picture.
+TEST_F(ImagingExif, TheThumbnailsStoredBytesComeWithItsPicture) {
+  JpegRecipe recipe = Sized(64, 48);
+  recipe.thumbnail = QuadrantPicture(32, 24);
+  const QString path = WriteJpeg(Path("t.jpg"), recipe);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  ASSERT_FALSE(info.exifThumbnail.isNull());
+  ASSERT_FALSE(info.exifThumbnailJpeg.isEmpty());
+  EXPECT_TRUE(ReadBytes(path).contains(info.exifThumbnailJpeg));
+  EXPECT_TRUE(tw::IsBaselineJpeg(info.exifThumbnailJpeg));
+  const QImage decoded = QImage::fromData(info.exifThumbnailJpeg, "JPEG");
+  EXPECT_TRUE(decoded.convertToFormat(QImage::Format_RGB32) == info.exifThumbnail);
+
+  JpegRecipe none = Sized(64, 48);
+  none.thumbnail = QImage();  // EXIF block without a thumbnail
+  const tw::ImageInfo without = tw::ReadImageInfo(WriteJpeg(Path("n.jpg"), none));
+  EXPECT_TRUE(without.hasExif);
+  EXPECT_TRUE(without.exifThumbnailJpeg.isEmpty());
+}
+
+// Only plain baseline JPEGs (sequential Huffman scans of 8-bit grey or YCbCr samples) count.
+TEST_F(ImagingExif, BaselineJpegsAreToldFromOtherCodings) {
+  const QImage picture = QuadrantPicture(40, 30);
+  const auto saved = [&](const QString& name, bool progressive) {
+    tw::SaveParameters params;
+    params.jpegQuality = 88;
+    params.jpegOptimalHuffman = true;
+    params.jpegProgressive = progressive;
+    tw::SaveImage(picture, Path(name), params);
+    return ReadBytes(Path(name));
+  };
+  // One grey component (our encoder always writes colour).
+  EXPECT_TRUE(picture.convertToFormat(QImage::Format_Grayscale8).save(Path("g.jpg"), "JPG"));
+  tw::WriteTestCmykJpeg(Path("cmyk.jpg"), 16, 16, 10, 200, 30, 0);
+  const QByteArray baseline = saved("b.jpg", false);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool baseline;
+  } const cases[] = {
+      {"baseline colour", baseline, true},
+      {"baseline grey", ReadBytes(Path("g.jpg")), true},
+      {"progressive", saved("p.jpg", true), false},
+      {"CMYK", ReadBytes(Path("cmyk.jpg")), false},
+      {"header cut short", baseline.left(40), false},
+      {"not a JPEG", QByteArray(300, 'x'), false},
+      {"empty", QByteArray(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tw::IsBaselineJpeg(c.bytes), c.baseline);
+  }
 }
 
 TEST_F(ImagingExif, ALinkedFileIsRewrittenAndTheLinkKept) {

@@ -2,6 +2,7 @@
 // buffer, scrolling to the end, and that only the cells in view are drawn.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QStyle>
 
 #include "lumigrid_test_support.h"
@@ -191,6 +192,48 @@ TEST(LumigridLayoutWidget, OnlyTheCellsInViewAreDrawn) {
   // Row 500 starts at the top, give or take the rows one bar position spans.
   EXPECT_NEAR(grid->FirstShownIndex(), 1500, 3 * 2);
   EXPECT_LE(grid->LastDrawnCount(), 6 * 3);
+}
+
+// After a drawing, the idle event loop decodes the compact pictures of one page below and one
+// above the view (and no further), so that a page scroll draws them without decoding; what a
+// prepared item then draws is what it would have drawn from its compact form.
+TEST(LumigridLayoutWidget, ThePagesBesideTheViewAreMadeReadyWhileIdle) {
+  auto grid = MakeGrid(300, 420, 600);
+  QList<QImage> pixels;
+  for (int i = 0; i < grid->VisibleCount(); ++i) {
+    TThumbEx* item = grid->GetVisibleItem(i);
+    const QImage picture = item->Bitmap.Image();
+    pixels << DecodeCacheThumbForItem(EncodeCacheThumb(picture));
+    item->Bitmap.Set(picture, EncodeCacheThumb(picture));
+    item->DropDecoded();
+  }
+  grid->ScrollToRow(40);
+  const int first = grid->FirstShownIndex(), last = grid->LastShownIndex();
+  const int shown = last - first + 1;
+  ASSERT_GT(first, 2 * shown);
+  const auto decoded = [&](int i) { return !grid->GetVisibleItem(i)->NeedsDecodeToDraw(); };
+  for (int i = first; i <= last; ++i) EXPECT_TRUE(decoded(i)) << i;  // drawn
+  EXPECT_FALSE(decoded(last + 1));  // nothing beside the view yet
+  EXPECT_FALSE(decoded(first - 1));
+
+  QElapsedTimer wait;
+  wait.start();
+  while (!(decoded(last + shown) && decoded(first - shown)) && wait.elapsed() < 5000)
+    QApplication::processEvents();
+  for (int i = first - shown; i <= last + shown; ++i) EXPECT_TRUE(decoded(i)) << i;
+  for (int i : {first - shown - 1, last + shown + 1, 0, grid->VisibleCount() - 1})
+    EXPECT_FALSE(decoded(i)) << i;
+  for (int i : {first - 1, last + 1, last + shown}) {
+    EXPECT_TRUE(grid->GetVisibleItem(i)->Bitmap.Image() == pixels[i]) << i;
+  }
+
+  // The next page down is drawn from the prepared pictures and the idle turns move on with it.
+  grid->ScrollToRow(40 + shown / 3);
+  EXPECT_GE(grid->FirstShownIndex(), last - 3);
+  wait.restart();
+  const int newLast = grid->LastShownIndex();
+  while (!decoded(newLast + shown) && wait.elapsed() < 5000) QApplication::processEvents();
+  EXPECT_TRUE(decoded(newLast + shown));
 }
 
 TEST(LumigridLayoutWidget, BufferShowsFramesInCellsAndBackgroundBetween) {

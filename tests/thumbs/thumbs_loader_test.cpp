@@ -16,12 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include "common/image_fixtures.h"
 #include "platform/datetime.h"
+#include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
 #include "thumbs/core/extension_tables.h"
 #include "thumbs/core/lumigrid_cache.h"
@@ -916,6 +918,69 @@ TEST_F(ThumbsLoaderTest, LoadedItemsKeepTheCachesJpegAsTheirCompactForm) {
     EXPECT_FALSE(item->Bitmap.IsDecoded());
     EXPECT_EQ(item->Bitmap.size(), QSize(item->BufferWidth, item->BufferHeight));
     EXPECT_TRUE(item->Bitmap.Image() == DecodeCacheThumbForItem(record->Thumb));
+  }
+}
+
+// An EXIF thumbnail that is kept as it is (its size fits the buffer, no turn) is stored in the
+// cache with its own bytes, not encoded again, and those bytes are the item's compact form: the
+// next load from the cache shows the very same pixels. A thumbnail that is scaled or turned is
+// encoded as before.
+TEST_F(ThumbsLoaderTest, AnExifThumbnailKeptAsItIsIsStoredWithItsOwnBytes) {
+  struct Case {
+    const char* name;
+    QSize picture, thumb;
+    int orientation;
+    bool asStored;
+  } const cases[] = {
+      {"fits.jpg", {400, 300}, {96, 72}, 1, true},
+      {"fits_no_tag.jpg", {400, 300}, {100, 75}, 0, true},
+      {"scaled.jpg", {400, 300}, {160, 120}, 1, false},
+      {"turned.jpg", {400, 300}, {72, 96}, 6, false},
+  };
+  for (const Case& c : cases) {
+    fixtures::JpegRecipe r = fixtures::Sized(c.picture.width(), c.picture.height());
+    r.thumbnail = fixtures::GradientPicture(c.thumb.width(), c.thumb.height());
+    r.orientation = c.orientation;
+    fixtures::WriteJpeg(folder_ + "/" + c.name, r);
+  }
+  auto cache = OpenCache();
+  std::map<QString, QImage> cold;
+  for (const bool warm : {false, true}) {
+    FakeGrid grid;
+    grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
+    grid.cache = cache.get();
+    DecodeProbe probe;
+    RunToEnd(grid, probe);
+    EXPECT_EQ(probe.Decodes(), warm ? 0 : 4);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (warm ? " warm" : " cold"));
+      TThumbEx* item = grid.Find(c.name);
+      ASSERT_NE(item, nullptr);
+      const tw::CacheLookup found =
+          cache->Database()->Lookup(item->IDString, item->Buffer_ThumbSize);
+      const auto record = cache->Database()->ReadRecord(found.Rec);
+      ASSERT_TRUE(record.has_value());
+      EXPECT_EQ(item->Bitmap.Compressed(), record->Thumb);
+      const QByteArray exifBytes = tw::ReadImageInfo(item->FileName_Full).exifThumbnailJpeg;
+      ASSERT_FALSE(exifBytes.isEmpty());
+      if (c.asStored) {
+        EXPECT_EQ(record->Thumb, exifBytes);
+        EXPECT_EQ(item->Bitmap.size(), c.thumb);
+      } else {
+        EXPECT_NE(record->Thumb, exifBytes);
+      }
+      const QImage shown = item->Bitmap.Image();
+      if (!warm) {
+        cold[c.name] = shown.copy();
+        if (!c.asStored) {
+          EXPECT_EQ(record->Thumb, EncodeCacheThumb(shown));  // as before
+        }
+      } else if (c.asStored) {
+        EXPECT_TRUE(shown == cold[c.name]);  // the cold load showed exactly these pixels
+      } else {
+        EXPECT_TRUE(shown == DecodeCacheThumbForItem(record->Thumb));
+      }
+    }
   }
 }
 

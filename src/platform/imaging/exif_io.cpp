@@ -119,6 +119,7 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
       try {
         if (std::string(thumb.mimeType()) == "image/jpeg") {
           info.exifThumbnail = DecodeJpegBytes(bytes, path, kMaxThumbnailPixels);
+          info.exifThumbnailJpeg = bytes;
         } else {
           // TIFF-style (uncompressed) thumbnails: size checked before decoding.
           QBuffer buffer;
@@ -131,6 +132,7 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
         }
       } catch (const ImageError&) {
         info.exifThumbnail = QImage();  // a damaged thumbnail counts as none
+        info.exifThumbnailJpeg.clear();
       }
     }
   } catch (const std::exception&) {

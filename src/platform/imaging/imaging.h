@@ -55,11 +55,19 @@ struct ImageInfo {
   QString exifDateTimeOriginal; // raw EXIF text "YYYY:MM:DD HH:MM:SS", empty when absent
   QString xpTitle, xpAuthor, xpComment, xpKeywords;  // decoded from UTF-16LE
   QImage exifThumbnail;         // the decoded EXIF (IFD1) thumbnail, null when none
+  QByteArray exifThumbnailJpeg; // its bytes as stored in the file, when it is a JPEG that
+                                // decoded (exifThumbnail holds their pixels); else empty
   bool hasExifThumbnailObject = false;  // the EXIF block exists, so a thumbnail could be
                                         // stored in it (the thumbnail itself may be absent)
 };
 
 ImageInfo ReadImageInfo(const QString& path) noexcept;
+
+// True when `jpeg` is a plain baseline JPEG: one sequential, Huffman-coded scan set of 8-bit
+// samples, grey or YCbCr colour (no progressive or arithmetic coding, no CMYK, RGB or 12-bit
+// samples), whose header reads. Such bytes decode to the same pixels with every decoder of
+// this layer. Never throws.
+bool IsBaselineJpeg(const QByteArray& jpeg) noexcept;
 
 // ---- Loading -------------------------------------------------------------------------
 

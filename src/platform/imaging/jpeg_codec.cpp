@@ -384,3 +384,49 @@ QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QS
 }
 
 }  // namespace tw::imaging_detail
+
+namespace tw {
+namespace {
+
+struct CodingState {
+  jpeg_decompress_struct cinfo{};
+  imaging_detail::ErrorManager err{};
+  bool baseline = false;
+};
+
+void ReadCoding(CodingState* s, const unsigned char* data, unsigned long size) {
+  s->cinfo.err = &s->err.pub;
+  imaging_detail::InstallErrorManager(&s->err.pub);
+  if (setjmp(s->err.jump)) {
+    jpeg_destroy_decompress(&s->cinfo);
+    s->baseline = false;
+    return;
+  }
+  jpeg_create_decompress(&s->cinfo);
+  jpeg_mem_src(&s->cinfo, data, size);
+  jpeg_read_header(&s->cinfo, TRUE);
+  const jpeg_decompress_struct& c = s->cinfo;
+  // The frame header (read with the header) names the coding; the colour space follows from
+  // the component count and the JFIF/Adobe markers.
+  s->baseline = c.image_width > 0 && c.image_height > 0 && !c.progressive_mode && !c.arith_code &&
+                c.data_precision == 8 &&
+                ((c.num_components == 1 && c.jpeg_color_space == JCS_GRAYSCALE) ||
+                 (c.num_components == 3 && c.jpeg_color_space == JCS_YCbCr));
+  jpeg_destroy_decompress(&s->cinfo);
+}
+
+}  // namespace
+
+bool IsBaselineJpeg(const QByteArray& jpeg) noexcept {
+  if (jpeg.size() < 4) return false;
+  try {
+    auto s = std::make_unique<CodingState>();
+    ReadCoding(s.get(), reinterpret_cast<const unsigned char*>(jpeg.constData()),
+               static_cast<unsigned long>(jpeg.size()));
+    return s->baseline;
+  } catch (...) {
+    return false;  // out of memory for the state
+  }
+}
+
+}  // namespace tw

@@ -258,7 +258,7 @@ void TThumb::LoadRaw(const tw::ImageInfo& Info) {
   FinishGuard finish{*this};
   if (Info.hasExif && !Info.exifThumbnail.isNull() && Info.exifThumbnail.width() > 0 &&
       Info.exifThumbnail.height() > 0) {
-    Bitmap = Info.exifThumbnail;
+    TakeExifThumbnail(Info);
   } else {
     tw::LoadOptions options;
     options.targetWidth = options.targetHeight = Buffer_ThumbSize;
@@ -299,7 +299,7 @@ void TThumb::LoadPicture(const tw::ImageInfo& Info) {
   } else if (o == 0 || o == 1) {
     if (std::abs(Aspect(thumb.width(), thumb.height()) - pictureAspect) <=
         kExifThumbAspectTolerance)
-      Bitmap = thumb;
+      TakeExifThumbnail(Info);
     else
       ReducedDecode();
   } else {
@@ -320,10 +320,20 @@ void TThumb::LoadPicture(const tw::ImageInfo& Info) {
   }
 }
 
+void TThumb::TakeExifThumbnail(const tw::ImageInfo& Info) {
+  if (Info.exifThumbnailJpeg.isEmpty())
+    Bitmap = Info.exifThumbnail;
+  else
+    Bitmap.Set(Info.exifThumbnail, Info.exifThumbnailJpeg);
+}
+
 void TThumb::FinishLoading(bool Scale, bool Ok) {
   ThumbOk = Ok;
   if (!Bitmap.isNull() && Bitmap.width() > 0 && Bitmap.height() > 0) {
     if (!Scale) return;
+    // The bytes the picture was taken from whole (an EXIF thumbnail, see TakeExifThumbnail).
+    const QByteArray asStored = Bitmap.Compressed();
+    const QSize storedSize = Bitmap.size();
     Bitmap = ToThumbFormat(Bitmap, BackColor);
     CalcBufferSize(BufferWidth, BufferHeight, Bitmap.width(), Bitmap.height());
     CalcSize();
@@ -333,6 +343,14 @@ void TThumb::FinishLoading(bool Scale, bool Ok) {
     } catch (...) {
       // A failed scaling keeps the unscaled thumbnail.
     }
+    // Resampling to its own size leaves a picture unchanged: then the stored bytes are this
+    // very picture, and they become its compressed form (what the cache stores) instead of an
+    // encoding of their decode. Only bytes that every reader of the cache decodes to these
+    // pixels qualify.
+    if (!asStored.isEmpty() && Bitmap.size() == storedSize &&
+        std::max(storedSize.width(), storedSize.height()) <= kCacheThumbMaxSide &&
+        tw::IsBaselineJpeg(asStored))
+      Bitmap.Set(Bitmap.Image(), asStored);
   } else {
     const int side = std::max(1, ThumbSize);
     Bitmap = QImage(side, side, QImage::Format_RGB888);

@@ -219,6 +219,10 @@ class TThumb {
   void LoadRaw(const tw::ImageInfo& Info);
   void LoadPicture(const tw::ImageInfo& Info);
   void ReducedDecode();
+  // The EXIF thumbnail becomes the picture, with its bytes as stored in the file as its
+  // compressed form: FinishLoading keeps them when the picture stays as it is (no scaling);
+  // any change of the pixels (a turn) drops them.
+  void TakeExifThumbnail(const tw::ImageInfo& Info);
   // True when a prepared load of FileName_ with Drawer was taken (it may rethrow its error).
   bool TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnailFunc Drawer);
 
@@ -301,6 +305,12 @@ class TThumbEx : public TThumb {
   static int DecodedBudget();
   // The picture's pixels and the item's drawn copy are dropped (the compressed form stays).
   void DropDecoded();
+  // True when drawing the item would first have to decode its picture again.
+  bool NeedsDecodeToDraw() const;
+  // Everything DrawItem would do before it paints, without painting: the picture decoded and
+  // kept (KeepDecoded), turned and scaled as it will be drawn. The grid calls it while idle for
+  // the items just outside the view, so that scrolling to them draws without decoding.
+  void PrepareDrawing(bool Fast);
 
   // ---- Layout and hot zones (thumb_layout.cpp)
   void CalcSize() override;
@@ -323,6 +333,9 @@ class TThumbEx : public TThumb {
   int CaptionFontPoints() const;
   // The thumbnail turned by the mark and scaled to W x H for drawing.
   QImage PictureForDisplay(int W, int H, tw::ResampleFilter Filter);
+  // Where the picture goes in item coordinates (FitPicture runs); empty when nothing is drawn.
+  QRect PlacePicture();
+  tw::ResampleFilter DisplayFilter(bool Fast) const;
 
   struct DisplayCache {
     qint64 key = 0;

@@ -164,24 +164,10 @@ QImage TThumbEx::RenderItem(bool Fast) {
   if (Owner) Owner->OnDrawFrame(this, p, CellRect);
 
   // 3-4. Picture, turned by the rotation mark, never enlarged.
-  if (!Bitmap.isNull() && Bitmap.width() > 0 && Bitmap.height() > 0) {
-    std::uint32_t w = Bitmap.width(), h = Bitmap.height();
-    if (Rotation != rotNone) std::swap(w, h);
-    FitPicture(w, h);
-    const std::uint32_t sw = Rotation == rotNone ? Bitmap.width() : Bitmap.height();
-    const std::uint32_t sh = Rotation == rotNone ? Bitmap.height() : Bitmap.width();
-    int dw = int(sw), dh = int(sh);
-    if (DrawWidth < dw && DrawHeight < dh) {
-      dw = DrawWidth;
-      dh = DrawHeight;
-    }
-    const int pw = PictureRect.right() - PictureRect.left() + 1;
-    const int ph = PictureRect.bottom() - PictureRect.top() + 1;
-    const int x = PictureRect.left() + (pw - dw) / 2;
-    const int y = PictureRect.top() + (ph - dh) / 2;
-    const tw::ResampleFilter filter = Fast ? tw::ResampleFilter::Bilinear : DisplayMethod;
-    if (dw > 0 && dh > 0) p.drawImage(x, y, PictureForDisplay(dw, dh, filter));
-  }
+  const QRect picture = PlacePicture();
+  if (!picture.isEmpty())
+    p.drawImage(picture.topLeft(), PictureForDisplay(picture.width(), picture.height(),
+                                                     DisplayFilter(Fast)));
   if (Owner) Owner->OnDrawPicture(this, p, PictureArea);
 
   // 5. Check box.
@@ -242,6 +228,39 @@ void TThumbEx::DrawItem(QPainter* Canvas, int X, int Y, bool Fast) {
   if (!Canvas) return;
   const QImage item = RenderItem(Fast);
   if (!item.isNull()) Canvas->drawImage(X, Y, item);  // one copy: never half drawn
+}
+
+QRect TThumbEx::PlacePicture() {
+  if (Bitmap.isNull() || Bitmap.width() <= 0 || Bitmap.height() <= 0) return {};
+  std::uint32_t w = Bitmap.width(), h = Bitmap.height();
+  if (Rotation != rotNone) std::swap(w, h);
+  FitPicture(w, h);
+  const std::uint32_t sw = Rotation == rotNone ? Bitmap.width() : Bitmap.height();
+  const std::uint32_t sh = Rotation == rotNone ? Bitmap.height() : Bitmap.width();
+  int dw = int(sw), dh = int(sh);
+  if (DrawWidth < dw && DrawHeight < dh) {
+    dw = DrawWidth;
+    dh = DrawHeight;
+  }
+  if (dw <= 0 || dh <= 0) return {};
+  const int pw = PictureRect.right() - PictureRect.left() + 1;
+  const int ph = PictureRect.bottom() - PictureRect.top() + 1;
+  return QRect(PictureRect.left() + (pw - dw) / 2, PictureRect.top() + (ph - dh) / 2, dw, dh);
+}
+
+tw::ResampleFilter TThumbEx::DisplayFilter(bool Fast) const {
+  return Fast ? tw::ResampleFilter::Bilinear : DisplayMethod;
+}
+
+bool TThumbEx::NeedsDecodeToDraw() const {
+  return !Bitmap.IsDecoded() && !Bitmap.Compressed().isEmpty();
+}
+
+void TThumbEx::PrepareDrawing(bool Fast) {
+  if (ItemWidth <= 0 || ItemHeight <= 0) return;
+  if (Owner) KeepDecoded();
+  const QRect picture = PlacePicture();
+  if (!picture.isEmpty()) PictureForDisplay(picture.width(), picture.height(), DisplayFilter(Fast));
 }
 
 QImage TThumbEx::PictureForDisplay(int W, int H, tw::ResampleFilter Filter) {

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <climits>
@@ -400,6 +401,13 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   const QImage& BackBuffer() const { return BackBuffer_; }
   // How many items the last full draw of the buffer drew (the bench and tests read it).
   int LastDrawnCount() const { return LastDrawnCount_; }
+  // After a full draw, while the event loop is idle, the items of a page below and a page above
+  // the view are made ready to draw (TThumbEx::PrepareDrawing), a few per turn of the event
+  // loop, nearest first, so that scrolling to them does not decode on the way. The pages are
+  // cut so that they and the view stay within the items kept decoded. (Public for tests and
+  // the bench: one call prepares up to Items items; true when more are left.)
+  bool PrepareNeighbourPages(int Items);
+  static constexpr int kNeighboursPerTurn = 8;
 
   // ================= Input (lumigrid_input.cpp) =================
   bool ShiftDown = false;
@@ -531,6 +539,8 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // the bar from inside a relayout does not start another one (see ScrollTo).
   bool ChangeAttached_ = true;
   int LastDrawnCount_ = 0;
+  QTimer* NeighbourTimer_ = nullptr;  // single-shot, 0 ms: PrepareNeighbourPages while idle
+  void ScheduleNeighbourPages();
 
   // Input
   int WheelAccumulator_ = 0;

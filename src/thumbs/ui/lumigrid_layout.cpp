@@ -159,7 +159,45 @@ void TLumigrid::Relayout(bool Draw) {
     LastDrawnCount_ = drawn;
     p.end();
     BlitBuffer();
+    ScheduleNeighbourPages();
   }
+}
+
+// ---- Pictures of the pages beside the view ------------------------------------------------------
+
+void TLumigrid::ScheduleNeighbourPages() {
+  if (!NeighbourTimer_) {
+    NeighbourTimer_ = new QTimer(this);
+    NeighbourTimer_->setSingleShot(true);
+    NeighbourTimer_->setInterval(0);
+    QObject::connect(NeighbourTimer_, &QTimer::timeout, this, [this] {
+      if (PrepareNeighbourPages(kNeighboursPerTurn)) NeighbourTimer_->start();
+    });
+  }
+  NeighbourTimer_->start();
+}
+
+bool TLumigrid::PrepareNeighbourPages(int Items) {
+  // Items are found by their place at the time of the call, never held between calls.
+  if (Loading_ || Destroying_ || UpdateLocked() || VisibleCount() == 0) return false;
+  const qint64 first = Layout_.FirstShownIndex, last = Layout_.LastShownIndex;
+  if (first < 0 || last < first) return false;
+  const qint64 shown = last - first + 1;
+  const qint64 span =
+      std::min<qint64>(shown, std::max<qint64>(0, (TThumbEx::DecodedBudget() - shown) / 2));
+  const bool fast = LoaderRunning();
+  int done = 0;
+  for (qint64 k = 1; k <= span; ++k) {
+    for (const qint64 i : {last + k, first - k}) {  // below first: scrolling down is the rule
+      if (i < 0 || i >= VisibleCount()) continue;
+      TThumbEx* item = GetVisibleItem(int(i));
+      if (!item || !item->NeedsDecodeToDraw()) continue;
+      if (done == Items) return true;
+      item->PrepareDrawing(fast);
+      ++done;
+    }
+  }
+  return false;
 }
 
 // ---- Scrolling ------------------------------------------------------------------------------------
