@@ -71,20 +71,8 @@ void TTW_Folders_Manager::BuildDestinationTree() {
 
   Folders.clear();
   if (!Browser) return;
-  const QList<TThumbEx*>& visible = Browser->VisibleItems();
-  std::vector<TLG_TreeItemFacts> facts;
-  facts.reserve(std::size_t(visible.size()));
-  for (const TThumbEx* item : visible) {
-    TLG_TreeItemFacts f;
-    if (item) {
-      f.FileDate = item->FileDate;
-      f.ExifFileDate = item->ExifFileDate;
-      f.Selected = item->Selected;
-      f.Checked = item->Checked;
-    }
-    facts.push_back(f);
-  }
-  BuildFolderTreeOf(Folders, facts, selection.Level, selection.UseFileDate, pick,
+  BuildFolderTreeOf(Folders, TLumigridShellProcessor::TreeFactsOf(Browser->VisibleItems()),
+                    selection.Level, selection.UseFileDate, pick,
                     Observer_.GetMinimumYear(), TLumigridShellProcessor::Today());
 }
 

@@ -115,10 +115,14 @@ void TLumigridShellProcessor::BuildFolderTree(TLG_Shell_Tree_Folders_NodeArray& 
                                               std::uint8_t Pick) const {
   Nodes.clear();
   if (!Browser) return;
-  const QList<TThumbEx*>& visible = Browser->VisibleItems();
+  BuildFolderTreeOf(Nodes, TreeFactsOf(Browser->VisibleItems()), Level, UseFileDate, Pick,
+                    MinimumYear, Today());
+}
+
+std::vector<TLG_TreeItemFacts> TLumigridShellProcessor::TreeFactsOf(const QList<TThumbEx*>& Items) {
   std::vector<TLG_TreeItemFacts> facts;
-  facts.reserve(std::size_t(visible.size()));
-  for (const TThumbEx* item : visible) {
+  facts.reserve(std::size_t(Items.size()));
+  for (const TThumbEx* item : Items) {
     TLG_TreeItemFacts f;
     if (item) {
       f.FileDate = item->FileDate;
@@ -128,5 +132,5 @@ void TLumigridShellProcessor::BuildFolderTree(TLG_Shell_Tree_Folders_NodeArray& 
     }
     facts.push_back(f);
   }
-  BuildFolderTreeOf(Nodes, facts, Level, UseFileDate, Pick, MinimumYear, Today());
+  return facts;
 }

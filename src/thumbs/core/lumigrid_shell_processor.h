@@ -74,6 +74,9 @@ class TLumigridShellProcessor {
 
   // The current local date at midnight.
   static TDateTime Today();
+  // What the grouping reads of each item (dates and flags), in the items' order; a null item
+  // gives empty facts.
+  static std::vector<TLG_TreeItemFacts> TreeFactsOf(const QList<TThumbEx*>& Items);
 
   // ---- File operations (lumigrid_file_ops.cpp), rotation and conversion
   // (lumigrid_rotation.cpp). Each chooses its files with CollectFiles, goes on past a failed
