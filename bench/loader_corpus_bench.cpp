@@ -11,6 +11,8 @@
 // The files are read once before timing, so they come from the page cache.
 #include <benchmark/benchmark.h>
 
+#include "common/bench_loader_host.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,51 +30,12 @@ namespace {
 
 constexpr int kScreen = 40;
 
-class CorpusGrid : public TThumbsLoaderHost {
+class CorpusGrid : public BenchLoaderHost {
  public:
-  explicit CorpusGrid(LumigridCache* Cache) : cache_(Cache) {
+  explicit CorpusGrid(LumigridCache* Cache) : BenchLoaderHost(Cache, kScreen) {
     template_.SetBuffer_ThumbSize(160);
     template_.SetThumbSize(160);
   }
-  ~CorpusGrid() override { qDeleteAll(all_); }
-
-  int LoaderSwitchInterval() const override { return 5000; }
-  void NamesSkipped(int) override {}
-  bool LoaderQueueEnabled() const override { return true; }
-  bool ReloadAllFolders() const override { return false; }
-  QStringList& BrowsedFolders() override { return browsed_; }
-  QString Filter() const override { return QStringLiteral("*.*"); }
-  bool IsListedExtension(const QString& Ext) const override {
-    return IsExtensionInTable(Ext, ReadableExtensions, int(ReadableExtensions.size()) - 1);
-  }
-  TLG_Browser_DrawThumbnailFunc CustomDrawerFor(const QString&) const override { return nullptr; }
-  const QList<TThumbEx*>& AllItems() const override { return all_; }
-  const QList<TThumbEx*>& VisibleItems() const override { return all_; }
-  int IndexOfItem(const TThumbEx* Item) const override {
-    return int(all_.indexOf(const_cast<TThumbEx*>(Item)));
-  }
-  int IndexOfVisibleItem(const TThumbEx* Item) const override { return IndexOfItem(Item); }
-  int FirstShownIndex() const override { return 0; }
-  int ShownItemCount() const override { return kScreen; }
-  void PrepareTemplate() override {}
-  TThumbEx* NewListItem(int Position) override {
-    auto* item = new TThumbEx;
-    item->Assign(template_);
-    if (Position < 0 || Position > all_.size()) Position = int(all_.size());
-    all_.insert(Position, item);
-    return item;
-  }
-  void RemoveListItemAt(int Index) override { delete all_.takeAt(Index); }
-  void LoaderSortAndFilter() override {}
-  void OnAddToQue_SetConditions(TThumbEx*, bool&) override {}
-  bool DBActive() const override { return cache_ != nullptr; }
-  std::unique_ptr<LumigridCacheSession> NewLoaderCacheSession() override {
-    return cache_ ? cache_->NewLoaderSession() : nullptr;
-  }
-  void DeleteCacheRecords(const QStringList& IDStrings) override {
-    if (cache_) cache_->DeleteCacheRecords(IDStrings);
-  }
-  void LoaderFinished(TThumbsLoader&) override {}
 
   // One whole load; the time until a screen of items was copied back goes to FirstScreenMs.
   void Load(const QString& Folder, bool Ahead) {
@@ -90,23 +53,7 @@ class CorpusGrid : public TThumbsLoaderHost {
     loader.WaitFor();
   }
   double FirstScreenMs = 0;
-
- private:
-  LumigridCache* cache_;
-  QList<TThumbEx*> all_;
-  QStringList browsed_;
-  TThumbEx template_;
 };
-
-std::unique_ptr<LumigridCache> OpenCache(const QString& Location) {
-  auto cache = std::make_unique<LumigridCache>();
-  cache->SetLoading(true);
-  cache->SetDBLocation(Location);
-  cache->SetDBTableName(QStringLiteral("LGthumbs2"));
-  cache->SetDBActive(true);
-  cache->Loaded();
-  return cache;
-}
 
 // The corpus folder of the environment variable, read once into the page cache; empty when unset.
 QString Corpus(const char* Variable, int& Count) {
@@ -132,7 +79,7 @@ void Cold(benchmark::State& state, const char* Variable) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir cacheDir;
-    auto cache = OpenCache(cacheDir.path());
+    auto cache = OpenBenchCache(cacheDir.path());
     auto grid = std::make_unique<CorpusGrid>(cache.get());
     state.ResumeTiming();
     grid->Load(folder, state.range(0) != 0);
@@ -159,7 +106,7 @@ void Warm(benchmark::State& state, const char* Variable) {
     return;
   }
   QTemporaryDir cacheDir;
-  auto cache = OpenCache(cacheDir.path());
+  auto cache = OpenBenchCache(cacheDir.path());
   CorpusGrid(cache.get()).Load(folder, true);  // fills the cache
   double firstScreen = 0;
   for (auto _ : state) {
