@@ -1,6 +1,8 @@
 #include "platform/autostart.h"
 
 #include <QDir>
+
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,6 +43,12 @@ QString entryValue(const QStringList& lines, const QString& key) {
 }
 
 fs::Result writeEntry(const QString& path, const QByteArray& content) {
+  // The entry is ours and lives in the user's folder: a symbolic link put in its place (to a
+  // system-wide entry, say) is not followed into another file.
+  if (QFileInfo(path).isSymLink()) {
+    return fs::Result::Failure(ELOOP, QStringLiteral("The autostart entry \"%1\" is a link and "
+                                                     "was left as it is").arg(path));
+  }
   const auto writer = [&content](QFile& temp) { return temp.write(content) == content.size(); };
   if (QFileInfo::exists(path)) return fs::ReplaceInPlace(path, writer);
   return fs::WriteNewFile(path, writer, content.size());

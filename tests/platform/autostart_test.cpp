@@ -59,6 +59,15 @@ TEST(Autostart, WrittenEnabledDisabledByHiddenAndReadBackAfterHandEdits) {
   EXPECT_TRUE(testfiles::ReadOrEmpty(path).contains("[Other]\nHidden=true\n"));
   testfiles::Write(path, "[Desktop Entry]\nExec=\n");
   EXPECT_FALSE(tw::AutostartEntryEnabled(path));  // an empty command counts as off
+
+  // A link in the entry's place is never written through.
+  const QString elsewhere = dir.path() + "/system-wide.desktop";
+  testfiles::Write(elsewhere, "[Desktop Entry]\nExec=/usr/bin/other\n");
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::link(elsewhere, path));
+  EXPECT_FALSE(tw::WriteAutostartEntry(path, {"/bin/w"}).ok());
+  EXPECT_FALSE(tw::DisableAutostartEntry(path).ok());
+  EXPECT_EQ(testfiles::ReadOrEmpty(elsewhere), "[Desktop Entry]\nExec=/usr/bin/other\n");
 }
 
 }  // namespace
