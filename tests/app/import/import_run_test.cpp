@@ -113,12 +113,16 @@ QStringList CheckEachPictureWholeSomewhere(const Places& P,
     const bool atSource = QFileInfo::exists(source);
     const bool there = QFileInfo::exists(target);
     EXPECT_TRUE(atSource || there) << name.toStdString() << " was lost";
-    if (atSource) EXPECT_EQ(ReadOrEmpty(source), bytes) << name.toStdString();
+    if (atSource) {
+      EXPECT_EQ(ReadOrEmpty(source), bytes) << name.toStdString();
+    }
     if (there) {
       EXPECT_EQ(ReadOrEmpty(target), bytes) << name.toStdString();
       atTarget << name;
     }
-    if (Move) EXPECT_FALSE(atSource && there) << name.toStdString() << " is at both places";
+    if (Move) {
+      EXPECT_FALSE(atSource && there) << name.toStdString() << " is at both places";
+    }
   }
   EXPECT_EQ(HiddenFilesUnder(P.dest), QStringList()) << "temporaries left behind";
   return atTarget;
@@ -386,14 +390,14 @@ TEST(ImportRun, EscInTheMiddleLeavesEveryPictureWholeAtOnePlace) {
     ImportRunFixture f(p.dest);
     f.observer.ImportMode = c.move ? 0 : 1;
     auto contents = AddFour(f, p);
-    // A third month, and a picture marked for a turn (a real JPEG of 16 x 8).
+    // A third month, with a picture marked for a turn (a real JPEG of 16 x 8).
     const auto more = AddPictures(f, p, {{"e.jpg", RunDay(2008, 7, 1)}});
     contents.insert(more.begin(), more.end());
-    JpegRecipe recipe = Sized(16, 8);
-    const QString turned = WriteJpeg(p.src + "/turn.jpg", recipe);
+    const fixtures::JpegRecipe recipe = fixtures::Sized(16, 8);
+    const QString turned = fixtures::WriteJpeg(p.src + "/turn.jpg", recipe);
     ++f.items.Count;
     TThumbEx* marked = f.grid.AddFileItem(turned);
-    marked->FileDate = RunDay(2008, 5, 20);
+    marked->FileDate = RunDay(2008, 7, 20);  // in the folder never reached
     f.grid.Mark(marked, rotClockwise);
 
     bool windowAbort = false;
@@ -479,7 +483,7 @@ TEST(ImportRun, NamesFollowTheConfirmedSettingsNotTheProcessorsLastFormats) {
   f.Run();
   const QStringList files = FilesUnder(p.dest);
   ASSERT_EQ(files.size(), 1);
-  EXPECT_TRUE(files[0].startsWith("Trip_2008-05/2008-05-03_12-00-00")) << files[0].toStdString();
+  EXPECT_TRUE(files[0].startsWith("Trip_2008-05/2008-05-03 12-00-00_Beach")) << files[0].toStdString();
   EXPECT_EQ(f.shell.FileRenameFormat, TLumigridShellProcessor().FileRenameFormat)
       << "the processor's own formats are put back";
 }
