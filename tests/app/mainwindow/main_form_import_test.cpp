@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,6 +23,7 @@
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
 #include "platform/datetime.h"
+#include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
 
@@ -214,6 +217,44 @@ TEST(MainFormImport, NothingChosenOrCancelledChangesNoFile) {
     EXPECT_TRUE(w.ui->Button_Undo->isEnabled());
     EXPECT_TRUE(t.f.Ui.explored.isEmpty());
   }
+}
+
+// Esc pressed while the first folder's pictures move: the run stops before the next folder,
+// every picture is whole at one place, the progress window is gone and the guard released.
+TEST(MainFormImport, EscDuringTheFirstFolderStopsBeforeTheNext) {
+  ImportWindow t;
+  TTW_MainForm& w = *t.f.Window;
+  TLumigridShellProcessor& shell = *w.Grid()->ShellProcessor();
+  auto report = shell.OnProgress;
+  int reports = 0;
+  shell.OnProgress = [&](TLumigridShellProcessor* Sender, int Percent) {
+    report(Sender, Percent);
+    if (++reports == 1) {
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(w.Grid(), &esc);
+    }
+  };
+  w.ui->Act_DoMove->trigger();
+  shell.OnProgress = report;
+
+  EXPECT_TRUE(w.Aborted);
+  int folders = 0;
+  for (const char* month : {"/Trip/2008/05", "/Trip/2008/06", "/Trip/2009/01"})
+    folders += QDir(t.dest + month).exists();
+  EXPECT_EQ(folders, 1) << "a folder after the abort was made";
+  int moved = 0;
+  for (const auto& [name, target] : kTargets) {
+    const bool atCard = QFile::exists(t.card.folder + '/' + name);
+    const bool atTarget = QFile::exists(t.dest + '/' + target);
+    EXPECT_NE(atCard, atTarget) << name.toStdString();
+    EXPECT_EQ(testfiles::Sha256Hex(atCard ? t.card.folder + '/' + name : t.dest + '/' + target),
+              t.card.hashes.at(name));
+    moved += atTarget;
+  }
+  EXPECT_EQ(moved, 1) << "Esc after the first picture";
+  EXPECT_EQ(w.UndoTargets.size(), moved);
+  EXPECT_FALSE(w.IsProgressVisible());
+  EXPECT_FALSE(w.JobGuard.Running());
 }
 
 TEST(MainFormImport, TheModePopupSetsTheMode) {
