@@ -450,6 +450,23 @@ TEST(ImportRun, APictureThatCouldOnlyBeCopiedIsNotRecordedAndIsReported) {
       "1 files were copied but could not be removed from where they were."));
 }
 
+// Moves to another device are copies until their sources go: those of one folder are synced
+// together, as copies are, not one file system sync per picture.
+TEST(ImportRun, MovesToAnotherDeviceAreSyncedTogether) {
+  Places p(false);
+  ImportRunFixture f(p.dest);
+  const auto contents = AddFour(f, p);
+  int syncs = 0;
+  tw::fs::ScopedFaultHook hook([&syncs](tw::fs::Operation op, const QString&) {
+    if (op == tw::fs::Operation::SyncFs) ++syncs;
+    return op == tw::fs::Operation::MoveRename ? EXDEV : 0;
+  });
+  f.Run();
+  EXPECT_EQ(CheckEachPictureWholeSomewhere(p, contents, true).size(), 4);
+  EXPECT_EQ(syncs, 2) << "one sync per folder";
+  ExpectRecorded(f.undo, p, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+}
+
 TEST(ImportRun, ARefusedDestinationTouchesNothing) {
   for (const char* dest : {"", "relative/dest"}) {
     SCOPED_TRACE(dest);
