@@ -26,13 +26,37 @@
 #include "thumbs/ui/lumigrid_print_processor.h"
 #include "ui_tw_mainform.h"
 
+namespace {
+
+// The messages of a file job wait for its end: while the guard holds the window's input, a
+// message box over it could not be clicked away.
+class TAfterJobPrompter final : public TW_UserPrompter {
+ public:
+  TAfterJobPrompter(TW_FileJobGuard& Guard, TW_UserPrompter& Target)
+      : guard_(Guard), target_(Target) {}
+  void Message(Kind kind, const QString& Text) override {
+    TW_UserPrompter& target = target_;
+    guard_.Defer([&target, kind, Text] { target.Message(kind, Text); });
+  }
+  Answer Question(const QString& Text, bool WithCancel) override {
+    return target_.Question(Text, WithCancel);
+  }
+
+ private:
+  TW_FileJobGuard& guard_;
+  TW_UserPrompter& target_;
+};
+
+}  // namespace
+
 void TTW_MainForm::SetUpImport() {
   // One persistent progress window: a report of 100 hides it, the next report shows it again.
   ProgressForm = new TFileJobProgress(this);
   ProgressForm->setParent(this, ProgressForm->windowFlags());
-  ProgressForm->OnAbort = [this] {
-    if (!FormKeyDown(Qt::Key_Escape)) AbortFileJob();
-  };
+  // While it shows, the progress window takes every key itself (the window's key handler sees
+  // none) and Esc comes here. Nothing modal may open from here: the window drops the mouse
+  // clicks such a box would need.
+  ProgressForm->OnAbort = [this] { AbortFileJob(); };
 
   PopupMenu_ImportMode = new QMenu(this);
   PopupMenu_ImportMode->setObjectName(QStringLiteral("PopupMenu_ImportMode"));
@@ -167,7 +191,8 @@ void TTW_MainForm::Act_DoImportExecute() {
     Aborted = false;
     Globals.FoldersManager.BuildDestinationTree();
     const TTW_ImportPlan plan = BuildImportPlan(o, Globals.FoldersManager.Folders);
-    TTW_ImportRun run(o, *grid.ShellProcessor(), UndoRecord, UiServices);
+    TAfterJobPrompter prompter(JobGuard, UiServices);
+    TTW_ImportRun run(o, *grid.ShellProcessor(), UndoRecord, prompter);
     run.ReportProgress = [this](int Percent) { ReportProgress(nullptr, Percent); };
     run.Aborted = [this] { return Aborted; };
     try {
@@ -198,8 +223,9 @@ void TTW_MainForm::UndoImport() {
   {
     TW_FileJobGuard::Scope job(JobGuard);
     Aborted = false;
+    TAfterJobPrompter prompter(JobGuard, UiServices);
     RunUndoImport(
-        UndoRecord, UiServices, [this](int Percent) { ReportProgress(nullptr, Percent); },
+        UndoRecord, prompter, [this](int Percent) { ReportProgress(nullptr, Percent); },
         [this] { return Aborted; });
     if (IsProgressVisible()) ShowProgress(100);
   }

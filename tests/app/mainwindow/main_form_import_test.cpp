@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
 #include <map>
 
 #include "app/dialogs/confirm_dialog.h"
@@ -23,6 +24,7 @@
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
 #include "platform/datetime.h"
+#include "platform/file_system.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
@@ -254,6 +256,28 @@ TEST(MainFormImport, EscDuringTheFirstFolderStopsBeforeTheNext) {
   EXPECT_EQ(moved, 1) << "Esc after the first picture";
   EXPECT_EQ(w.UndoTargets.size(), moved);
   EXPECT_FALSE(w.IsProgressVisible());
+  EXPECT_FALSE(w.JobGuard.Running());
+}
+
+// A destination that takes no file: nothing leaves the card, nothing is undoable, and the one
+// message says so once the job is over.
+TEST(MainFormImport, ADestinationThatRefusesEveryFileIsReportedOnce) {
+  ImportWindow t;
+  TTW_MainForm& w = *t.f.Window;
+  const QString dest = t.dest;
+  {
+    tw::fs::ScopedFaultHook hook([dest](tw::fs::Operation op, const QString& path) {
+      if (op == tw::fs::Operation::MoveRename) return EROFS;
+      return path.startsWith(dest) ? EROFS : 0;
+    });
+    w.ui->Act_DoMove->trigger();
+  }
+  t.ExpectAllOnTheCard();
+  EXPECT_EQ(FilesUnder(t.dest), QStringList());
+  ASSERT_EQ(t.f.Ui.messages.size(), 1);
+  EXPECT_TRUE(t.f.Ui.messages[0].startsWith("5 of 5 files could not be imported."))
+      << t.f.Ui.messages[0].toStdString();
+  EXPECT_FALSE(w.ui->Button_Undo->isEnabled());
   EXPECT_FALSE(w.JobGuard.Running());
 }
 
