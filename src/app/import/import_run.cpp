@@ -135,7 +135,9 @@ QString TTW_ImportRun::OutcomeMessage(const TTW_ImportRunResult& Result) {
   const int chosen = int(Result.Transfers.Entries().size());
   if (failed > 0)
     lines << QStringLiteral("%1 of %2 files could not be imported.").arg(failed).arg(chosen);
-  if (copiedOnly > 0)
+  if (copiedOnly == 1)
+    lines << QStringLiteral("1 file was copied but could not be removed from where it was.");
+  else if (copiedOnly > 1)
     lines << QStringLiteral("%1 files were copied but could not be removed from where they were.")
                  .arg(copiedOnly);
   if (Result.RefusedFolders > 0)

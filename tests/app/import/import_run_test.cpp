@@ -447,7 +447,7 @@ TEST(ImportRun, APictureThatCouldOnlyBeCopiedIsNotRecordedAndIsReported) {
   EXPECT_EQ(result.Imported(), 2);
   ASSERT_EQ(f.prompter.messages.size(), 1);
   EXPECT_TRUE(f.prompter.messages[0].startsWith(
-      "1 files were copied but could not be removed from where they were."));
+      "1 file was copied but could not be removed from where it was."));
 }
 
 // Moves to another device are copies until their sources go: those of one folder are synced
