@@ -192,6 +192,28 @@ TEST(MainFormImport, CopyKeepsTheCardAndLeavesNothingToUndo) {
   EXPECT_EQ(t.f.Ui.explored, QStringList({t.dest}));
 }
 
+TEST(MainFormImport, WithCheckBoxesOnlyTheCheckedPicturesMove) {
+  ImportWindow t;
+  TTW_MainForm& w = *t.f.Window;
+  t.f.Globals->Observer.ShowCheckBoxes = true;
+  w.Grid()->CheckAll(true);
+  TThumbEx* c = w.Grid()->FindVisibleItem(t.card.folder + "/c.jpg");
+  ASSERT_NE(c, nullptr);
+  c->SetChecked(false);
+  w.ui->Act_DoMove->trigger();
+  ASSERT_EQ(t.confirmations.size(), 1);
+  EXPECT_TRUE(t.confirmations[0].startsWith(" You will MOVE 4 (of 5) files\n\n2 folders"))
+      << t.confirmations[0].toStdString();
+  QStringList expected;
+  for (const auto& [name, target] : kTargets)
+    if (name != "c.jpg") expected << target;
+  expected.sort();
+  EXPECT_EQ(FilesUnder(t.dest), expected);
+  EXPECT_EQ(FilesUnder(t.card.folder), QStringList({"c.jpg"}));
+  EXPECT_EQ(testfiles::Sha256Hex(t.card.folder + "/c.jpg"), t.card.hashes.at("c.jpg"));
+  EXPECT_EQ(w.UndoTargets.size(), 4);
+}
+
 TEST(MainFormImport, NothingChosenOrCancelledChangesNoFile) {
   {
     SCOPED_TRACE("check boxes shown, nothing checked");
