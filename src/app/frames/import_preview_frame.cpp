@@ -1,0 +1,225 @@
+#include "app/frames/import_preview_frame.h"
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <vector>
+
+#include "app/import/import_preview_tree.h"
+#include "app/settings/settings_types.h"
+#include "ui_tw_importpreviewframe.h"
+
+namespace {
+
+// A stored limit of 0 means "no limit".
+int MaxLimit(int Stored) { return Stored > 0 ? Stored : QWIDGETSIZE_MAX; }
+int StoredMax(int Limit) { return Limit >= QWIDGETSIZE_MAX ? 0 : Limit; }
+
+}  // namespace
+
+TTw_ImportPreviewFrame::TTw_ImportPreviewFrame(QWidget* Parent)
+    : QWidget(Parent), ui(std::make_unique<Ui::TTw_ImportPreviewFrame>()) {
+  ui->setupUi(this);
+  ScreenSize = [this]() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+  };
+  // The tree is filled in its display order; the view never re-sorts it.
+  ui->TreeView1->setSortingEnabled(false);
+  ui->TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(ui->TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+  connect(ui->SpeedButton_CloseImportPreview, &QToolButton::clicked, this, [this] { CloseFrame(); });
+}
+
+TTw_ImportPreviewFrame::~TTw_ImportPreviewFrame() = default;
+
+QFrame* TTw_ImportPreviewFrame::Panel_Caption() const { return ui->Panel_Caption; }
+QLabel* TTw_ImportPreviewFrame::Label_Caption() const { return ui->Label_Caption; }
+QToolButton* TTw_ImportPreviewFrame::SpeedButton_CloseImportPreview() const {
+  return ui->SpeedButton_CloseImportPreview;
+}
+QTreeWidget* TTw_ImportPreviewFrame::TreeView1() const { return ui->TreeView1; }
+
+// ---- Hosting ---------------------------------------------------------------------------------
+
+QDockWidget* TTw_ImportPreviewFrame::PanelHost() const {
+  return qobject_cast<QDockWidget*>(host_.data());
+}
+
+bool TTw_ImportPreviewFrame::InPanel() const { return PanelHost() != nullptr; }
+bool TTw_ImportPreviewFrame::InWindow() const { return host_ && !PanelHost(); }
+
+void TTw_ImportPreviewFrame::ShowIn(QWidget* Host) {
+  if (!Host) return;
+  Shown = true;
+  host_ = Host;
+  if (QDockWidget* dock = PanelHost()) {
+    dock->setWidget(this);
+  } else if (QLayout* layout = Host->layout()) {
+    layout->addWidget(this);
+  } else {
+    setParent(Host);
+  }
+  setVisible(true);
+  ApplyLayout(true);
+  if (PanelHost())
+    Host->setVisible(true);
+  else
+    Host->show();
+  if (OnShow) OnShow(this);
+}
+
+void TTw_ImportPreviewFrame::CloseFrame() {
+  if (OnClose) OnClose(this);
+  if (InWindow())
+    host_->close();  // the window's close hides the frame and releases the window
+  else
+    HideFrame();
+}
+
+void TTw_ImportPreviewFrame::HideFrame() {
+  if (!Shown) return;
+  SaveLayout();
+  setVisible(false);
+  QDockWidget* dock = PanelHost();
+  if (dock) dock->setVisible(false);
+  // Out of the host before anything can release it: the frame lives for the whole run.
+  if (dock && dock->widget() == this) dock->setWidget(nullptr);
+  setParent(nullptr);
+  setVisible(false);
+  host_ = nullptr;
+  if (OnHide) OnHide(this);
+  Shown = false;
+}
+
+void TTw_ImportPreviewFrame::Detach() {
+  SaveLayout();
+  OnItemClick = nullptr;
+  OnShow = nullptr;
+  OnClose = nullptr;
+}
+
+// ---- Placement -------------------------------------------------------------------------------
+
+void TTw_ImportPreviewFrame::ApplyLayout(bool ApplyLimits) {
+  if (InWindow())
+    RestoreWindowLayout();
+  else if (InPanel())
+    RestorePanelLayout(ApplyLimits);
+  // The host's layout (or the dock) makes the frame fill it.
+}
+
+void TTw_ImportPreviewFrame::RestoreWindowLayout() {
+  ui->Panel_Caption->setVisible(false);  // the window has a title of its own
+  if (!Layout || !host_) return;
+  if (!TW_ShouldRestoreLayout(*Layout, ScreenSize())) return;
+  host_->resize(Layout->W, Layout->H);
+  host_->move(Layout->L, Layout->T);
+}
+
+void TTw_ImportPreviewFrame::SaveWindowLayout() {
+  if (!Layout || !host_) return;
+  TW_RecordLayout(*Layout, QRect(host_->pos(), host_->size()), ScreenSize());
+}
+
+void TTw_ImportPreviewFrame::RestorePanelLayout(bool ApplyLimits) {
+  ui->Panel_Caption->setVisible(true);
+  QDockWidget* dock = PanelHost();
+  if (!Layout || !dock) return;
+  dock->setMinimumSize(0, 0);
+  dock->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dock->resize(Layout->EquivFrame_W, Layout->EquivFrame_H);
+  dock->move(Layout->EquivFrame_LEFT, Layout->EquivFrame_TOP);
+  // The size the dock side keeps the panel at while it is docked.
+  dock->setProperty("DockedWidth", dock->width());
+  dock->setProperty("DockedHeight", dock->height());
+  if (ApplyLimits) {
+    dock->setMinimumSize(Layout->EquivFrame_MINW, Layout->EquivFrame_MINH);
+    dock->setMaximumSize(MaxLimit(Layout->EquivFrame_MAXW), MaxLimit(Layout->EquivFrame_MAXH));
+  }
+}
+
+void TTw_ImportPreviewFrame::SavePanelLayout() {
+  QDockWidget* dock = PanelHost();
+  if (!Layout || !dock) return;
+  Layout->EquivFrame_W = dock->width();
+  Layout->EquivFrame_H = dock->height();
+  Layout->EquivFrame_MINW = dock->minimumWidth();
+  Layout->EquivFrame_MAXW = StoredMax(dock->maximumWidth());
+  Layout->EquivFrame_MINH = dock->minimumHeight();
+  Layout->EquivFrame_MAXH = StoredMax(dock->maximumHeight());
+}
+
+void TTw_ImportPreviewFrame::SaveLayout() {
+  if (InWindow())
+    SaveWindowLayout();
+  else if (InPanel())
+    SavePanelLayout();
+}
+
+// ---- Content ---------------------------------------------------------------------------------
+
+void TTw_ImportPreviewFrame::SetCaption(const QString& Caption) {
+  ui->Label_Caption->setText(Caption);
+}
+
+void TTw_ImportPreviewFrame::ShowTree(const TTW_ImportPreviewTree& Tree) {
+  QTreeWidget* view = ui->TreeView1;
+  view->setUpdatesEnabled(false);
+  view->clear();
+  if (Tree.Nodes.empty()) {
+    view->setUpdatesEnabled(true);
+    return;
+  }
+  // The whole tree is assembled detached from the view and inserted at once: the view's model
+  // then announces one insertion instead of one per node.
+  std::vector<QTreeWidgetItem*> items(Tree.Nodes.size(), nullptr);
+  for (std::size_t n = 0; n < Tree.Nodes.size(); ++n) {
+    auto* item = new QTreeWidgetItem(QStringList{Tree.Nodes[n].Text});
+    if (Tree.Nodes[n].IsPicture()) item->setData(0, kFileNameRole, Tree.Nodes[n].FileName);
+    items[n] = item;
+  }
+  for (std::size_t n = 0; n < Tree.Nodes.size(); ++n) {
+    const std::vector<int>& children = Tree.Nodes[n].Children;
+    if (children.empty()) continue;
+    QList<QTreeWidgetItem*> list;
+    list.reserve(qsizetype(children.size()));
+    for (const int c : children) list.append(items[std::size_t(c)]);
+    items[n]->addChildren(list);
+  }
+  view->addTopLevelItem(items[TTW_ImportPreviewTree::kRoot]);
+  for (const int n : Tree.NodesToExpand()) items[std::size_t(n)]->setExpanded(true);
+  const int selected = Tree.InitialSelection();
+  if (selected >= 0) view->setCurrentItem(items[std::size_t(selected)]);
+  view->setUpdatesEnabled(true);
+}
+
+bool TTw_ImportPreviewFrame::SelectPictureNode(const QString& FileName) {
+  if (FileName.isEmpty()) return false;
+  QTreeWidget* view = ui->TreeView1;
+  for (QTreeWidgetItemIterator it(view); *it; ++it) {
+    if (NodeFileName(*it) != FileName) continue;
+    view->setCurrentItem(*it);
+    view->scrollToItem(*it);
+    view->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
+}
+
+QString TTw_ImportPreviewFrame::NodeFileName(const QTreeWidgetItem* Node) {
+  return Node ? Node->data(0, kFileNameRole).toString() : QString();
+}
+
+void TTw_ImportPreviewFrame::TreeView1Click() {
+  const QList<QTreeWidgetItem*> selected = ui->TreeView1->selectedItems();
+  if (selected.isEmpty()) return;
+  const QString fileName = NodeFileName(selected.front());
+  if (fileName.isEmpty() || !OnItemClick) return;
+  OnItemClick(ui->TreeView1, fileName);
+}
