@@ -3,6 +3,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -10,15 +11,14 @@
 
 #include <vector>
 
+#include "app/frames/import_preview_window.h"
 #include "app/import/import_preview_tree.h"
 #include "app/settings/settings_types.h"
 #include "ui_tw_importpreviewframe.h"
 
 namespace {
 
-// A stored limit of 0 means "no limit".
-int MaxLimit(int Stored) { return Stored > 0 ? Stored : QWIDGETSIZE_MAX; }
-int StoredMax(int Limit) { return Limit >= QWIDGETSIZE_MAX ? 0 : Limit; }
+constexpr QSize kDesignSize(320, 392);
 
 }  // namespace
 
@@ -47,15 +47,40 @@ QTreeWidget* TTw_ImportPreviewFrame::TreeView1() const { return ui->TreeView1; }
 
 // ---- Hosting ---------------------------------------------------------------------------------
 
+QString TTw_ImportPreviewFrame::FrameName() const {
+  return QStringLiteral("Tw_ImportPreviewFrame");
+}
+
+QSize TTw_ImportPreviewFrame::FrameSize() const { return kDesignSize; }
+
+QWidget* TTw_ImportPreviewFrame::CreateWindowHost(QWidget* Parent) {
+  return new TTW_ImportPreviewDLG_form(*this, Parent);
+}
+
 QDockWidget* TTw_ImportPreviewFrame::PanelHost() const {
   return qobject_cast<QDockWidget*>(host_.data());
 }
 
-bool TTw_ImportPreviewFrame::InPanel() const { return PanelHost() != nullptr; }
-bool TTw_ImportPreviewFrame::InWindow() const { return host_ && !PanelHost(); }
+bool TTw_ImportPreviewFrame::InPanel() const {
+  return TW_FrameHostKindOf(host_) == TW_FrameHostKind::Panel;
+}
+bool TTw_ImportPreviewFrame::InWindow() const {
+  return TW_FrameHostKindOf(host_) == TW_FrameHostKind::Window;
+}
+
+void TTw_ImportPreviewFrame::PutCaptionIntoFrame() {
+  QFrame* caption = ui->Panel_Caption;
+  if (caption->parentWidget() == this) return;
+  if (auto* dock = qobject_cast<QDockWidget*>(caption->parentWidget())) {
+    // The dock keeps an empty title bar of its own, as it had none before.
+    if (dock->titleBarWidget() == caption) dock->setTitleBarWidget(new QWidget(dock));
+  }
+  ui->Layout_Frame->insertWidget(0, caption);
+}
 
 void TTw_ImportPreviewFrame::ShowIn(QWidget* Host) {
   if (!Host) return;
+  if (Shown && host_ != Host) HideFrame();
   Shown = true;
   host_ = Host;
   if (QDockWidget* dock = PanelHost()) {
@@ -67,10 +92,10 @@ void TTw_ImportPreviewFrame::ShowIn(QWidget* Host) {
   }
   setVisible(true);
   ApplyLayout(true);
-  if (PanelHost())
-    Host->setVisible(true);
-  else
+  if (InWindow())
     Host->show();
+  else
+    Host->setVisible(true);
   if (OnShow) OnShow(this);
 }
 
@@ -86,10 +111,12 @@ void TTw_ImportPreviewFrame::HideFrame() {
   if (!Shown) return;
   SaveLayout();
   setVisible(false);
-  QDockWidget* dock = PanelHost();
-  if (dock) dock->setVisible(false);
+  if (QDockWidget* dock = PanelHost()) {
+    dock->setVisible(false);
+    PutCaptionIntoFrame();
+    if (dock->widget() == this) dock->setWidget(nullptr);
+  }
   // Out of the host before anything can release it: the frame lives for the whole run.
-  if (dock && dock->widget() == this) dock->setWidget(nullptr);
   setParent(nullptr);
   setVisible(false);
   host_ = nullptr;
@@ -102,6 +129,9 @@ void TTw_ImportPreviewFrame::Detach() {
   OnItemClick = nullptr;
   OnShow = nullptr;
   OnClose = nullptr;
+  // While docked the caption strip is the dock's title bar; it comes home before the dock can
+  // be destroyed with it.
+  PutCaptionIntoFrame();
 }
 
 // ---- Placement -------------------------------------------------------------------------------
@@ -115,44 +145,40 @@ void TTw_ImportPreviewFrame::ApplyLayout(bool ApplyLimits) {
 }
 
 void TTw_ImportPreviewFrame::RestoreWindowLayout() {
+  PutCaptionIntoFrame();
   ui->Panel_Caption->setVisible(false);  // the window has a title of its own
+  // A panel's client limits do not follow the frame into a window.
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   if (!Layout || !host_) return;
   if (!TW_ShouldRestoreLayout(*Layout, ScreenSize())) return;
+  // The window is sizeable: its size comes back with its place.
   host_->resize(Layout->W, Layout->H);
   host_->move(Layout->L, Layout->T);
 }
 
 void TTw_ImportPreviewFrame::SaveWindowLayout() {
   if (!Layout || !host_) return;
+  // Position and client size, as RestoreWindowLayout applies them.
   TW_RecordLayout(*Layout, QRect(host_->pos(), host_->size()), ScreenSize());
 }
 
 void TTw_ImportPreviewFrame::RestorePanelLayout(bool ApplyLimits) {
-  ui->Panel_Caption->setVisible(true);
   QDockWidget* dock = PanelHost();
-  if (!Layout || !dock) return;
-  dock->setMinimumSize(0, 0);
-  dock->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  dock->resize(Layout->EquivFrame_W, Layout->EquivFrame_H);
-  dock->move(Layout->EquivFrame_LEFT, Layout->EquivFrame_TOP);
-  // The size the dock side keeps the panel at while it is docked.
-  dock->setProperty("DockedWidth", dock->width());
-  dock->setProperty("DockedHeight", dock->height());
-  if (ApplyLimits) {
-    dock->setMinimumSize(Layout->EquivFrame_MINW, Layout->EquivFrame_MINH);
-    dock->setMaximumSize(MaxLimit(Layout->EquivFrame_MAXW), MaxLimit(Layout->EquivFrame_MAXH));
+  if (dock) {
+    // The strip is the dock's drag handle and carries the close button.
+    dock->setTitleBarWidget(ui->Panel_Caption);
   }
+  ui->Panel_Caption->setVisible(true);
+  if (!Layout || !dock) return;
+  // No least size: the panel takes the saved size as it stands.
+  TW_RestorePanelLayout(*dock, QSize(0, 0), *Layout, ApplyLimits);
 }
 
 void TTw_ImportPreviewFrame::SavePanelLayout() {
   QDockWidget* dock = PanelHost();
   if (!Layout || !dock) return;
-  Layout->EquivFrame_W = dock->width();
-  Layout->EquivFrame_H = dock->height();
-  Layout->EquivFrame_MINW = dock->minimumWidth();
-  Layout->EquivFrame_MAXW = StoredMax(dock->maximumWidth());
-  Layout->EquivFrame_MINH = dock->minimumHeight();
-  Layout->EquivFrame_MAXH = StoredMax(dock->maximumHeight());
+  TW_SavePanelLayout(*dock, *Layout);
 }
 
 void TTw_ImportPreviewFrame::SaveLayout() {

@@ -8,15 +8,21 @@
 // item: the grid may drop its items while the old tree is still shown, and a click on such a
 // node must not reach a freed item. The main window goes to the picture by name instead.
 //
-// Hosting: ShowIn puts the frame into a host (a QDockWidget is a panel host, any other widget a
-// window host), HideFrame takes it out again, CloseFrame is the close button. The frame is
-// created once and lives for the whole run; hosts come and go around it.
+// Hosting follows the side frames' protocol (frames/frame_hosting.h): ShowIn puts the frame into
+// a host (a QDockWidget is a panel host, whose title bar the caption strip becomes; any other
+// top-level widget a window host), HideFrame takes it out again, CloseFrame is the close button.
+// Unlike the options frame it neither registers in the open-forms list nor touches the
+// settings, and its panel is not kept at least as large as the frame. The frame is created once
+// and lives for the whole run; a host must give it back (HideFrame, or unparenting it) before
+// the host is destroyed, as its own window does.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+#include "app/frames/frame_hosting.h"
 
 class QDockWidget;
 class QFrame;
@@ -30,7 +36,7 @@ namespace Ui {
 class TTw_ImportPreviewFrame;
 }
 
-class TTw_ImportPreviewFrame : public QWidget {
+class TTw_ImportPreviewFrame : public QWidget, public TW_HostedFrame {
  public:
   // The full file name a picture node carries (Qt::UserRole of column 0).
   static constexpr int kFileNameRole = Qt::UserRole;
@@ -43,35 +49,36 @@ class TTw_ImportPreviewFrame : public QWidget {
   QToolButton* SpeedButton_CloseImportPreview() const;
   QTreeWidget* TreeView1() const;
 
-  bool Shown = false;  // the frame is placed in a host
   // Where the frame's placement is kept (the settings' import preview layout; not owned). The
   // layout operations do nothing while it is null.
   TTW_FormLayout* Layout = nullptr;
   // A picture node was clicked: Sender is the tree view, FileName the picture's full name.
   std::function<void(QTreeWidget* Sender, const QString& FileName)> OnItemClick;
-  std::function<void(TTw_ImportPreviewFrame* Sender)> OnHide;
-  std::function<void(TTw_ImportPreviewFrame* Sender)> OnClose;
-  std::function<void(TTw_ImportPreviewFrame* Sender)> OnShow;
 
-  // ---- Hosting
+  // ---- Hosting (TW_HostedFrame; Shown, OnShow, OnHide and OnClose come from there)
+  QWidget* FrameWidget() override { return this; }
+  QString FrameName() const override;  // "Tw_ImportPreviewFrame"
+  QSize FrameSize() const override;    // the design size, 320 x 392
+  QWidget* Host() const override { return host_; }
+  // A new TTW_ImportPreviewDLG_form, not shown.
+  QWidget* CreateWindowHost(QWidget* Parent) override;
   // Nothing without a host. Shown; into the host; visible; the layout applied with its limits;
   // a window host is shown, a panel host made visible; OnShow. The settings are not touched.
-  void ShowIn(QWidget* Host);
+  void ShowIn(QWidget* Host) override;
   // OnClose; a window host is closed (its close hides the frame and releases the window),
   // otherwise HideFrame. The close button calls it.
-  void CloseFrame();
+  void CloseFrame() override;
   // Nothing unless Shown. The layout saved; the frame hidden, a panel host too; out of its
   // host; OnHide; not Shown.
-  void HideFrame();
-  // Before the program ends: the layout saved and the events cleared.
-  void Detach();
-  // The host the frame sits in; null when it is not placed.
-  QWidget* Host() const { return host_; }
+  void HideFrame() override;
+  // At the main window's close: the layout saved, OnItemClick, OnShow and OnClose cleared, the
+  // caption strip back in the frame. The host and Shown stay as they are.
+  void Detach() override;
   bool InPanel() const;   // the host is a dock panel
   bool InWindow() const;  // the host is a window of its own
 
   // ---- Placement (see TTW_FormLayout)
-  void ApplyLayout(bool ApplyLimits);
+  void ApplyLayout(bool ApplyLimits) override;
   // Window host: the caption strip hidden (the window has its own title); the saved bounds
   // restored when the screen is at least as wide as when saved and at least as tall as the
   // saved window.
@@ -81,7 +88,7 @@ class TTw_ImportPreviewFrame : public QWidget {
   // the docked values, then (ApplyLimits) the saved limits, 0 meaning none.
   void RestorePanelLayout(bool ApplyLimits);
   void SavePanelLayout();
-  void SaveLayout();  // by the host's kind
+  void SaveLayout() override;  // by the host's kind
 
   // ---- Content
   void SetCaption(const QString& Caption);
@@ -104,4 +111,5 @@ class TTw_ImportPreviewFrame : public QWidget {
   std::unique_ptr<Ui::TTw_ImportPreviewFrame> ui;
   QPointer<QWidget> host_;
   QDockWidget* PanelHost() const;
+  void PutCaptionIntoFrame();
 };

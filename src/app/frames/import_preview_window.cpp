@@ -24,15 +24,12 @@ TTW_ImportPreviewDLG_form::TTW_ImportPreviewDLG_form(TTw_ImportPreviewFrame& Fra
 
 TTW_ImportPreviewDLG_form::~TTW_ImportPreviewDLG_form() {
   // However the window goes, it never takes the program's frame with it.
-  ReleaseFrame();
-}
-
-void TTW_ImportPreviewDLG_form::ReleaseFrame() {
-  if (frame_.Host() == this) frame_.HideFrame();
   if (frame_.parentWidget() == this) frame_.setParent(nullptr);
 }
 
 void TTW_ImportPreviewDLG_form::closeEvent(QCloseEvent* Event) {
-  ReleaseFrame();
+  // Only while the frame is still inside: at exit it has been taken out already, and the
+  // setting that shows it must survive for the next start.
+  if (frame_.parentWidget() == this) frame_.HideFrame();
   Event->accept();  // WA_DeleteOnClose releases the window
 }

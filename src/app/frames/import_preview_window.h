@@ -18,5 +18,4 @@ class TTW_ImportPreviewDLG_form : public QWidget {
 
  private:
   TTw_ImportPreviewFrame& frame_;
-  void ReleaseFrame();
 };

@@ -115,9 +115,13 @@ struct HostingFixture {
   HostingFixture() {
     frame.Layout = &layout;
     frame.ScreenSize = [] { return QSize(1920, 1200); };
-    frame.OnShow = [this](TTw_ImportPreviewFrame*) { events << "show"; };
-    frame.OnHide = [this](TTw_ImportPreviewFrame*) { events << "hide"; };
-    frame.OnClose = [this](TTw_ImportPreviewFrame*) { events << "close"; };
+    frame.OnShow = [this](TW_HostedFrame* sender) { Record(sender, "show"); };
+    frame.OnHide = [this](TW_HostedFrame* sender) { Record(sender, "hide"); };
+    frame.OnClose = [this](TW_HostedFrame* sender) { Record(sender, "close"); };
+  }
+  void Record(TW_HostedFrame* sender, const QString& event) {
+    EXPECT_EQ(sender, &frame);
+    events << event;
   }
 };
 
@@ -141,19 +145,22 @@ TEST(ImportPreviewFrame, PanelHostRoundTrip) {
   EXPECT_EQ(dock.widget(), &f.frame);
   EXPECT_TRUE(dock.isVisible());
   EXPECT_TRUE(f.frame.isVisible());
+  // The caption strip is the dock's title bar, so dragging it moves the panel.
+  EXPECT_EQ(dock.titleBarWidget(), f.frame.Panel_Caption());
   EXPECT_TRUE(f.frame.Panel_Caption()->isVisible());
-  EXPECT_EQ(dock.minimumHeight(), 60);
-  EXPECT_EQ(dock.maximumHeight(), 400);
-  EXPECT_EQ(dock.maximumWidth(), QWIDGETSIZE_MAX);  // 0 stored: no limit
+  EXPECT_EQ(f.frame.minimumHeight(), 60);
+  EXPECT_EQ(f.frame.maximumHeight(), 400);
+  EXPECT_EQ(f.frame.maximumWidth(), QWIDGETSIZE_MAX);  // 0 stored: no limit
   EXPECT_EQ(f.events, QStringList{"show"});
 
-  dock.setMaximumHeight(300);
+  f.frame.setMaximumHeight(300);
   f.frame.CloseFrame();  // the close button of a panel hides the frame
   EXPECT_FALSE(f.frame.Shown);
   EXPECT_EQ(f.frame.Host(), nullptr);
   EXPECT_EQ(f.frame.parentWidget(), nullptr);
   EXPECT_EQ(dock.widget(), nullptr);
   EXPECT_FALSE(dock.isVisible());
+  EXPECT_EQ(f.frame.Panel_Caption()->parentWidget(), &f.frame);
   EXPECT_EQ(f.layout.EquivFrame_MAXH, 300);
   EXPECT_EQ(f.layout.EquivFrame_MAXW, 0);
   EXPECT_EQ(f.events, (QStringList{"show", "close", "hide"}));
@@ -211,12 +218,16 @@ TEST(ImportPreviewFrame, ClosingTheWindowSavesItsBoundsAndKeepsTheFrame) {
   EXPECT_EQ(f.layout.SW, 1920);
   EXPECT_EQ(f.events, (QStringList{"show", "close", "hide"}));
 
-  // A window destroyed without being closed does not take the frame with it either.
-  auto* other = new TTW_ImportPreviewDLG_form(f.frame);
+  // A window destroyed without being closed (the program ends) does not take the frame with
+  // it, and does not hide it: the frame is shown again at the next start.
+  QWidget* other = f.frame.CreateWindowHost(nullptr);
   f.frame.ShowIn(other);
+  f.frame.Detach();
   delete other;
-  EXPECT_FALSE(f.frame.Shown);
+  EXPECT_TRUE(f.frame.Shown);
   EXPECT_EQ(f.frame.parentWidget(), nullptr);
+  EXPECT_EQ(f.frame.Host(), nullptr);
+  EXPECT_EQ(f.events.size(), 4);  // one more show, no hide
   f.frame.ShowTree(SampleTree());  // still usable
 }
 
@@ -227,6 +238,7 @@ TEST(ImportPreviewFrame, DetachSavesTheLayoutAndDropsTheEvents) {
   dock.resize(222, 111);
   f.frame.OnItemClick = [](QTreeWidget*, const QString&) {};
   f.frame.Detach();
+  EXPECT_EQ(f.frame.Panel_Caption()->parentWidget(), &f.frame);
   EXPECT_EQ(f.layout.EquivFrame_W, 222);
   EXPECT_EQ(f.layout.EquivFrame_H, 111);
   EXPECT_FALSE(f.frame.OnItemClick);
