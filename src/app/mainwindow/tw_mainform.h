@@ -40,6 +40,8 @@ class TTW_Observer;
 class TTW_Observer_Scheduler;
 class TW_UiServices;
 class TTW_ImportItems;
+class TTw_ImportPreviewFrame;
+class QTreeWidget;
 
 namespace Ui {
 class TTW_MainForm;
@@ -157,8 +159,21 @@ class TTW_MainForm : public QMainWindow {
   void SetUpOptionsFrame();
 
   // ======== Import preview frame (tw_mainform_ipreview.cpp) ========
+  // Makes the preview frame (ImportPreviewFrame; hidden, no host yet; deleted with the window)
+  // and hooks its node clicks.
   void SetUpImportPreview();
+  // The frame made by SetUpImportPreview; null before.
+  TTw_ImportPreviewFrame* PreviewFrame() const;
+  // After a settings change: BuildImportPreviewTree while the settings show the preview.
   void RefreshImportPreview();
+  // The destination tree of the planned import into the frame: nothing while thumbnails load
+  // (the end of loading announces a change, which rebuilds); progress once per folder node.
+  void BuildImportPreviewTree();
+  // A picture node was clicked: the grid goes to that file and selects it (nothing when the
+  // grid no longer shows it).
+  void PreviewNodeChosen(QTreeWidget* Sender, const QString& FileName);
+  // A thumbnail was clicked (visible index): its node is selected in the preview while the
+  // settings show the preview; the tree takes the focus, which the click handler gives back.
   void SyncPreviewSelection(int VisibleIdx);
 
   // ======== Side panels (tw_mainform_docks.cpp) ========
