@@ -76,6 +76,18 @@ struct Preview {
   }
 };
 
+// The part the import confirmation pays as well: the destination nodes alone.
+void BM_BuildDestinationTreeOnly(benchmark::State& state) {
+  Preview p(int(state.range(0)));
+  for (auto _ : state) {
+    p.manager.BuildDestinationTree();
+    benchmark::DoNotOptimize(p.manager.Folders.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["folders"] = double(p.manager.Folders.size());
+}
+BENCHMARK(BM_BuildDestinationTreeOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 void BM_BuildImportPreviewTree(benchmark::State& state) {
   Preview p(int(state.range(0)));
   int nodes = 0;
