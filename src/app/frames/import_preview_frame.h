@@ -13,8 +13,9 @@
 // top-level widget a window host), HideFrame takes it out again, CloseFrame is the close button.
 // Unlike the options frame it neither registers in the open-forms list nor touches the
 // settings, and its panel is not kept at least as large as the frame. The frame is created once
-// and lives for the whole run; a host must give it back (HideFrame, or unparenting it) before
-// the host is destroyed, as its own window does.
+// and lives for the whole run; a host must give it back before the host is destroyed: a dock
+// through HideFrame or Detach (which also take the caption strip back from the dock's title
+// bar), its own window by unparenting it, as that window does itself.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
