@@ -15,7 +15,6 @@
 #include "app/settings/registry.h"
 #include "platform/datetime.h"
 #include "thumbs/core/lumigrid_item_lists.h"
-#include "thumbs/core/lumigrid_shell_processor.h"
 
 namespace {
 
@@ -34,7 +33,6 @@ struct Preview {
   TLumigridItemLists lists;
   TTW_ItemListsImportItems items{lists};
   TTW_Folders_Manager manager{observer};
-  TLumigridShellProcessor shell;
 
   explicit Preview(int count) {
     observer.NotifyEnabled = false;
@@ -53,8 +51,6 @@ struct Preview {
     file.SepMain = "_";
     file.UseExif = true;
     observer.SetFileFormat(file);
-    shell.SetFolderRenameFormat(observer.GetFolderFormat());
-    shell.SetFileRenameFormat(observer.GetFileFormat());
     manager.Browser = &items;
     // Three years: 10,000 pictures about 2.6 hours apart.
     const TDateTime first = tw::EncodeDateTime(2019, 1, 1, 9);
@@ -71,7 +67,7 @@ struct Preview {
 
   TTW_ImportPreviewTree Build() {
     manager.BuildDestinationTree();
-    return BuildImportPreviewTreeOf(observer, shell, manager.Folders, lists.VisibleItems(),
+    return BuildImportPreviewTreeOf(observer, manager.Folders, lists.VisibleItems(),
                                     [](int) {});
   }
 };

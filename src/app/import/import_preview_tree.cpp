@@ -1,5 +1,8 @@
 #include "app/import/import_preview_tree.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 #include "app/engine/engine.h"
@@ -8,7 +11,7 @@
 #include "platform/path_parts.h"
 #include "platform/rounding.h"
 #include "platform/safe_name.h"
-#include "thumbs/core/lumigrid_shell_processor.h"
+#include "thumbs/core/shell_rename_formats.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/name_building.h"
 #include "thumbs/core/thumb.h"
@@ -147,18 +150,53 @@ int FolderParentOf(TTW_ImportPreviewTree& Tree, bool Divide, const QString& Fold
   return parent;
 }
 
+// The run never replaces a file: a name that an earlier picture of the same import took in the
+// same folder gets "_1", "_2", ... before its extension, as UniqueFileName gives it. Pictures
+// that share a second (bursts) would otherwise show under one name. Folders are told apart by
+// their path, since two undivided nodes of one name are one folder on disk. Files already in
+// the destination are not looked at: the preview does not read the disk.
+class TakenNames {
+ public:
+  explicit TakenNames(const TTW_ImportPreviewTree& Tree) : tree_(Tree) {}
+
+  QString Claim(int Folder, const QString& Name) {
+    auto key = keys_.constFind(Folder);
+    if (key == keys_.constEnd()) key = keys_.insert(Folder, tree_.PathOf(Folder));
+    QSet<QString>& taken = names_[key.value()];
+    QString candidate = Name;
+    if (taken.contains(candidate)) {
+      const qsizetype dot = tw::ExtensionDot(Name);
+      const QString stem = dot < 0 ? Name : Name.left(dot);
+      const QString ext = dot < 0 ? QString() : Name.mid(dot);
+      for (int n = 1; taken.contains(candidate); ++n)
+        candidate = stem + u'_' + QString::number(n) + ext;
+    }
+    taken.insert(candidate);
+    return candidate;
+  }
+
+ private:
+  const TTW_ImportPreviewTree& tree_;
+  QHash<int, QString> keys_;
+  QHash<QString, QSet<QString>> names_;
+};
+
 }  // namespace
 
 TTW_ImportPreviewTree BuildImportPreviewTreeOf(const TTW_Observer& Observer,
-                                               const TLumigridShellProcessor& Shell,
                                                const TLG_Shell_Tree_Folders_NodeArray& Folders,
                                                const QList<TThumbEx*>& Visible,
                                                const std::function<void(int Percent)>& Progress) {
   TTW_ImportPreviewTree tree;
   tree.AddNode(-1, Observer.DestPath);
 
+  // The run names with these very values, taken from the settings when it starts.
+  const TLG_Shell_FolderRenameFormat folderFormat = ResolveFolderFormat(Observer.GetFolderFormat());
+  const TLG_Shell_FileRenameFormat fileFormat = ResolveFileFormat(Observer.GetFileFormat());
+  const int minimumYear = Observer.GetMinimumYear();
   const bool divide = Observer.GetDivideTree();
   const bool typeFolders = Observer.GetFolderFormat().AddFileTypeFolder;
+  TakenNames taken(tree);
   const int n = int(Folders.size());
   for (int i = 0; i < n; ++i) {
     const TLG_Shell_Tree_Folder_Node& node = Folders[std::size_t(i)];
@@ -166,7 +204,7 @@ TTW_ImportPreviewTree BuildImportPreviewTreeOf(const TTW_Observer& Observer,
     QStringList parts;
     // The run refuses a folder its naming refuses; so does the preview.
     if (node.FileCount > 0 &&
-        BuildFolderName(Shell.FolderRenameFormat, node.Date, QString(), folderName, parts)) {
+        BuildFolderName(folderFormat, node.Date, QString(), folderName, parts)) {
       const int folderParent = FolderParentOf(tree, divide, folderName, parts);
       const int files = std::min(node.FileCount, int(node.Files.size()));
       for (int j = 0; j < files; ++j) {
@@ -180,8 +218,7 @@ TTW_ImportPreviewTree BuildImportPreviewTreeOf(const TTW_Observer& Observer,
         facts.FileDate = item->FileDate;
         facts.ExifFileDate = item->ExifFileDate;
         facts.Index = j;
-        const QString target = BuildTargetFileName(Shell.FileRenameFormat, facts, QString(),
-                                                   Shell.MinimumYear, false);
+        const QString target = BuildTargetFileName(fileFormat, facts, QString(), minimumYear, false);
         if (target.isEmpty()) continue;
         int parent = folderParent;
         if (typeFolders) {
@@ -192,7 +229,7 @@ TTW_ImportPreviewTree BuildImportPreviewTreeOf(const TTW_Observer& Observer,
             if (parent < 0) parent = tree.AddNode(folderParent, EnsureTrailingBackslash(typeName));
           }
         }
-        tree.AddNode(parent, tw::FileNamePart(target), item->FileName_Full);
+        tree.AddNode(parent, taken.Claim(parent, tw::FileNamePart(target)), item->FileName_Full);
       }
     }
     if (Progress) Progress(PreviewProgressPercent(i, n));

@@ -5,8 +5,8 @@
 // each picture under the name the current file format gives it.
 //
 // It is built from the same nodes (TTW_Folders_Manager::BuildDestinationTree), the same naming
-// functions and the same per-folder serial numbering as the run itself, so what it shows is what
-// the run would write. Picture nodes keep the picture's file name, never a pointer to the grid's
+// functions, formats and minimum year, and the same per-folder serial numbering as the run
+// itself, so what it shows is what the run would write. Picture nodes keep the picture's file name, never a pointer to the grid's
 // item: the grid may drop its items (a new browse) while the preview still shows old nodes, and
 // a click on such a node then finds nothing instead of reaching a freed item.
 //
@@ -22,7 +22,6 @@
 
 class TThumbEx;
 class TTW_Observer;
-class TLumigridShellProcessor;
 
 struct TTW_PreviewNode {
   // The root: the destination path. A folder: its name followed by "/". A picture: its new file
@@ -83,16 +82,16 @@ int PreviewProgressPercent(int I, int N);
 QString ImportPreviewCaption(const TTW_Observer& Observer);
 
 // The preview of Folders (BuildDestinationTree's nodes for the same settings) over the grid's
-// visible items. Names come from Shell's current formats and minimum year, as the run's do
-// (the main window keeps them equal to the settings); the destination, the divide-tree flag and
-// the type folders from Observer. For each folder node with pictures: its folder nodes (shared
-// leading parts merged when the tree is divided, one node per folder otherwise, none for an
-// empty name), an optional type-folder node, and a picture node per file whose recorded visible
-// index still names an item, numbered from 1 in every folder. A picture whose name the naming
-// refuses is left out, as the run would refuse it. Progress, when set, is called once per
-// folder node (with pictures or not) with PreviewProgressPercent. The result is sorted.
+// visible items. Everything comes from Observer, as the run takes it when it starts: the naming
+// formats (resolved) and minimum year, the destination, the divide-tree flag and the type
+// folders. For each folder node with pictures: its folder nodes (shared leading parts merged
+// when the tree is divided, one node per folder otherwise, none for an empty name), an optional
+// type-folder node, and a picture node per file whose recorded visible index still names an
+// item, numbered from 1 in every folder, and named apart ("_1", "_2") from the pictures before
+// it in the same folder as the run names them. A folder or picture whose name the naming refuses is
+// left out, as the run refuses it. Progress, when set, is called once per folder node (with
+// pictures or not) with PreviewProgressPercent. The result is sorted.
 TTW_ImportPreviewTree BuildImportPreviewTreeOf(const TTW_Observer& Observer,
-                                               const TLumigridShellProcessor& Shell,
                                                const TLG_Shell_Tree_Folders_NodeArray& Folders,
                                                const QList<TThumbEx*>& Visible,
                                                const std::function<void(int Percent)>& Progress);

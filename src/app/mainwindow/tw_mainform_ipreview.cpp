@@ -55,7 +55,7 @@ void TTW_MainForm::BuildImportPreviewTree() {
   TTW_Folders_Manager& manager = Globals.FoldersManager;
   manager.BuildDestinationTree();
   const TTW_ImportPreviewTree tree = BuildImportPreviewTreeOf(
-      o, *Grid()->ShellProcessor(), manager.Folders, Grid()->VisibleItems(),
+      o, manager.Folders, Grid()->VisibleItems(),
       [this, frame](int Percent) { ReportProgress(frame, Percent); });
   frame->ShowTree(tree);
 }

@@ -21,7 +21,8 @@
 namespace {
 
 std::string Text(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
-std::string Text(const std::set<QString>& paths) {
+template <typename Paths>
+std::string Text(const Paths& paths) {
   QStringList lines(paths.begin(), paths.end());
   return Text(lines);
 }
@@ -50,7 +51,7 @@ std::string Lines(std::initializer_list<const char*> texts) {
   return Text(lines);
 }
 
-// The main window keeps the grid's current formats equal to the settings; so does this.
+// The run sets the grid's shell processor from the settings when it starts; so does this.
 void Follow(TLumigridShellProcessor& shell, const TTW_Observer& observer) {
   shell.SetFolderRenameFormat(observer.GetFolderFormat());
   shell.SetFileRenameFormat(observer.GetFileFormat());
@@ -58,7 +59,6 @@ void Follow(TLumigridShellProcessor& shell, const TTW_Observer& observer) {
 }
 
 struct PreviewFixture : ImportPlanningFixture {
-  TLumigridShellProcessor shell;
   std::vector<int> progress;
 
   PreviewFixture() {
@@ -67,10 +67,9 @@ struct PreviewFixture : ImportPlanningFixture {
   }
 
   TTW_ImportPreviewTree Build() {
-    Follow(shell, observer);
     manager.BuildDestinationTree();
     progress.clear();
-    return BuildImportPreviewTreeOf(observer, shell, manager.Folders, lists.VisibleItems(),
+    return BuildImportPreviewTreeOf(observer, manager.Folders, lists.VisibleItems(),
                                     [this](int p) { progress.push_back(p); });
   }
 
@@ -173,6 +172,35 @@ TEST(ImportPreviewTree, SerialsRestartInEveryFolderAndSortNaturally) {
                           "  Desc_9.jpg", "  Desc_10.jpg", "06/", "  Desc_1.jpg"}));
 }
 
+TEST(ImportPreviewTree, PicturesNamedAlikeInOneFolderAreNamedApartAsTheRunNamesThem) {
+  {
+    SCOPED_TRACE("a burst: three pictures of one second under date names");
+    PreviewFixture f;
+    f.observer.SetDivideTree(false);
+    f.SetFolderStyle(1, QStringLiteral("YYYY"), false, 8, QString());
+    f.SetFileStyle(1, QString());
+    TLG_Shell_FileRenameFormat file = f.observer.GetFileFormat();
+    file.DateFormat = QStringLiteral("YYYYMMDD");
+    file.TimeFormat = QString();
+    file.UseExif = false;
+    f.observer.SetFileFormat(file);
+    for (int i = 0; i < 3; ++i) f.Add(Day(2009, 5, 5), tw::kNoDate, true, false);
+    f.Add(Day(2009, 5, 5), tw::kNoDate, true, false, QStringLiteral("/in/x.png"));
+    EXPECT_EQ(Dump(f.Build()), Lines({"2009/", "  20090505.jpg", "  20090505.png",
+                                      "  20090505_1.jpg", "  20090505_2.jpg"}));
+  }
+  {
+    SCOPED_TRACE("serials of two day nodes that are one year folder on disk");
+    PreviewFixture f;
+    f.observer.SetDivideTree(false);
+    f.SetFolderStyle(1, QStringLiteral("YYYY"), false, 8, QString());
+    f.SetFileStyle(3, QStringLiteral("Desc"));
+    f.Add(Day(2009, 5, 5), tw::kNoDate, true, false);
+    f.Add(Day(2009, 6, 5), tw::kNoDate, true, false);
+    EXPECT_EQ(Dump(f.Build()), Lines({"2009/", "  Desc_1.jpg", "2009/", "  Desc_1_1.jpg"}));
+  }
+}
+
 TEST(ImportPreviewTree, ProgressOncePerFolderNodeTiesToEven) {
   // Eight days; with check boxes shown the unchecked picture's day still counts as a node.
   PreviewFixture f;
@@ -228,7 +256,7 @@ TEST(ImportPreviewTree, FileWhoseIndexNoLongerNamesAVisibleItemIsLeftOut) {
   f.Build();
   f.manager.Folders[0].Files[1].Index = 99;
   const TTW_ImportPreviewTree tree = BuildImportPreviewTreeOf(
-      f.observer, f.shell, f.manager.Folders, f.lists.VisibleItems(), {});
+      f.observer, f.manager.Folders, f.lists.VisibleItems(), {});
   EXPECT_EQ(Dump(tree), Lines({"2009/", "  Trip/", "    a.jpg"}));
 }
 
@@ -280,12 +308,14 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
     bool typeFolders;
     std::uint8_t fileStyle;  // 0 subject | date-time, 2 name kept, 3 serial
     bool checkBoxes;
+    int minimumYear = 1970;  // EXIF dates before it name nothing
   };
   const Case cases[] = {
       {"divided by EXIF day, date-time names", 0, "YYYY?MM?DD", 15, true, false, 0, false},
       {"joined by file month, serials, type folders", 1, "YYYY?MM", 7, false, true, 3, true},
       {"one subject folder, serials", 2, "YYYY", 0, true, false, 3, true},
       {"divided by year, names kept, type folders", 1, "YYYY", 4, true, true, 2, false},
+      {"EXIF dates of 2007 too early to count", 0, "YYYY?MM", 7, true, false, 0, false, 2008},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,6 +329,7 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
     f.observer.SetDestPath(out.path());
     f.observer.SetDivideTree(c.divide);
     f.observer.SetMinorSubject(QStringLiteral("Desc"));
+    f.engine.Params.MinimumYear = c.minimumYear;
     f.SetFolderStyle(c.folderStyle, QString::fromUtf8(c.dateFormat), true, c.pickMode);
     TLG_Shell_FolderRenameFormat folder = f.observer.GetFolderFormat();
     folder.AddFileTypeFolder = c.typeFolders;
@@ -342,8 +373,8 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
     Follow(shell, f.observer);
     f.manager.BuildDestinationTree();
     const TTW_ImportPreviewTree tree = BuildImportPreviewTreeOf(
-        f.observer, shell, f.manager.Folders, grid.VisibleItems(), {});
-    std::set<QString> previewed;
+        f.observer, f.manager.Folders, grid.VisibleItems(), {});
+    std::multiset<QString> previewed;  // a name shown twice would be a file the run cannot write
     for (std::size_t n = 0; n < tree.Nodes.size(); ++n)
       if (tree.Nodes[n].IsPicture()) previewed.insert(QDir::cleanPath(tree.PathOf(int(n))));
     ASSERT_FALSE(previewed.empty());
