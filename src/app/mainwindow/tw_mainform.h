@@ -168,10 +168,27 @@ class TTW_MainForm : public QMainWindow {
 
   // ======== Menu commands, Esc, skins, printing (tw_mainform_menu.cpp) ========
   void SetUpMenuCommands();
-  // A key the window saw before its controls; true when it was used.
+  // A key the window saw before its controls; true when it was used. Esc during a job aborts
+  // it but is not consumed.
   bool FormKeyDown(int Key);
+  // Loads the chosen skin (or none) into the window, then recolours what the skin misses.
   void ApplySkin();
+  void ApplySkinColours();
+  // "Print Thumbs..": the print options dialog, then the print as a file job.
   void PrintThumbnails();
+  void MenuItem_AboutClick();
+  void MenuItem_Help_ContentsClick();
+  void MenuItem_GoToWebClick();
+  // The Tools menu opens: the drive-sense check mark is read from the autostart entry.
+  void MenuItem_ToolsClick();
+  void MenuItem_DriveSenseClick(bool Checked);
+  void MenuItem_Skin_SkinClick(int Index);
+  void MenuItem_Skin_EnableClick();
+  QPointer<class TTW_SplashForm> AboutBox;            // while the About box is open
+  QPointer<class TTW_PrintPrev_DLG_form> PrintDialog;  // while printing is being set up
+  class TW_EscapeJobAbort* EscapeAbort = nullptr;     // a child of the window
+  std::shared_ptr<class TW_DriveSense> DriveSense;    // tests may put another in its place
+  std::shared_ptr<class TW_SkinEngine> SkinEngine;
 
  protected:
   void showEvent(QShowEvent* Event) override;
