@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include "app/dialogs/about_box.h"
 #include "app/dialogs/print_options_dialog.h"
@@ -16,6 +17,7 @@
 #include "app/skins/skins.h"
 #include "app/startup/global_objects.h"
 #include "app/widgets/escape_job_abort.h"
+#include "app/widgets/lslider.h"
 #include "platform/autostart.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/ui/lumigrid.h"
@@ -103,11 +105,51 @@ void TTW_MainForm::ApplySkin() {
 void TTW_MainForm::ApplySkinColours() {
   if (!SkinEngine) return;
   TTW_Observer& o = Observer();
-  // Unskinned, the grid takes the plain window colour of the desktop's palette.
+  // Unskinned, the docks take the colour of the panel beside the size slider.
+  const QWidget* sizePanel = ui->TrackBar_ThumbSize->parentWidget();
   const QPalette plain = QApplication::palette();
-  const TW_SkinColourRoles roles =
-      ChooseSkinColourRoles(o.HasSkin, o.SkinCurrent, SkinEngine->LoadedColours(),
-                            plain.color(QPalette::Window), TW_SystemColours::FromPalette(plain));
+  const TW_SkinColourRoles roles = ChooseSkinColourRoles(
+      o.HasSkin, o.SkinCurrent, SkinEngine->LoadedColours(),
+      (sizePanel ? sizePanel->palette() : plain).color(QPalette::Window),
+      TW_SystemColours::FromPalette(plain));
+
+  // The side frames' caption strips keep the colours painted here, and their file-side edits
+  // (and the description edit) show which half of the naming they belong to.
+  const QPointer<QWidget> frames[] = {ImportOptionsFrame, ImportPreviewFrame};
+  for (QWidget* frame : frames) {
+    if (!frame) continue;
+    if (auto* caption = frame->findChild<QWidget*>(QStringLiteral("Panel_Caption")))
+      PaintOwnColours(caption, roles.Caption, roles.CaptionFont);
+  }
+  QList<QWidget*> fileSide{ui->Edit_Description};
+  if (ImportOptionsFrame) {
+    for (const char* name : {"ComboBox_Files_DateTime_Style", "ComboBox_Files_Renaming",
+                             "Edit_minorSubject", "Edit_SepAuthor", "Edit_Author",
+                             "Edit_SepMain_Files"})
+      if (auto* w = ImportOptionsFrame->findChild<QWidget*>(QLatin1String(name))) fileSide << w;
+  }
+  for (QWidget* w : fileSide)
+    w->setStyleSheet(QStringLiteral("background-color: %1;").arg(roles.Edit.name()));
+
+  // What the window itself holds; the frames are not the window's, even while docked in it.
+  const auto ownedHere = [&frames](const QWidget* w) {
+    for (QWidget* frame : frames)
+      if (frame && (frame == w || frame->isAncestorOf(w))) return false;
+    return true;
+  };
+  // Our own widgets carry no meta-object of their own, so findChildren cannot tell them apart.
+  for (QWidget* child : findChildren<QWidget*>()) {
+    auto* slider = dynamic_cast<TLSlider*>(child);
+    if (!slider || !ownedHere(slider)) continue;
+    slider->SetBackColor(roles.Dock);
+    slider->SetSliderColor(roles.Slider);
+    slider->SetSliderBorderColor(roles.SliderBorder);
+    slider->SetSliderLongLineColor(roles.SliderLongLine);
+  }
+  for (QTreeView* tree : findChildren<QTreeView*>()) {
+    if (ownedHere(tree))
+      tree->setStyleSheet(QStringLiteral("QTreeView { background-color: %1; }").arg(roles.Dock.name()));
+  }
   ApplySkinColoursToGrid(*Grid(), roles);
 }
 

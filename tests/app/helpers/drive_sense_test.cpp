@@ -15,7 +15,7 @@
 
 namespace {
 
-class DriveSense : public testing::Test {
+class DriveSenseSwitch : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -39,7 +39,7 @@ class DriveSense : public testing::Test {
   std::vector<QStringList> started;
 };
 
-TEST_F(DriveSense, OnStartsTheWatcherAndWritesTheEntryOffHidesIt) {
+TEST_F(DriveSenseSwitch, OnStartsTheWatcherAndWritesTheEntryOffHidesIt) {
   EXPECT_EQ(sense->State(), TW_DriveSenseState::Off);
   EXPECT_FALSE(sense->Checked());
 
@@ -62,7 +62,7 @@ TEST_F(DriveSense, OnStartsTheWatcherAndWritesTheEntryOffHidesIt) {
   EXPECT_EQ(sense->State(), TW_DriveSenseState::On) << "on again after off";
 }
 
-TEST_F(DriveSense, TheCheckMarkFollowsTheEntryAsEditedByHand) {
+TEST_F(DriveSenseSwitch, TheCheckMarkFollowsTheEntryAsEditedByHand) {
   ASSERT_TRUE(sense->SetEnabled(true).ok());
   struct Case {
     const char* what;
@@ -97,7 +97,7 @@ TEST_F(DriveSense, TheCheckMarkFollowsTheEntryAsEditedByHand) {
   EXPECT_EQ(sense->State(), TW_DriveSenseState::On);
 }
 
-TEST_F(DriveSense, FailuresAreToldAndLeaveTheEntryAsItWas) {
+TEST_F(DriveSenseSwitch, FailuresAreToldAndLeaveTheEntryAsItWas) {
   // No watcher program: no entry that would only pretend to watch.
   ASSERT_TRUE(QFile::remove(watcher));
   const tw::Status missing = sense->SetEnabled(true);

@@ -22,6 +22,7 @@
 #include "app/helpers/help_commands.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/skins/skins.h"
+#include "app/widgets/lslider.h"
 #include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
@@ -101,7 +102,14 @@ TEST(MainFormMenu, SkinMenuAppliesTheSkinAndTellsOnlyWhenSwitchedOff) {
   f.ShowAndStart();
   TTW_MainForm& w = *f.Window;
   TTW_Observer& o = f.Globals->Observer;
+  TLSlider* slider = w.ui->TrackBar_ThumbSize;
+  w.ui->MenuItem_Skin_Skin2->trigger();
+  EXPECT_EQ(slider->SliderColor(), QColor(Qt::white));
+  EXPECT_EQ(w.Grid()->ThumbsCaptionFontSelectedColor(), QColor(0, 0, 0));
   w.ui->MenuItem_Skin_Skin3->trigger();
+  EXPECT_EQ(slider->SliderColor(), QColor(126, 212, 112)) << "from white to green";
+  EXPECT_EQ(w.Grid()->ThumbsCaptionFontSelectedColor(), QColor(255, 255, 255)) << "black to white";
+  EXPECT_TRUE(w.ui->Edit_Description->styleSheet().contains(StoredSkins()[2].Colours.ButtonShadow.name()));
   EXPECT_EQ(o.SkinCurrent, 2);
   EXPECT_EQ(w.styleSheet(), StoredSkins()[2].StyleSheet);
   EXPECT_TRUE(w.ui->MenuItem_Skin_Skin3->isChecked());
