@@ -25,8 +25,10 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/mainwindow/file_job_guard.h"
+#include "platform/camera/camera_device.h"
 
 class QLabel;
 class QLineEdit;
@@ -128,6 +130,8 @@ class TTW_MainForm : public QMainWindow {
   void OpenHandedOverSource(const QString& Text);
   bool DragStartedHere = false;  // a drag of thumbnails started in the grid and goes on
   int PathsPopupTag = 0;         // 1 source edit, 2 destination edit
+  // The cameras as the device list shows them (name, model, port), in list order.
+  std::vector<tw::CameraInfo> ListedCameras;
 
   // ======== Import run and undo (tw_mainform_import.cpp) ========
   void SetUpImport();

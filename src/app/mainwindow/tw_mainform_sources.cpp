@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -65,6 +67,26 @@ class TW_GridDropTarget : public QObject {
 
  private:
   std::function<void(const QStringList&)> OnDrop_;
+};
+
+// A left click in a read-only path edit opens its folder chooser, as its ".." button does.
+class TW_ClickOpens : public QObject {
+ public:
+  TW_ClickOpens(QLineEdit* Edit, QAction* Action) : QObject(Edit), Action_(Action) {
+    Edit->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+      QMetaObject::invokeMethod(Action_, &QAction::trigger, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QAction> Action_;
 };
 
 }  // namespace
@@ -128,6 +150,8 @@ void TTW_MainForm::SetUpSources() {
   }
 
   new TW_GridDropTarget(Grid(), [this](const QStringList& Files) { FilesDropped(Files); });
+  new TW_ClickOpens(ui->Edit_SrcPath, ui->Act_ChooseSourcePath);
+  new TW_ClickOpens(ui->Edit_DestPath, ui->Act_ChooseDestPath);
 }
 
 void TTW_MainForm::StartBrowse(bool Recursive, int Mode) {
@@ -174,27 +198,32 @@ void TTW_MainForm::RetrieveThumbs(bool Recursive) {
 void TTW_MainForm::RefreshWiaDevices() {
   QComboBox* combo = ui->ComboBox_WIADevices;
   combo->clear();
-  for (const tw::CameraInfo& camera : tw::ListCameras()) combo->addItem(camera.name);
+  ListedCameras = tw::ListCameras();
+  for (const tw::CameraInfo& camera : ListedCameras) combo->addItem(camera.name);
   if (combo->count() > 0) combo->setCurrentIndex(0);
   ShowWiaDeviceInfo();
 }
 
 void TTW_MainForm::ShowWiaDeviceInfo() {
   const int index = ui->ComboBox_WIADevices->currentIndex();
-  const std::vector<tw::CameraInfo> cameras = tw::ListCameras();
-  if (index < 0 || index >= int(cameras.size())) return;
-  ui->Label_WIA_Device->setText(u' ' + cameras[index].name + u' ' + cameras[index].model + u' ' +
-                                cameras[index].port);
+  if (index < 0 || index >= int(ListedCameras.size())) return;
+  const tw::CameraInfo& camera = ListedCameras[index];
+  ui->Label_WIA_Device->setText(u' ' + camera.name + u' ' + camera.model + QStringLiteral(" (") + camera.port +
+                                u')');
 }
 
 void TTW_MainForm::RetrieveWiaThumbs() {
   if (JobGuard.Running()) return;
   const int index = ui->ComboBox_WIADevices->currentIndex();
   const std::vector<tw::CameraInfo> cameras = tw::ListCameras();
-  // A device list that changed since it was shown is shown again instead of opening a camera
-  // that may not be the one the user sees.
-  if (index < 0 || index >= int(cameras.size()) ||
-      ui->ComboBox_WIADevices->itemText(index) != cameras[index].name) {
+  // A device list that changed since it was shown (another camera, or the same name on another
+  // port) is shown again instead of opening a camera that may not be the one the user sees.
+  const bool stale = index < 0 || index >= int(cameras.size()) ||
+                     index >= int(ListedCameras.size()) ||
+                     ui->ComboBox_WIADevices->itemText(index) != cameras[index].name ||
+                     ListedCameras[index].model != cameras[index].model ||
+                     ListedCameras[index].port != cameras[index].port;
+  if (stale) {
     RefreshWiaDevices();
     return;
   }
