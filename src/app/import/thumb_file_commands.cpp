@@ -123,13 +123,21 @@ void TW_ThumbFileCommands::OpenSelected() {
     else
       files.append(item->FileName_Full);
   }
-  const QList<int> pauses = TW_OpenPauses(int(files.size()));
-  for (int i = 0; i < files.size(); ++i) {
-    Ui_.OpenFile(files[i]);
-    if (i < pauses.size() && Pause) Pause(pauses[i]);
-  }
   const QString message = TW_ThumbJobMessage(left, QStringLiteral("%1 pictures cannot be opened:"));
   if (!message.isEmpty()) Ui_.Message(TW_UserPrompter::Kind::Warning, message);
+  OpenInTurn(files, TW_OpenPauses(int(files.size())), 0);
+}
+
+void TW_ThumbFileCommands::OpenInTurn(const QStringList& Files, const QList<int>& Pauses,
+                                      int Index) {
+  if (Index >= Files.size()) return;
+  Ui_.OpenFile(Files[Index]);
+  if (Index >= Pauses.size()) return;  // a single picture: no pause
+  auto next = [this, Files, Pauses, Index] { OpenInTurn(Files, Pauses, Index + 1); };
+  if (After)
+    After(Pauses[Index], next);
+  else
+    next();
 }
 
 bool TW_ThumbFileCommands::CleanDatabase(const std::function<void()>& Clean) {

@@ -28,8 +28,10 @@ class TW_ThumbFileCommands {
   std::function<void(const std::function<void()>& Job)> RunFileJob;
   // The grid's StartLoading: lists the browsed folders again after files changed.
   std::function<void()> StartLoading;
-  // Waits between two pictures opened one after another. Unset: no wait.
-  std::function<void(int Milliseconds)> Pause;
+  // Runs Then after a pause of Milliseconds (between two pictures opened one after another).
+  // The window hands in a timer, so that nothing waits inside a nested event loop. Unset: Then
+  // runs at once.
+  std::function<void(int Milliseconds, std::function<void()> Then)> After;
 
   // A converted copy of each selected picture beside it (".jpg", ".bmp", ".png", ".tiff"),
   // then the loading restarts.
@@ -46,8 +48,8 @@ class TW_ThumbFileCommands {
   // cancelled.
   QString CopySelectedToFolder(TW_FolderChoice Choice);
   // Opens each selected picture in its associated program, in selection order, pausing after
-  // each when there is more than one (TW_OpenPauses). Camera pictures and files that are gone
-  // are left out and named in one message.
+  // each when there is more than one (TW_OpenPauses; the names are taken at the start).
+  // Camera pictures and files that are gone are left out and named in one message.
   void OpenSelected();
   // Asks, then Clean (the grid's cache cleaning of records whose files are gone) and the
   // loading restarts. False when the answer was not Yes.
@@ -63,6 +65,7 @@ class TW_ThumbFileCommands {
  private:
   void RunJob(const std::function<tw::FileJobReport()>& Job, const QString& FailedHeadline);
   void Restart();
+  void OpenInTurn(const QStringList& Files, const QList<int>& Pauses, int Index);
 
   TLumigridShellProcessor& Shell_;
   TW_UiServices& Ui_;

@@ -41,7 +41,10 @@ struct CommandsHarness {
       Job();
       inJob = false;
     };
-    commands.Pause = [this](int Ms) { pauses.append(Ms); };
+    commands.After = [this](int Ms, const std::function<void()>& Then) {
+      pauses.append(Ms);
+      Then();
+    };
     pictures.Grid().ShellProcessor()->OnProgress = [this](TLumigridShellProcessor*, int) {
       progressInJob.append(inJob);
     };
