@@ -166,10 +166,16 @@ TEST(MainFormThumbs, CheckAndRotationCommands) {
   EXPECT_EQ(t.Grid().CheckedCount(), 2);
   EXPECT_EQ(t.Changes, changes);
 
-  // "Enable Check Boxes" inverts the setting.
+  // "Enable Check Boxes" and the View menu's items invert the settings; the mirroring keeps
+  // the check marks of all four items.
   t.W().ThumbCommandAction(C::EnableCheckBoxes)->trigger();
   EXPECT_TRUE(t.Observer().ShowCheckBoxes);
   EXPECT_TRUE(t.W().ui->MenuItem_View_Thumbnails_CheckBoxes->isChecked());
+  const bool rotate = t.Observer().ShowRotateButtons;
+  t.W().ui->MenuItem_View_Thumbnails_RotateButtons->trigger();
+  EXPECT_EQ(t.Observer().ShowRotateButtons, !rotate);
+  EXPECT_EQ(t.W().ThumbCommandAction(C::EnableManualRotation)->isChecked(), !rotate);
+  EXPECT_EQ(t.Grid().ShowRotateButtons(), !rotate);
 }
 
 TEST(MainFormThumbs, RecycleRunsUnderTheJobGuardAndTheReloadDropsTheThumbnails) {
