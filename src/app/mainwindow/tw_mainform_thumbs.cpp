@@ -6,6 +6,8 @@
 // that arrive while a job runs wait for its end.
 #include <QAction>
 #include <QDrag>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -30,6 +32,39 @@ using C = TW_ThumbCommand;
 void Notify(TTW_Observer& Observer) {
   if (Observer.NotifyEnabled) Observer.NotifyChange();
 }
+
+// The popup's shortcuts act while the grid has the focus, before the window's own: Ctrl+I
+// inverts the checks there and imports elsewhere. Taking the keys as the grid's own (rather
+// than registering a second window shortcut) keeps the two from cancelling each other out as
+// an ambiguous shortcut.
+class GridShortcutKeys : public QObject {
+ public:
+  GridShortcutKeys(QObject* Parent, std::function<bool(const QKeySequence&)> Run)
+      : QObject(Parent), Run_(std::move(Run)) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::ShortcutOverride && Event->type() != QEvent::KeyPress)
+      return QObject::eventFilter(Watched, Event);
+    auto* key = static_cast<QKeyEvent*>(Event);
+    const QKeySequence pressed(key->keyCombination());
+    if (!IsOurs(pressed)) return QObject::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::ShortcutOverride) {
+      Event->accept();  // delivered to the grid as a key press
+      return true;
+    }
+    return Run_(pressed);
+  }
+
+ private:
+  static bool IsOurs(const QKeySequence& Pressed) {
+    for (const TW_ThumbMenuEntry& entry : TW_ThumbMenuEntries())
+      if (*entry.Shortcut && QKeySequence(QString::fromLatin1(entry.Shortcut)) == Pressed)
+        return true;
+    return false;
+  }
+  std::function<bool(const QKeySequence&)> Run_;
+};
 
 }  // namespace
 
@@ -87,10 +122,8 @@ void TTW_MainForm::SetUpThumbCommands() {
     } else {
       action = parent->addAction(caption);
     }
-    if (*entry.Shortcut) {
-      action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
-      addAction(action);  // the shortcut works with the menu closed
-    }
+    // Shown in the menu; the keys themselves reach the command through GridShortcutKeys.
+    if (*entry.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(entry.Shortcut)));
     if (!isSubmenu) {
       const C command = entry.Command;
       QObject::connect(action, &QAction::triggered, this, [this, command] {
@@ -105,6 +138,15 @@ void TTW_MainForm::SetUpThumbCommands() {
     }
   }
   QObject::connect(PopupMenu_Thumbs, &QMenu::aboutToShow, this, [this] { PopupMenu_ThumbsPopup(); });
+  grid.installEventFilter(new GridShortcutKeys(&grid, [this](const QKeySequence& Pressed) {
+    for (const TW_ThumbMenuEntry& entry : TW_ThumbMenuEntries()) {
+      if (*entry.Shortcut && QKeySequence(QString::fromLatin1(entry.Shortcut)) == Pressed) {
+        RunThumbCommand(entry.Command);
+        return true;
+      }
+    }
+    return false;
+  }));
   grid.OnContextPopup = [this](TLumigrid*, QPoint GlobalPos) { PopupMenu_Thumbs->popup(GlobalPos); };
   QObject::connect(ui->button_ThumbsMenu, &QToolButton::clicked, this,
                    [this] { button_ThumbsMenuClick(); });

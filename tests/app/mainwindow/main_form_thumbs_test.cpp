@@ -159,7 +159,21 @@ TEST(MainFormThumbs, CheckAndRotationCommands) {
   EXPECT_TRUE(t.Item(1)->Checked && t.Item(2)->Checked && !t.Item(0)->Checked);
   EXPECT_EQ(t.Changes, 2);
 
+  // The shortcuts act on the grid: Ctrl+A checks all, Ctrl+I inverts (the window's own Ctrl+I
+  // is not triggered as well), Ctrl+U unchecks all.
+  int imports = 0;
+  QObject::connect(t.W().ui->Act_DoImport, &QAction::triggered, [&] { ++imports; });
+  t.Grid().setFocus();
+  QTest::keyClick(&t.Grid(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(t.Grid().CheckedCount(), 4);
+  QTest::keyClick(&t.Grid(), Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(t.Grid().CheckedCount(), 0);
+  QTest::keyClick(&t.Grid(), Qt::Key_I, Qt::ControlModifier);
+  EXPECT_EQ(t.Grid().CheckedCount(), 4);
+  EXPECT_EQ(imports, 0);
+
   // "Check > All" by its shortcut does nothing while the check boxes are hidden.
+  t.W().RunThumbCommand(C::UncheckSelected);
   t.Observer().SetShowCheckBoxes(false);
   const int changes = t.Changes;
   t.W().RunThumbCommand(C::CheckAll);
