@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 
 #include "app/helpers/thumb_menu_rules.h"
@@ -22,6 +23,7 @@
 #include "common/main_form_fixture.h"
 #include "common/sandbox_home.h"
 #include "thumbs/ui/lumigrid.h"
+#include "thumbs/ui/lumigrid_infoform.h"
 #include "ui_tw_mainform.h"
 
 namespace {
@@ -287,6 +289,31 @@ TEST(MainFormThumbs, DoubleClickPreviewsAndADragOffersCopiesAndEndsItsMark) {
   EXPECT_TRUE(markedDuringDrag);
   EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(t.Pic(1))});
   EXPECT_FALSE(t.W().DragStartedHere) << "a later drop from another program is taken";
+}
+
+TEST(MainFormThumbs, AClickFeedsThePreviewAndAShowingInformationWindow) {
+  ThumbsWindow t(3);
+  QStringList previewed;
+  t.W().ShowClickedInPreview = [&](TThumbEx* Clicked) { previewed << Clicked->FileName_Full; };
+  t.ClickPart(1, t.Item(1)->PictureRect);
+  EXPECT_EQ(previewed, QStringList{t.Pic(1)});
+  EXPECT_EQ(t.Grid().InfoForm, nullptr) << "a click opens no information window";
+
+  t.ClickPart(0, t.Item(0)->InfoRect);  // the info button opens it
+  ASSERT_TRUE(t.Grid().InfoShowing());
+  t.ClickPart(2, t.Item(2)->PictureRect);
+  EXPECT_EQ(t.Grid().InfoForm->FileName, t.Pic(2));
+  EXPECT_EQ(previewed.last(), t.Pic(2));
+}
+
+TEST(MainFormThumbs, TheThumbnailsButtonOpensThePopupWithItsItemsEnabledByTheRules) {
+  ThumbsWindow t(2);
+  t.Grid().ClearSelection();
+  t.W().ui->button_ThumbsMenu->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return t.W().PopupMenu_Thumbs->isVisible(); }, 2000));
+  EXPECT_FALSE(t.Enabled(C::View));
+  EXPECT_TRUE(t.Enabled(C::Select));
+  t.W().PopupMenu_Thumbs->close();
 }
 
 }  // namespace
