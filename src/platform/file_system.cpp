@@ -745,7 +745,7 @@ namespace {
 // Why the home trash ($XDG_DATA_HOME/Trash) cannot take the file at `path`, or an empty string.
 // Only a file on the home's own mount must go there; a file elsewhere may use its mount's
 // trash, which Qt looks for itself (and whose failure the check after the move catches). The
-// folders are made as the trash specification allows; something else standing in their place
+// folders are made as the freedesktop trash rules allow; something else standing in their place
 // refuses the file before anything moves.
 QString HomeTrashProblem(const QString& path) {
   const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
