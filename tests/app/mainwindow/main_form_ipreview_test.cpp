@@ -117,6 +117,21 @@ TEST(MainFormImportPreview, NodeClickSelectsTheThumbAndThumbClickSelectsTheNode)
   w.SyncPreviewSelection(-1);
 }
 
+TEST(MainFormImportPreview, AMouseClickOnAThumbnailSelectsItsNode) {
+  PreviewWindowFixture p;
+  TTW_MainForm& w = *p.f.Window;
+  w.RefreshImportPreview();
+  TLumigrid* grid = w.Grid();
+  const int v = 1;
+  const TThumbEx* item = grid->GetVisibleItem(v);
+  ASSERT_NE(item, nullptr);
+  const QRect part = item->PictureRect;
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(grid->ItemToClientX(part.center().x(), v),
+                           grid->ItemToClientY(part.center().y(), v)));
+  EXPECT_EQ(p.frame->TreeView1()->currentItem(), NodeOf(*p.frame, item->FileName_Full));
+}
+
 TEST(MainFormImportPreview, NodesOfAnOlderBrowseFindNothing) {
   PreviewWindowFixture p;
   TTW_MainForm& w = *p.f.Window;
