@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QChildEvent>
 #include <QDockWidget>
 #include <QLayout>
 #include <QMainWindow>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/frames/side_panel_client.h"
 #include "app/frames/side_panel_frame.h"
 #include "app/settings/observer.h"
 
@@ -64,12 +64,11 @@ constexpr TW_SideFrame kBoth[] = {TW_SideFrame::Options, TW_SideFrame::Preview};
 
 struct TW_SidePanels::Side {
   explicit Side(TW_SidePanelFrame& Frame)
-      : Frame(Frame), FrameWidget(Frame.Widget()), FrameSize(Frame.Widget()->size()) {}
+      : Frame(Frame), FrameWidget(Frame.Widget()), FrameSize(Frame.FrameSize()) {}
   TW_SidePanelFrame& Frame;
   QPointer<QWidget> FrameWidget;  // cleared when the frame is destroyed
   QSize FrameSize;
   QDockWidget* Panel = nullptr;
-  TW_SidePanelClient* Client = nullptr;
   QPointer<QWidget> Window;
   FrameActions Actions;
 };
@@ -106,7 +105,16 @@ TW_SidePanels::TW_SidePanels(QMainWindow& Inner, TW_SidePanelFrame& OptionsFrame
 
 TW_SidePanels::~TW_SidePanels() {
   for (auto& side : Sides)
-    if (side->Client) side->Client->OnFrameLeft = nullptr;
+    if (side->Panel) side->Panel->removeEventFilter(this);
+}
+
+bool TW_SidePanels::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::ChildRemoved) {
+    for (TW_SideFrame which : kBoth)
+      if (Watched == S(which).Panel)
+        PanelFrameLeft(which, static_cast<QChildEvent*>(Event)->child());
+  }
+  return QObject::eventFilter(Watched, Event);
 }
 
 void TW_SidePanels::BuildPanel(TW_SideFrame Which, const QString& Name) {
@@ -116,10 +124,7 @@ void TW_SidePanels::BuildPanel(TW_SideFrame Which, const QString& Name) {
   side.Panel->setFeatures(QDockWidget::DockWidgetMovable);
   side.Panel->setAllowedAreas(Qt::AllDockWidgetAreas);
   side.Panel->setTitleBarWidget(new PanelDragStrip(side.Panel));
-  side.Client = new TW_SidePanelClient(side.Panel);
-  side.Client->setObjectName(Name + QStringLiteral("_Client"));
-  side.Panel->setWidget(side.Client);
-  side.Client->OnFrameLeft = [this, Which](QWidget* Child) { PanelFrameLeft(Which, Child); };
+  side.Panel->installEventFilter(this);
   const TW_DockSide initial = Which == TW_SideFrame::Options ? TW_DockSide::Left : TW_DockSide::Bottom;
   Inner.addDockWidget(AreaOf(initial), side.Panel);
   side.Panel->hide();
@@ -200,7 +205,6 @@ const TW_SidePanels::Side& TW_SidePanels::S(TW_SideFrame Which) const {
 }
 
 QDockWidget* TW_SidePanels::Panel(TW_SideFrame Which) const { return S(Which).Panel; }
-TW_SidePanelClient* TW_SidePanels::PanelClient(TW_SideFrame Which) const { return S(Which).Client; }
 QWidget* TW_SidePanels::Window(TW_SideFrame Which) const { return S(Which).Window; }
 const TW_SidePanels::FrameActions& TW_SidePanels::Actions(TW_SideFrame Which) const {
   return S(Which).Actions;
@@ -250,7 +254,7 @@ void TW_SidePanels::SetContainer(TW_SideFrame Which, std::uint8_t Value) {
 
 bool TW_SidePanels::InPanel(TW_SideFrame Which) const {
   const Side& side = S(Which);
-  return side.FrameWidget && side.FrameWidget->parentWidget() == side.Client;
+  return side.FrameWidget && side.FrameWidget->parentWidget() == side.Panel;
 }
 
 // ---- showing and hiding
@@ -272,8 +276,8 @@ void TW_SidePanels::ShowFrame(TW_SideFrame Which) {
         side.Window->show();
         side.Window->raise();
       } else {
-        if (side.FrameWidget->parentWidget() == side.Client) HideFrame(Which);
-        side.Window = side.Frame.NewWindow();
+        if (InPanel(Which)) HideFrame(Which);
+        side.Window = side.Frame.CreateWindowHost(Inner.window());
         if (!side.Window) return;
         side.Window->show();
         side.Frame.ShowIn(side.Window);
@@ -282,7 +286,7 @@ void TW_SidePanels::ShowFrame(TW_SideFrame Which) {
       break;
     case 0:
       if (!side.Frame.IsShown()) {
-        side.Frame.ShowIn(side.Client);
+        side.Frame.ShowIn(side.Panel);
         {
           SuspendDockChanged suspend(*this);
           side.Panel->show();
@@ -303,12 +307,12 @@ void TW_SidePanels::HideFrame(TW_SideFrame Which) {
   S(Which).Frame.CloseFrame();
 }
 
-void TW_SidePanels::PanelFrameLeft(TW_SideFrame Which, QWidget* Child) {
+void TW_SidePanels::PanelFrameLeft(TW_SideFrame Which, QObject* Child) {
   Side& side = S(Which);
+  // During the frame's destruction the guarded pointer is already empty.
   if (!side.FrameWidget || Child != side.FrameWidget.data()) return;
-  // A frame that leaves its panel takes the panel with it, and goes back to its own size.
+  // A frame that leaves its panel takes the panel with it.
   side.Panel->hide();
-  side.FrameWidget->resize(side.FrameSize);
 }
 
 // ---- commands
@@ -449,11 +453,11 @@ void TW_SidePanels::SizeDockedPanel(TW_SideFrame Which, TW_DockSide Dock, bool F
   const TW_DockSizing sizing = TW_SizeDockedPanel(in);
   SetClientLimits(Which, sizing.Limits);
   const bool horizontal = TW_IsHorizontalDock(Dock);
-  if (sizing.Length > 0) ResizePanel(Which, horizontal ? Qt::Horizontal : Qt::Vertical, sizing.Length);
+  if (sizing.Length > 0) ResizeClient(Which, horizontal ? Qt::Horizontal : Qt::Vertical, sizing.Length);
   if (sizing.Thickness > 0) {
     for (TW_SideFrame other : kBoth)
       if (CurrentDock(other) == Dock)
-        ResizePanel(other, horizontal ? Qt::Vertical : Qt::Horizontal, sizing.Thickness);
+        ResizeClient(other, horizontal ? Qt::Vertical : Qt::Horizontal, sizing.Thickness);
   }
 }
 
@@ -482,27 +486,31 @@ void TW_SidePanels::MoveToDock(TW_SideFrame Which, TW_DockSide Dock) {
 }
 
 void TW_SidePanels::SetClientLimits(TW_SideFrame Which, const TW_ClientLimits& Limits) {
-  QWidget* client = S(Which).Client;
+  QWidget* client = S(Which).Panel->widget();
+  if (!client) return;
   client->setMinimumSize(Limits.MinW, Limits.MinH);
   client->setMaximumSize(Limits.MaxW > 0 ? Limits.MaxW : QWIDGETSIZE_MAX,
                          Limits.MaxH > 0 ? Limits.MaxH : QWIDGETSIZE_MAX);
 }
 
-void TW_SidePanels::ResizePanel(TW_SideFrame Which, Qt::Orientation Along, int ClientExtent) {
+void TW_SidePanels::ResizeClient(TW_SideFrame Which, Qt::Orientation Along, int ClientExtent) {
   QDockWidget* panel = S(Which).Panel;
-  if (panel->isHidden() || ClientExtent <= 0) return;
-  int extent = ClientExtent;
+  int chrome = 0;
   if (Along == Qt::Vertical && panel->titleBarWidget())
-    extent += panel->titleBarWidget()->sizeHint().height();
-  Inner.resizeDocks({panel}, {extent}, Along);
+    chrome = panel->titleBarWidget()->sizeHint().height();
+  ResizeDock(Which, Along, ClientExtent + chrome);
+}
+
+void TW_SidePanels::ResizeDock(TW_SideFrame Which, Qt::Orientation Along, int Extent) {
+  QDockWidget* panel = S(Which).Panel;
+  if (panel->isHidden() || Extent <= 0) return;
+  if (Along == Qt::Horizontal)
+    panel->resize(Extent, panel->height());
+  else
+    panel->resize(panel->width(), Extent);
+  Inner.resizeDocks({panel}, {Extent}, Along);
   // Lay the docks out now, so the next rule reads the sizes this one gave.
   if (Inner.layout()) Inner.layout()->activate();
-  // Until the inner window lays the docks out, the client shows the requested size too.
-  QWidget* client = S(Which).Client;
-  if (Along == Qt::Horizontal)
-    client->resize(ClientExtent, client->height());
-  else
-    client->resize(client->width(), ClientExtent);
 }
 
 int TW_SidePanels::DockThickness(TW_DockSide Dock) const {
@@ -517,21 +525,25 @@ int TW_SidePanels::DockThickness(TW_DockSide Dock) const {
 
 QSize TW_SidePanels::AreaSize() const { return Inner.size(); }
 
+// A layout keeps the panel's own size (the dock widget's, as the frames save it too), and the
+// limits of its client area.
 void TW_SidePanels::RestorePanelLayout(TW_SideFrame Which, bool ApplyLimits) {
   SuspendDockChanged suspend(*this);
   const TW_PanelRestore restore =
       TW_RestorePanelSize(Layout(Which), S(Which).FrameSize, AreaSize(), ApplyLimits);
   SetClientLimits(Which, {});
-  ResizePanel(Which, Qt::Horizontal, restore.Size.width());
-  ResizePanel(Which, Qt::Vertical, restore.Size.height());
+  ResizeDock(Which, Qt::Horizontal, restore.Size.width());
+  ResizeDock(Which, Qt::Vertical, restore.Size.height());
   if (ApplyLimits) SetClientLimits(Which, restore.Limits);
 }
 
 void TW_SidePanels::SavePanelLayout(TW_SideFrame Which) {
-  const QWidget* client = S(Which).Client;
+  const QDockWidget* panel = S(Which).Panel;
   TTW_FormLayout& layout = Layout(Which);
-  layout.EquivFrame_W = client->width();
-  layout.EquivFrame_H = client->height();
+  layout.EquivFrame_W = panel->width();
+  layout.EquivFrame_H = panel->height();
+  const QWidget* client = panel->widget();
+  if (!client) return;
   auto limit = [](int Value) { return Value >= QWIDGETSIZE_MAX ? 0 : Value; };
   layout.EquivFrame_MINW = client->minimumWidth();
   layout.EquivFrame_MAXW = limit(client->maximumWidth());

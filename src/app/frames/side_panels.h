@@ -32,7 +32,6 @@ class QMainWindow;
 class QWidget;
 class TTW_FormLayout;
 class TTW_Observer;
-class TW_SidePanelClient;
 class TW_SidePanelFrame;
 
 enum class TW_SideFrame { Options = 0, Preview = 1 };
@@ -52,7 +51,6 @@ class TW_SidePanels final : public QObject {
   };
 
   // Inner: the window whose central widget is the grid; the two docks are added to it, hidden.
-  // The frames' sizes when this is built are their own sizes, the least a panel shows of them.
   TW_SidePanels(QMainWindow& Inner, TW_SidePanelFrame& OptionsFrame,
                 TW_SidePanelFrame& PreviewFrame, TTW_Observer& Observer);
   ~TW_SidePanels() override;
@@ -67,7 +65,6 @@ class TW_SidePanels final : public QObject {
   std::function<void(TW_SideFrame)> OnUserDockMove;  // a user's drag was taken over
 
   QDockWidget* Panel(TW_SideFrame Which) const;
-  TW_SidePanelClient* PanelClient(TW_SideFrame Which) const;
   QWidget* Window(TW_SideFrame Which) const;  // the frame's own window while it exists
   TW_SideFrame FrameOf(const QDockWidget* Panel) const;  // Options for anything else
   const FrameActions& Actions(TW_SideFrame Which) const;
@@ -75,7 +72,7 @@ class TW_SidePanels final : public QObject {
   // missing AlignGroup is made here). The actions are connected by their triggered signal.
   void AdoptActions(TW_SideFrame Which, const FrameActions& Actions);
   TW_DockSide CurrentDock(TW_SideFrame Which) const;
-  // The size a panel's client area shows at least (the frame's own size).
+  // The least a panel shows of its frame (the frame's own size).
   QSize FrameSize(TW_SideFrame Which) const;
   // Replaces the thin drag strip a panel carries above its frame (the panel takes Strip).
   void SetPanelTitleBar(TW_SideFrame Which, QWidget* Strip);
@@ -118,7 +115,8 @@ class TW_SidePanels final : public QObject {
   // Check marks and enabled states of the actions from the settings.
   void MirrorSettings();
 
-  // The panel's size and limits from its stored layout / into it.
+  // The panel's size and its client's limits from its stored layout / into it (the frames do
+  // the same; this restore also keeps a stored size that does not fit the window usable).
   void RestorePanelLayout(TW_SideFrame Which, bool ApplyLimits);
   void SavePanelLayout(TW_SideFrame Which);
 
@@ -136,14 +134,16 @@ class TW_SidePanels final : public QObject {
   bool InPanel(TW_SideFrame Which) const;
   void MoveToDock(TW_SideFrame Which, TW_DockSide Dock);
   void SetClientLimits(TW_SideFrame Which, const TW_ClientLimits& Limits);
-  void ResizePanel(TW_SideFrame Which, Qt::Orientation Along, int ClientExtent);
+  void ResizeClient(TW_SideFrame Which, Qt::Orientation Along, int ClientExtent);
+  void ResizeDock(TW_SideFrame Which, Qt::Orientation Along, int Extent);
   int DockThickness(TW_DockSide Dock) const;
   QSize AreaSize() const;
   void BuildPanel(TW_SideFrame Which, const QString& Name);
   void BuildActions(TW_SideFrame Which);
   void ConnectActions(TW_SideFrame Which, FrameActions Actions);
   void MirrorAlign(TW_SideFrame Which);
-  void PanelFrameLeft(TW_SideFrame Which, QWidget* Child);
+  void PanelFrameLeft(TW_SideFrame Which, QObject* Child);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   bool UserCommandsEnabled() const;
 
   QMainWindow& Inner;

@@ -1,6 +1,8 @@
 #include "app/frames/widget_side_frame.h"
 
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -15,10 +17,12 @@ namespace {
 // it still holds it (at exit the frame has been taken out before, and stays as it was).
 class SideFrameWindow final : public QWidget {
  public:
-  SideFrameWindow(TW_WidgetSideFrame& Owner, const QString& Title)
-      : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint), Owner(Owner) {
+  SideFrameWindow(TW_WidgetSideFrame& Owner, const QString& Title, QWidget* Parent)
+      : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint), Owner(Owner) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
   }
 
  protected:
@@ -41,22 +45,26 @@ QSize ScreenSize(const QWidget* Window) {
 
 TW_WidgetSideFrame::TW_WidgetSideFrame(QWidget& Frame, TTW_Observer& Observer, const QString& Name,
                                        TTW_FormLayout& Layout, const QString& Title)
-    : Frame(&Frame), Observer(Observer), Name(Name), Layout(Layout), Title(Title) {}
+    : Frame(&Frame), Observer(Observer), Name(Name), Layout(Layout), Title(Title),
+      Size(Frame.size()) {}
 
 QWidget* TW_WidgetSideFrame::HostWindow() const {
   QWidget* host = Frame ? Frame->parentWidget() : nullptr;
-  return host && host->isWindow() ? host : nullptr;
+  return host && host->isWindow() && !qobject_cast<QDockWidget*>(host) ? host : nullptr;
 }
 
 void TW_WidgetSideFrame::ShowIn(QWidget* Host) {
   if (!Host || !Frame) return;
   Shown = true;
-  Frame->setParent(Host);
-  if (Host->isWindow()) {
+  if (auto* panel = qobject_cast<QDockWidget*>(Host)) {
+    panel->setWidget(Frame);
+    panel->show();
+  } else {
     // The window takes the frame's size; its place only when it was saved on a screen this one
     // can hold.
-    Host->resize(Frame->size());
-    Frame->move(0, 0);
+    Frame->setParent(Host);
+    if (Host->layout()) Host->layout()->addWidget(Frame);
+    Host->resize(Size);
     if (TW_ShouldRestoreLayout(Layout, ScreenSize(Host))) Host->move(Layout.L, Layout.T);
     Host->show();
   }
@@ -79,6 +87,10 @@ void TW_WidgetSideFrame::HideFrame() {
   if (BeforeHide) BeforeHide();
   Observer.SaveToRegistry();
   Observer.RemoveOpenForm(Name);
+  if (auto* panel = qobject_cast<QDockWidget*>(Frame->parentWidget())) {
+    panel->hide();
+    panel->setWidget(nullptr);
+  }
   Frame->hide();
   Frame->setParent(nullptr);
   if (OnHide) OnHide();
@@ -96,7 +108,9 @@ void TW_WidgetSideFrame::SaveWindowLayout() {
     TW_RecordLayout(Layout, QRect(window->pos(), window->size()), ScreenSize(window));
 }
 
-QWidget* TW_WidgetSideFrame::NewWindow() { return new SideFrameWindow(*this, Title); }
+QWidget* TW_WidgetSideFrame::CreateWindowHost(QWidget* Parent) {
+  return new SideFrameWindow(*this, Title, Parent);
+}
 
 void TW_WidgetSideFrame::SetEvents(std::function<void()> Show, std::function<void()> Hide,
                                    std::function<void()> Close) {

@@ -17,18 +17,19 @@ class TTW_Observer;
 class TW_WidgetSideFrame final : public TW_SidePanelFrame {
  public:
   // Name: the frame's entry in the settings' open-forms list; Layout: where its window's place
-  // is kept; Title: its window's caption.
+  // is kept; Title: its window's caption. The frame's size now is the least a host shows of it.
   TW_WidgetSideFrame(QWidget& Frame, TTW_Observer& Observer, const QString& Name,
                      TTW_FormLayout& Layout, const QString& Title);
 
   std::function<void()> BeforeHide;
 
   QWidget* Widget() override { return Frame; }
+  QSize FrameSize() const override { return Size; }
   bool IsShown() const override { return Shown; }
   void ShowIn(QWidget* Host) override;
   void CloseFrame() override;
   void Detach() override;
-  QWidget* NewWindow() override;
+  QWidget* CreateWindowHost(QWidget* Parent) override;
   void SetEvents(std::function<void()> Show, std::function<void()> Hide,
                  std::function<void()> Close) override;
 
@@ -44,6 +45,7 @@ class TW_WidgetSideFrame final : public TW_SidePanelFrame {
   QString Name;
   TTW_FormLayout& Layout;
   QString Title;
+  QSize Size;
   bool Shown = false;
   std::function<void()> OnShow, OnHide, OnClose;
 };

@@ -3,6 +3,7 @@
 // host with its events, hidden by its close button or its window's close (settings saved,
 // taken out of its host), detached at exit without firing anything.
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class FakeSideFrame;
 // The frame's own window: deletes itself when closed and hides the frame when it still holds it.
 class FakeFrameWindow final : public QWidget {
  public:
-  explicit FakeFrameWindow(FakeSideFrame& Frame) : Frame(Frame) {
+  FakeFrameWindow(FakeSideFrame& Frame, QWidget* Parent) : QWidget(Parent, Qt::Window), Frame(Frame) {
     setAttribute(Qt::WA_DeleteOnClose);
   }
 
@@ -33,18 +34,26 @@ class FakeSideFrame final : public TW_SidePanelFrame {
       : Observer(Observer), Name(Name), Frame(new QWidget) {
     Frame->setObjectName(Name);
     Frame->resize(Size);
+    this->Size = Size;
   }
   ~FakeSideFrame() override { delete Frame.data(); }
 
   QWidget* Widget() override { return Frame; }
+  QSize FrameSize() const override { return Size; }
   bool IsShown() const override { return Shown; }
 
   void ShowIn(QWidget* Host) override {
     if (!Host) return;
     Shown = true;
-    Frame->setParent(Host);
+    if (auto* panel = qobject_cast<QDockWidget*>(Host)) {
+      panel->setWidget(Frame);
+      panel->show();
+    } else {
+      Frame->setParent(Host);
+      Host->resize(Size);
+      Host->show();
+    }
     Frame->show();
-    if (Host->isWindow()) Host->resize(Frame->size());
     Observer.AddOpenForm(Name);
     ++Shows;
     if (OnShow) OnShow();
@@ -53,7 +62,7 @@ class FakeSideFrame final : public TW_SidePanelFrame {
   void CloseFrame() override {
     if (OnClose) OnClose();
     QWidget* host = Frame->parentWidget();
-    if (host && host->isWindow())
+    if (host && host->isWindow() && !qobject_cast<QDockWidget*>(host))
       host->close();
     else
       HideFrame();
@@ -64,6 +73,10 @@ class FakeSideFrame final : public TW_SidePanelFrame {
     ++Hides;
     Observer.RemoveOpenForm(Name);
     Observer.SaveToRegistry();
+    if (auto* panel = qobject_cast<QDockWidget*>(Frame->parentWidget())) {
+      panel->hide();
+      panel->setWidget(nullptr);
+    }
     Frame->hide();
     Frame->setParent(nullptr);
     if (OnHide) OnHide();
@@ -76,9 +89,9 @@ class FakeSideFrame final : public TW_SidePanelFrame {
     OnClose = nullptr;
   }
 
-  QWidget* NewWindow() override {
+  QWidget* CreateWindowHost(QWidget* Parent) override {
     ++WindowsMade;
-    return new FakeFrameWindow(*this);
+    return new FakeFrameWindow(*this, Parent);
   }
 
   void SetEvents(std::function<void()> Show, std::function<void()> Hide,
@@ -91,6 +104,7 @@ class FakeSideFrame final : public TW_SidePanelFrame {
   TTW_Observer& Observer;
   QString Name;
   QPointer<QWidget> Frame;
+  QSize Size;
   bool Shown = false;
   int Shows = 0, Hides = 0, Detaches = 0, WindowsMade = 0;
   std::function<void()> OnShow, OnHide, OnClose;
