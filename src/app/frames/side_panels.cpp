@@ -68,7 +68,7 @@ struct TW_SidePanels::Side {
   TW_SidePanelFrame& Frame;
   QPointer<QWidget> FrameWidget;  // cleared when the frame is destroyed
   QSize FrameSize;
-  QDockWidget* Panel = nullptr;
+  QPointer<QDockWidget> Panel;  // a child of the inner window, which may go first
   QPointer<QWidget> Window;
   FrameActions Actions;
 };
