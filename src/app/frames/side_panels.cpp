@@ -93,9 +93,9 @@ TW_SidePanels::TW_SidePanels(QMainWindow& Inner, TW_SidePanelFrame& OptionsFrame
   Sides[0] = std::make_unique<Side>(OptionsFrame);
   Sides[1] = std::make_unique<Side>(PreviewFrame);
 
-  // One row per side, no tabs: a panel dropped on the other goes beside it.
-  Inner.setDockNestingEnabled(false);
-  Inner.setDockOptions(QMainWindow::AnimatedDocks);
+  // One row per side, no tabs (a panel dropped on the other goes beside it), and no animation:
+  // a dropped panel is in its dock at once.
+  Inner.setDockOptions({});
   SuspendDockChanged suspend(*this);
   BuildPanel(TW_SideFrame::Options, QStringLiteral("Panel_OptionsFrame"));
   BuildPanel(TW_SideFrame::Preview, QStringLiteral("Panel_PreviewFrame"));
@@ -462,7 +462,9 @@ void TW_SidePanels::SizeDockedPanel(TW_SideFrame Which, TW_DockSide Dock, bool F
 }
 
 void TW_SidePanels::DockPanelChanged(TW_SideFrame Which) {
-  if (!InPanel(Which)) return;
+  // While the user drags it the panel floats for a moment and still names its old dock; the
+  // drop reports again (a panel that cannot float is put back when dropped outside the docks).
+  if (!InPanel(Which) || S(Which).Panel->isFloating()) return;
   const TW_DockSide dock = CurrentDock(Which);
   if (dock == TW_DockSide::None) {
     // Only a floating panel has no dock; the panels cannot float, but should one ever be

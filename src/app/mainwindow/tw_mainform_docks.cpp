@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/frames/frame_hosting.h"
 #include "app/frames/side_panel_frame.h"
 #include "app/frames/side_panels.h"
 #include "app/frames/widget_side_frame.h"
@@ -51,11 +52,14 @@ class TW_MainFormDocks final : public QObject {
 
 namespace {
 
-// The hosting of one frame: the frame the window made, or a stand-in.
+// The hosting of one frame: a frame that hosts itself is passed through; one that does not is
+// hosted as a plain widget; a missing one is stood in for.
 std::unique_ptr<TW_SidePanelFrame> HostingOf(QWidget* Frame, std::unique_ptr<QWidget>& StandIn,
                                             QSize Size, TTW_Observer& Observer,
                                             const QString& Name, TTW_FormLayout& Layout,
                                             const QString& Title) {
+  if (auto* hosted = dynamic_cast<TW_HostedFrame*>(Frame))
+    return std::make_unique<TW_SideFrameOf<TW_HostedFrame>>(*hosted);
   if (!Frame) {
     StandIn = std::make_unique<QWidget>();
     StandIn->setObjectName(Name);

@@ -439,4 +439,42 @@ TEST(SidePanels, RefreshShowsWhatTheSettingsAskFor) {
   EXPECT_EQ(r.preview.Shows, 1);
 }
 
+// Drags a panel by its strip to Target (in the inner window) and drops it there.
+void DragPanel(Rig& R, QDockWidget* Panel, QPoint Target) {
+  QWidget* strip = Panel->titleBarWidget();
+  ASSERT_NE(strip, nullptr);
+  const QPoint press = strip->rect().center();
+  const QPoint from = strip->mapToGlobal(press);
+  const QPoint to = R.inner.mapToGlobal(Target);
+  QTest::mousePress(strip, Qt::LeftButton, {}, press);
+  for (int step = 1; step <= 10; ++step)
+    QTest::mouseMove(Panel, Panel->mapFromGlobal(from + (to - from) * step / 10));
+  QTest::mouseRelease(Panel, Qt::LeftButton, {}, Panel->mapFromGlobal(to));
+  Settle();
+}
+
+TEST(SidePanels, DraggingAPanelByItsStripMovesItToAnotherDock) {
+  tw::RegistryStore store(":memory:");
+  Rig r(store);
+  r.StartUp();
+  QDockWidget* panel = r.Panel(F::Options);
+  DragPanel(r, panel, {r.inner.width() - 3, r.inner.height() / 3});
+  EXPECT_EQ(r.Dock(F::Options), D::Right);
+  EXPECT_EQ(r.observer.OptionsDlgLayout.EquivFrame_Align, kTW_AlignRight);
+  EXPECT_EQ(r.userMoves, 1);
+  EXPECT_FALSE(panel->isFloating());
+}
+
+TEST(SidePanels, APanelDroppedOutsideTheDocksNeverFloats) {
+  tw::RegistryStore store(":memory:");
+  Rig r(store);
+  r.StartUp();
+  QDockWidget* panel = r.Panel(F::Options);
+  DragPanel(r, panel, {r.inner.width() / 2, r.inner.height() / 3});
+  EXPECT_FALSE(panel->isFloating());
+  EXPECT_EQ(r.Dock(F::Options), D::Left);
+  EXPECT_EQ(r.observer.OptionsDlgLayout.EquivFrame_Align, kTW_AlignLeft);
+  EXPECT_EQ(HostOf(r, F::Options), Host::Panel);
+}
+
 }  // namespace
