@@ -214,13 +214,19 @@ class TTW_MainForm : public QMainWindow {
   void SyncPreviewSelection(int VisibleIdx);
 
   // ======== Side panels (tw_mainform_docks.cpp) ========
+  // The grid sits in an inner window whose four dock areas hold the two side frames; the View
+  // menu's frame entries, the two frame buttons and the quick panels' commands act on them.
   void SetUpDocks();
   void ShowSidePanels();
   void SizeDocks(bool Options, bool Preview);
   void HookFrameCallbacks();
   void DetachFrames();
   void RefreshSidePanels();
-  void ApplyDockLayoutToMenus();
+  void ApplyDockLayoutToMenus();  // moves the panels to the docks their layouts name
+  // The docking of the two frames (owned by the window; null before SetUpDocks).
+  class TW_SidePanels* SidePanels() const;
+  class QMainWindow* ThumbsDockHost() const;  // the inner window around the grid
+  class TW_MainFormDocks* Docks_ = nullptr;
 
   // ======== Menu commands, Esc, skins, printing (tw_mainform_menu.cpp) ========
   void SetUpMenuCommands();
