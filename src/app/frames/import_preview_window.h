@@ -3,6 +3,7 @@
 // centred on the screen when first shown, with no controls of its own. Closing the window takes
 // the frame out (the frame lives for the whole run) and releases the window; the main window
 // keeps its one reference as a QPointer, which the release clears.
+#include <QPointer>
 #include <QWidget>
 
 class TTw_ImportPreviewFrame;
@@ -17,5 +18,7 @@ class TTW_ImportPreviewDLG_form : public QWidget {
   void closeEvent(QCloseEvent* Event) override;
 
  private:
-  TTw_ImportPreviewFrame& frame_;
+  // The frame may go first (the window that owns it ends before this one): never a dangling use.
+  QPointer<QWidget> frame_;
+  TTw_ImportPreviewFrame* Frame() const;
 };

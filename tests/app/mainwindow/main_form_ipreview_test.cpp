@@ -136,6 +136,8 @@ TEST(MainFormImportPreview, NodesOfAnOlderBrowseFindNothing) {
   PreviewWindowFixture p;
   TTW_MainForm& w = *p.f.Window;
   w.RefreshImportPreview();
+  // The preview is not rebuilt while it is hidden, so its nodes outlive what follows.
+  p.f.Globals->Observer.ShowPreviewFrame = false;
   // The pictures vanish and the grid lists its folder again: every item the tree was built from
   // is dropped.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(QFile::remove(p.Picture(i)));
@@ -147,11 +149,22 @@ TEST(MainFormImportPreview, NodesOfAnOlderBrowseFindNothing) {
   EXPECT_TRUE(w.Grid()->Lists().SelectedItems().isEmpty());
 }
 
-TEST(MainFormImportPreview, TheFrameGoesWithTheWindow) {
-  PreviewWindowFixture p;
-  QPointer<QWidget> frame = p.frame;
-  p.f.CloseWindow();
-  EXPECT_TRUE(frame.isNull());
+TEST(MainFormImportPreview, TheFrameGoesWithTheWindowWhereverItIsHosted) {
+  for (const bool ownWindow : {false, true}) {
+    SCOPED_TRACE(ownWindow ? "in its own window" : "as started");
+    PreviewWindowFixture p;
+    QPointer<QWidget> frame = p.frame;
+    QPointer<QWidget> window;
+    if (ownWindow) {
+      p.frame->HideFrame();
+      window = p.frame->CreateWindowHost(p.f.Window.get());
+      p.frame->ShowIn(window);
+      ASSERT_EQ(p.frame->Host(), window.data());
+    }
+    p.f.CloseWindow();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(window.isNull());
+  }
 }
 
 }  // namespace
