@@ -113,11 +113,21 @@ bool TW_ThumbFilter::PassesDates(TDateTime Date) const {
     case 0:
       return Filter_.DateStart <= Date && Date <= Filter_.DateEnd;
     case 1: {
-      const TDateTime now = Clock_ ? Clock_() : tw::Now();
-      const auto threshold = TW_MoreRecentThreshold(Filter_.DateMoreRecent_Type, now);
+      const auto threshold = Threshold(Filter_.DateMoreRecent_Type);
       return threshold && Date >= *threshold;
     }
     default:
       return false;
   }
+}
+
+std::optional<TDateTime> TW_ThumbFilter::Threshold(int Step) const {
+  const auto now = std::chrono::steady_clock::now();
+  if (Step != CachedStep_ || CachedStep_ < 0 || now - CachedAt_ >= std::chrono::seconds(1) ||
+      now < CachedAt_) {
+    CachedThreshold_ = TW_MoreRecentThreshold(Step, Clock_ ? Clock_() : tw::Now());
+    CachedStep_ = Step;
+    CachedAt_ = now;
+  }
+  return CachedThreshold_;
 }

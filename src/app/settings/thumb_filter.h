@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,8 +47,10 @@ class TW_ThumbFilter {
   using ClockFunc = std::function<TDateTime()>;
 
   // IsCustomFormat tells the grid's custom formats (unset: none is custom); Clock gives "now"
-  // for the "more recent than" test (unset: tw::Now). BrowseMode is read through its pointer:
-  // 1 shows only camera items, any other value only files.
+  // for the "more recent than" test (unset: tw::Now). BrowseMode is read through its reference:
+  // 1 shows only camera items, any other value only files. Asking the clock costs more than
+  // the rest of the test, so a threshold is reused for up to one second (of the steady clock)
+  // while the step stays the same: a rebuild of the visible list asks the clock about once.
   TW_ThumbFilter(const TTW_SearchCompareFilter& Filter, const std::uint8_t& BrowseMode,
                  IsCustomFormatFunc IsCustomFormat = {}, ClockFunc Clock = {});
 
@@ -64,9 +67,14 @@ class TW_ThumbFilter {
  private:
   bool PassesFormats(const QString& Extension) const;
   bool PassesDates(TDateTime Date) const;
+  std::optional<TDateTime> Threshold(int Step) const;
 
   const TTW_SearchCompareFilter& Filter_;
   const std::uint8_t& BrowseMode_;
   IsCustomFormatFunc IsCustomFormat_;
   ClockFunc Clock_;
+  // The last threshold, its step and when it was computed (main thread only).
+  mutable std::optional<TDateTime> CachedThreshold_;
+  mutable int CachedStep_ = -1;
+  mutable std::chrono::steady_clock::time_point CachedAt_{};
 };

@@ -235,6 +235,26 @@ TEST(MoreRecentThan, OneMonthBackFromTheLastOfMarchClipsToFebruarysEnd) {
   }
 }
 
+TEST(MoreRecentThan, ARebuildAsksTheClockOnceAndAStepChangeAppliesAtOnce) {
+  TTW_SearchCompareFilter filter;
+  filter.Type = 6;
+  filter.EnableDates = true;
+  filter.DateFilterType = 1;
+  filter.DateMoreRecent_Type = 9;  // 1 day
+  const std::uint8_t mode = 0;
+  int asked = 0;
+  const TW_ThumbFilter f(filter, mode, {}, [&asked] {
+    ++asked;
+    return At(2024, 3, 31, 10, 0);
+  });
+  const auto twoDaysOld = DatedItem(".jpg", false, tw::kNoDate, At(2024, 3, 29, 12, 0));
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(f.Passes(*twoDaysOld));
+  EXPECT_EQ(asked, 1);
+  filter.DateMoreRecent_Type = 8;  // 3 days
+  EXPECT_TRUE(f.Passes(*twoDaysOld));
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(MoreRecentThan, MonthsBeforeYearOneGiveNoThreshold) {
   EXPECT_FALSE(TW_MonthsBack(At(1, 3, 1), 12).has_value());
   EXPECT_TRUE(TW_MonthsBack(At(2, 3, 1), 12).has_value());
