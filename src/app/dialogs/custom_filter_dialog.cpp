@@ -11,8 +11,8 @@
 #include <algorithm>
 
 #include "app/settings/settings_types.h"
+#include "app/helpers/view_control_tables.h"
 #include "app/settings/thumb_filter.h"
-#include "app/settings/view_choices.h"
 #include "app/widgets/lslider.h"
 #include "platform/datetime.h"
 #include "thumbs/core/ascii_text.h"

@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "app/settings/settings_types.h"
-#include "app/settings/view_choices.h"
+#include "app/helpers/view_control_tables.h"
 #include "app/widgets/lslider.h"
 #include "platform/datetime.h"
 #include "thumbs/core/ascii_text.h"
