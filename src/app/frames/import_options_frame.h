@@ -45,8 +45,6 @@ namespace Ui {
 class TTw_ImportOptionsFrame;
 }
 
-inline const QString kTW_ImportOptionsFrameName = QStringLiteral("Tw_ImportOptionsFrame");
-
 class TTw_ImportOptionsFrame : public QWidget, public TW_HostedFrame {
  public:
   // The frame is made hidden and without a host; ShowIn puts it somewhere. Observer, Scheduler
@@ -54,6 +52,9 @@ class TTw_ImportOptionsFrame : public QWidget, public TW_HostedFrame {
   TTw_ImportOptionsFrame(TTW_Observer& Observer, TTW_Observer_Scheduler& Scheduler,
                          TW_UiServices& Ui, QWidget* Parent = nullptr);
   ~TTw_ImportOptionsFrame() override;
+
+  // The frame's component name: its object name and its key in the open-forms list.
+  static inline const QString ComponentName = QStringLiteral("Tw_ImportOptionsFrame");
 
   // ---- Naming controls
   void LoadFromSettings();
@@ -106,7 +107,7 @@ class TTw_ImportOptionsFrame : public QWidget, public TW_HostedFrame {
 
   // ---- Hosting (frame_hosting.h)
   QWidget* FrameWidget() override { return this; }
-  QString FrameName() const override { return kTW_ImportOptionsFrameName; }
+  QString FrameName() const override { return ComponentName; }
   QSize FrameSize() const override;
   QWidget* Host() const override { return host_; }
   QWidget* CreateWindowHost(QWidget* Parent) override;

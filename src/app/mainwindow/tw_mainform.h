@@ -154,7 +154,17 @@ class TTW_MainForm : public QMainWindow {
   void SetUpPicPreview();
 
   // ======== Import options frame (tw_mainform_options.cpp) ========
+  // Makes the import options frame (hidden, without a host: the side panels show it) and
+  // connects "Options..".
   void SetUpOptionsFrame();
+  // The frame itself (null before SetUpOptionsFrame): TTw_ImportOptionsFrame.
+  class TTw_ImportOptionsFrame* OptionsFrame() const;
+  // "Options..": the frame's own window is brought up when it is open; otherwise the import
+  // preview and the options frame are shown where their settings put them.
+  void Act_OpenOptionsExecute();
+  // Owner of the frame for the window's life; deleted before the window's children, so the
+  // frame never goes down with a host.
+  std::unique_ptr<QWidget> OptionsFrameOwner_;
 
   // ======== Import preview frame (tw_mainform_ipreview.cpp) ========
   void SetUpImportPreview();

@@ -47,7 +47,7 @@ struct HostingFixture {
     observer.OnChange = [this](TTW_Observer*) { ++changes; };
   }
   ~HostingFixture() { frame.setParent(nullptr); }
-  bool Listed() const { return observer.IsFormOpen(kTW_ImportOptionsFrameName); }
+  bool Listed() const { return observer.IsFormOpen(TTw_ImportOptionsFrame::ComponentName); }
   bool SettingsSaved() { return globals.Registry.RegKeyExists(kTW_ObserverKey); }
 };
 
