@@ -117,7 +117,8 @@ TTw_ImportOptionsFrame::TTw_ImportOptionsFrame(TTW_Observer& Observer,
   TBToolbar_Presets = new QToolBar(Panel_Preset);
   TBToolbar_Presets->setObjectName(QStringLiteral("TBToolbar_Presets"));
   TBToolbar_Presets->setIconSize(QSize(16, 16));
-  TBToolbar_Presets->setFixedWidth(92);
+  TBToolbar_Presets->setMovable(false);
+  TBToolbar_Presets->setFloatable(false);
   auto addItem = [this](const char* Name, QStyle::StandardPixmap Icon, const QString& Hint) {
     QAction* action = TBToolbar_Presets->addAction(style()->standardIcon(Icon), Hint);
     action->setObjectName(QLatin1String(Name));
@@ -140,6 +141,18 @@ TTw_ImportOptionsFrame::TTw_ImportOptionsFrame(TTW_Observer& Observer,
   ComboBox_Files_Renaming->addItems(FileRenameItems());
   ComboBox_Files_DateTime_Style->addItems(FileDateTimeStyleItems());
   ComboBox_Capitalization->addItems(CapitalizationItems());
+  // The naming choices are read whole; the long date styles show their start and drop down in
+  // full.
+  for (QComboBox* combo : {ComboBox_Folders_RenameFormat, ComboBox_Files_Renaming, ComboBox_Capitalization})
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // The two halves share the tab equally, whatever their contents ask for.
+  ui->Layout_MainOptions->setStretch(0, 1);
+  ui->Layout_MainOptions->setStretch(1, 1);
+  for (QFrame* half : {Panel_Folders, Panel_Files}) half->setMinimumWidth(0);
+  for (QComboBox* combo : {ComboBox_Folders_DateStyle, ComboBox_Files_DateTime_Style}) {
+    combo->setMinimumContentsLength(12);
+    combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
 
   // The caption strip keeps its own colours under every skin.
   Panel_Caption->setProperty("Tag", 99);
@@ -154,8 +167,7 @@ TTw_ImportOptionsFrame::TTw_ImportOptionsFrame(TTW_Observer& Observer,
                      static_cast<QWidget*>(ComboBox_Files_DateTime_Style)})
     SetBaseColour(w, kFileControlColour);
 
-  frameSize_ = kDesignSize.expandedTo(minimumSizeHint());
-  resize(frameSize_);
+  resize(FrameSize());
 
   AskText = [this](TInputTextQueryOptions& Options, QPoint Point, std::uint8_t Placement) {
     return InputTextQuery(Options, Point, Placement, this);
@@ -575,7 +587,10 @@ void TTw_ImportOptionsFrame::TBItem_SavePresetClick() {
 
 // ---- Hosting
 
-QSize TTw_ImportOptionsFrame::FrameSize() const { return frameSize_; }
+QSize TTw_ImportOptionsFrame::FrameSize() const {
+  // Asked each time: the contents' needs are known only once the frame has been shown.
+  return kDesignSize.expandedTo(sizeHint());
+}
 
 QWidget* TTw_ImportOptionsFrame::CreateWindowHost(QWidget* Parent) {
   return new TTW_Options_DLG_form(*this, Parent);
@@ -600,14 +615,17 @@ void TTw_ImportOptionsFrame::ShowIn(QWidget* Host) {
   } else {
     setParent(Host);
     move(0, 0);
-    resize(frameSize_);
+    resize(FrameSize());
   }
   setVisible(true);
+  const QSize applied = FrameSize();
   ApplyLayout(true);
   if (TW_FrameHostKindOf(Host) == TW_FrameHostKind::Window)
     Host->show();
   else
     Host->setVisible(true);
+  // What the contents need with the fonts in use is known only once they are shown.
+  if (FrameSize() != applied) ApplyLayout(true);
   Observer.AddOpenForm(FrameName());
   LoadFromSettings();
   ReloadPresetNames();
@@ -662,15 +680,15 @@ void TTw_ImportOptionsFrame::ApplyLayout(bool ApplyLimits) {
       // The window's title bar stands in for the caption strip.
       PutCaptionIntoFrame();
       Panel_Caption->setVisible(false);
-      resize(frameSize_);
-      TW_RestoreWindowLayout(*host_, frameSize_, layout, ScreenSizeOf(host_));
+      resize(FrameSize());
+      TW_RestoreWindowLayout(*host_, FrameSize(), layout, ScreenSizeOf(host_));
       break;
     case TW_FrameHostKind::Panel: {
       auto* dock = static_cast<QDockWidget*>(host_.data());
       // The strip is the dock's drag handle and carries the close button.
       dock->setTitleBarWidget(Panel_Caption);
       Panel_Caption->setVisible(true);
-      TW_RestorePanelLayout(*dock, frameSize_, layout, ApplyLimits);
+      TW_RestorePanelLayout(*dock, FrameSize(), layout, ApplyLimits);
       break;
     }
     case TW_FrameHostKind::None:

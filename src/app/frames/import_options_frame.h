@@ -179,7 +179,6 @@ class TTw_ImportOptionsFrame : public QWidget, public TW_HostedFrame {
   std::unique_ptr<Ui::TTw_ImportOptionsFrame> ui;
   QPointer<QWidget> host_;
   QVBoxLayout* FrameLayout = nullptr;
-  QSize frameSize_;
 };
 
 // The frame in a window of its own: caption "Import Options", stay on top, not resizable,
