@@ -599,8 +599,17 @@ QWidget* TTw_ImportOptionsFrame::CreateWindowHost(QWidget* Parent) {
 void TTw_ImportOptionsFrame::PutCaptionIntoFrame() {
   if (Panel_Caption->parentWidget() == this) return;
   if (auto* dock = qobject_cast<QDockWidget*>(Panel_Caption->parentWidget())) {
-    // The dock keeps a title bar of its own that shows nothing, as it had none before.
-    if (dock->titleBarWidget() == Panel_Caption) dock->setTitleBarWidget(new QWidget(dock));
+    // The dock keeps a title bar that shows nothing (the panels have no caption of their own),
+    // one for all the times the frame leaves it.
+    if (dock->titleBarWidget() == Panel_Caption) {
+      const QString emptyName = QStringLiteral("TW_EmptyTitleBar");
+      QWidget* empty = dock->findChild<QWidget*>(emptyName, Qt::FindDirectChildrenOnly);
+      if (!empty) {
+        empty = new QWidget(dock);
+        empty->setObjectName(emptyName);
+      }
+      dock->setTitleBarWidget(empty);
+    }
   }
   FrameLayout->insertWidget(0, Panel_Caption);
 }

@@ -170,6 +170,10 @@ TEST(ImportOptionsHosting, InAPanelTheCaptionIsTheDragHandleAndThePanelIsNeverSm
   EXPECT_EQ(host.dock->titleBarWidget(), f.frame.Panel_Caption);
   EXPECT_EQ(f.shown, 2);
   f.frame.HideFrame();  // before the panel goes
+  // Left again: the panel keeps one empty title bar, never a caption of its own.
+  EXPECT_EQ(host.dock->titleBarWidget()->objectName(), "TW_EmptyTitleBar");
+  EXPECT_EQ(host.dock->findChildren<QWidget*>("TW_EmptyTitleBar", Qt::FindDirectChildrenOnly).size(), 1);
+  EXPECT_EQ(f.frame.objectName(), TTw_ImportOptionsFrame::ComponentName);
 }
 
 TEST(ImportOptionsHosting, InItsWindowTheFrameSetsTheSizeAndClosingTheWindowHidesSavesAndFreesIt) {
