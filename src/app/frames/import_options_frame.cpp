@@ -592,6 +592,8 @@ QSize TTw_ImportOptionsFrame::FrameSize() const {
   return kDesignSize.expandedTo(sizeHint());
 }
 
+QWidget* TTw_ImportOptionsFrame::CaptionStrip() const { return Panel_Caption; }
+
 QWidget* TTw_ImportOptionsFrame::CreateWindowHost(QWidget* Parent) {
   return new TTW_Options_DLG_form(*this, Parent);
 }

@@ -110,6 +110,7 @@ class TTw_ImportOptionsFrame : public QWidget, public TW_HostedFrame {
   QString FrameName() const override { return ComponentName; }
   QSize FrameSize() const override;
   QWidget* Host() const override { return host_; }
+  QWidget* CaptionStrip() const override;
   QWidget* CreateWindowHost(QWidget* Parent) override;
   void ShowIn(QWidget* Host) override;
   void CloseFrame() override;

@@ -136,6 +136,7 @@ TEST(ImportOptionsHosting, InAPanelTheCaptionIsTheDragHandleAndThePanelIsNeverSm
   EXPECT_EQ(f.frame.Host(), host.dock);
   EXPECT_EQ(host.dock->widget(), &f.frame);
   EXPECT_EQ(host.dock->titleBarWidget(), f.frame.Panel_Caption);
+  EXPECT_EQ(f.frame.CaptionStrip(), f.frame.Panel_Caption);
   EXPECT_FALSE(f.frame.Panel_Caption->isHidden());
   EXPECT_TRUE(host.dock->isVisible());
   EXPECT_TRUE(f.Listed());
