@@ -1,16 +1,13 @@
+// The import options frame: its naming controls and how they mirror the settings (the preset
+// strip and the hosting have files of their own).
 #include "app/frames/import_options_frame.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QDockWidget>
-#include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -18,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "app/engine/engine.h"
-#include "app/engine/ini_file.h"
 #include "app/helpers/tw_ui_services.h"
 #include "app/settings/observer.h"
 #include "app/settings/observer_scheduler.h"
@@ -28,11 +24,6 @@
 #include "ui_tw_importoptionsframe.h"
 
 namespace {
-
-const QString kPresetFileFilter = QStringLiteral("Tarnwick Ini File (*.twi)");
-const QString kPresetFileSuffix = QStringLiteral("twi");
-const QString kExportSection = QStringLiteral("Temp");
-constexpr QSize kDesignSize(412, 219);
 
 const QColor kCaptionColour(219, 219, 219);
 const QColor kCaptionFontColour(62, 62, 62);
@@ -59,12 +50,6 @@ class NotificationsOff {
  private:
   TTW_Observer& observer_;
 };
-
-QSize ScreenSizeOf(const QWidget* Widget) {
-  const QScreen* screen = Widget ? Widget->screen() : nullptr;
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() : QSize();
-}
 
 }  // namespace
 
@@ -491,261 +476,6 @@ void TTw_ImportOptionsFrame::ReloadAndPush(QObject* Sender) {
   PushToSettings(Sender);
 }
 
-// ---- Preset strip
-
 void TTw_ImportOptionsFrame::ShowMessageIfError(const QString& Message) {
   if (!Message.isEmpty()) Ui_.Message(TW_UserPrompter::Kind::Error, Message);
-}
-
-void TTw_ImportOptionsFrame::ReloadPresetNames() { Observer.Engine.GetPresetNames(PresetNames); }
-
-void TTw_ImportOptionsFrame::FillPresetCombo() {
-  // The combo lists the names in alphabetical order, whatever their slots.
-  QStringList sorted = PresetNames;
-  sorted.sort(Qt::CaseInsensitive);
-  ComboBox_Presets->clear();
-  ComboBox_Presets->addItems(sorted);
-  ComboBox_Presets->setCurrentIndex(-1);
-}
-
-int TTw_ImportOptionsFrame::IndexOfPreset(const QString& Name) const {
-  for (int i = 0; i < ComboBox_Presets->count(); ++i)
-    if (ComboBox_Presets->itemText(i) == Name) return i;
-  return -1;
-}
-
-void TTw_ImportOptionsFrame::TBItem_AddPresetClick() {
-  TInputTextQueryOptions options{QStringLiteral("NewPreset"), QStringLiteral("Enter Name"), QString()};
-  const QPoint corner = TBToolbar_Presets->mapToGlobal(QPoint(0, 0));
-  if (!AskText || !AskText(options, corner, 0)) return;
-  // A preset without a name would fill a slot that no list shows and nothing can delete.
-  if (options.Value.trimmed().isEmpty()) return;
-  const tw::Status added = Observer.Engine.AddPreset(options.Value);
-  if (!added) ShowMessageIfError(added.message());
-  ReloadPresetNames();
-  FillPresetCombo();
-  ComboBox_Presets->setCurrentIndex(IndexOfPreset(options.Value));
-}
-
-void TTw_ImportOptionsFrame::TBItem_DeletePresetClick() {
-  // With nothing chosen there is nothing to delete: an empty name would match a nameless slot
-  // that the list does not show.
-  const QString name = ComboBox_Presets->currentIndex() >= 0 ? ComboBox_Presets->currentText() : QString();
-  if (name.isEmpty()) return;
-  if (Ui_.Question(QStringLiteral("Are you sure you want to delete the preset?"), false) !=
-      TW_UserPrompter::Answer::Yes)
-    return;
-  try {
-    Observer.Engine.DeletePreset(name);
-  } catch (const TW_RegistryError& e) {
-    ShowMessageIfError(e.message());
-  }
-  ReloadPresetNames();
-  FillPresetCombo();
-}
-
-void TTw_ImportOptionsFrame::ComboBox_PresetsClick() {
-  if (ComboBox_Presets->currentIndex() < 0) return;
-  const tw::Status loaded = Observer.Engine.LoadPreset(ComboBox_Presets->currentText());
-  if (!loaded) ShowMessageIfError(loaded.message());
-  ReloadAndPush(ComboBox_Presets);
-}
-
-void TTw_ImportOptionsFrame::TBItem_LoadPresetClick() {
-  const QString file =
-      Ui_.ChooseOpenFile(QStringLiteral("Import Preset from File"), QString(), kPresetFileFilter);
-  if (!file.isEmpty()) {
-    TW_IniFile ini(file);
-    tw::Status status = ini.Load();
-    if (status) status = Observer.Engine.ImportPreset(QString(), ini);
-    if (!status) ShowMessageIfError(status.message());
-  }
-  ReloadAndPush(TBItem_LoadPreset);
-}
-
-void TTw_ImportOptionsFrame::TBItem_SavePresetClick() {
-  QString file =
-      Ui_.ChooseSaveFile(QStringLiteral("Export Preset to File"), QString(), kPresetFileFilter);
-  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
-    // The chooser asked about the name as typed; a name that only exists with the extension
-    // added is asked about here.
-    file += u'.' + kPresetFileSuffix;
-    if (QFileInfo::exists(file) &&
-        Ui_.Question(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(file),
-                     false) != TW_UserPrompter::Answer::Yes)
-      file.clear();
-  }
-  if (!file.isEmpty()) {
-    // Other sections of an existing file are kept; a file that cannot be read is not written.
-    TW_IniFile ini(file);
-    tw::Status status = ini.Load();
-    if (status) status = Observer.Engine.ExportPreset(kExportSection, ini);
-    if (!status) ShowMessageIfError(status.message());
-  }
-  ReloadAndPush(TBItem_SavePreset);
-}
-
-// ---- Hosting
-
-QSize TTw_ImportOptionsFrame::FrameSize() const {
-  // Asked each time: the contents' needs are known only once the frame has been shown.
-  return kDesignSize.expandedTo(sizeHint());
-}
-
-QWidget* TTw_ImportOptionsFrame::CaptionStrip() const { return Panel_Caption; }
-
-QWidget* TTw_ImportOptionsFrame::CreateWindowHost(QWidget* Parent) {
-  return new TTW_Options_DLG_form(*this, Parent);
-}
-
-void TTw_ImportOptionsFrame::PutCaptionIntoFrame() {
-  if (Panel_Caption->parentWidget() == this) return;
-  if (auto* dock = qobject_cast<QDockWidget*>(Panel_Caption->parentWidget())) {
-    // The dock keeps a title bar that shows nothing (the panels have no caption of their own),
-    // one for all the times the frame leaves it.
-    if (dock->titleBarWidget() == Panel_Caption) {
-      const QString emptyName = QStringLiteral("TW_EmptyTitleBar");
-      QWidget* empty = dock->findChild<QWidget*>(emptyName, Qt::FindDirectChildrenOnly);
-      if (!empty) {
-        empty = new QWidget(dock);
-        empty->setObjectName(emptyName);
-      }
-      dock->setTitleBarWidget(empty);
-    }
-  }
-  FrameLayout->insertWidget(0, Panel_Caption);
-}
-
-void TTw_ImportOptionsFrame::ShowIn(QWidget* Host) {
-  if (!Host) return;
-  if (Shown && host_ != Host) HideFrame();
-  Shown = true;
-  host_ = Host;
-  if (auto* dock = qobject_cast<QDockWidget*>(Host)) {
-    dock->setWidget(this);
-  } else {
-    setParent(Host);
-    move(0, 0);
-    resize(FrameSize());
-  }
-  setVisible(true);
-  const QSize applied = FrameSize();
-  ApplyLayout(true);
-  if (TW_FrameHostKindOf(Host) == TW_FrameHostKind::Window)
-    Host->show();
-  else
-    Host->setVisible(true);
-  // What the contents need with the fonts in use is known only once they are shown.
-  if (FrameSize() != applied) ApplyLayout(true);
-  Observer.AddOpenForm(FrameName());
-  LoadFromSettings();
-  ReloadPresetNames();
-  FillPresetCombo();
-  if (OnShow) OnShow(this);
-}
-
-void TTw_ImportOptionsFrame::CloseFrame() {
-  if (OnClose) OnClose(this);
-  if (host_ && TW_FrameHostKindOf(host_) == TW_FrameHostKind::Window)
-    host_->close();  // its close hides the frame and frees the window
-  else
-    HideFrame();
-}
-
-void TTw_ImportOptionsFrame::HideFrame() {
-  if (!Shown) return;
-  SaveLayout();
-  PushToSettings(nullptr);
-  try {
-    Observer.SaveToRegistry();
-  } catch (const TW_RegistryError& e) {
-    ShowMessageIfError(e.message());
-  }
-  Observer.RemoveOpenForm(FrameName());
-  setVisible(false);
-  QWidget* host = host_;
-  if (auto* dock = qobject_cast<QDockWidget*>(host)) {
-    dock->setVisible(false);
-    PutCaptionIntoFrame();
-    if (dock->widget() == this) dock->setWidget(nullptr);
-  }
-  setParent(nullptr);
-  host_ = nullptr;
-  if (OnHide) OnHide(this);
-  Shown = false;
-}
-
-void TTw_ImportOptionsFrame::Detach() {
-  SaveLayout();
-  OnShow = nullptr;
-  OnClose = nullptr;
-  // The caption strip lives in the dock's title bar while docked; it comes home before the
-  // dock can be destroyed with it.
-  PutCaptionIntoFrame();
-}
-
-void TTw_ImportOptionsFrame::ApplyLayout(bool ApplyLimits) {
-  TTW_FormLayout& layout = Observer.OptionsDlgLayout;
-  switch (TW_FrameHostKindOf(host_)) {
-    case TW_FrameHostKind::Window:
-      // The window's title bar stands in for the caption strip.
-      PutCaptionIntoFrame();
-      Panel_Caption->setVisible(false);
-      resize(FrameSize());
-      TW_RestoreWindowLayout(*host_, FrameSize(), layout, ScreenSizeOf(host_));
-      break;
-    case TW_FrameHostKind::Panel: {
-      auto* dock = static_cast<QDockWidget*>(host_.data());
-      // The strip is the dock's drag handle and carries the close button.
-      dock->setTitleBarWidget(Panel_Caption);
-      Panel_Caption->setVisible(true);
-      TW_RestorePanelLayout(*dock, FrameSize(), layout, ApplyLimits);
-      break;
-    }
-    case TW_FrameHostKind::None:
-      break;
-  }
-}
-
-void TTw_ImportOptionsFrame::SaveLayout() {
-  TTW_FormLayout& layout = Observer.OptionsDlgLayout;
-  switch (TW_FrameHostKindOf(host_)) {
-    case TW_FrameHostKind::Window:
-      TW_SaveWindowLayout(*host_, layout, ScreenSizeOf(host_));
-      break;
-    case TW_FrameHostKind::Panel:
-      TW_SavePanelLayout(*static_cast<QDockWidget*>(host_.data()), layout);
-      break;
-    case TW_FrameHostKind::None:
-      break;
-  }
-}
-
-// ---- The frame's own window
-
-TTW_Options_DLG_form::TTW_Options_DLG_form(TTw_ImportOptionsFrame& Frame, QWidget* Parent)
-    : QWidget(Parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      Frame(&Frame) {
-  setObjectName(QStringLiteral("TW_Options_DLG_form"));
-  setWindowTitle(QStringLiteral("Import Options"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  // Opened at the screen centre; a saved position that fits the screen replaces it later.
-  const QSize size = Frame.FrameSize();
-  resize(size);
-  const QSize screen = ScreenSizeOf(this);
-  if (screen.isValid())
-    move((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
-}
-
-TTW_Options_DLG_form::~TTW_Options_DLG_form() {
-  // The frame lives for the whole run: it never goes down with a window.
-  if (Frame && Frame->parentWidget() == this) Frame->setParent(nullptr);
-}
-
-void TTW_Options_DLG_form::closeEvent(QCloseEvent* Event) {
-  // Only while the frame is still inside: at exit it has been taken out already and its show
-  // setting must survive.
-  if (Frame && Frame->parentWidget() == this) Frame->HideFrame();
-  Event->accept();
 }
