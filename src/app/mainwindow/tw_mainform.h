@@ -184,8 +184,24 @@ class TTW_MainForm : public QMainWindow {
   TW_FolderChoice CopyFolderChoice;  // the folder chooser of "Copy To Folder.." as last used
 
   // ======== Filter, sort, captions, size (tw_mainform_filter.cpp) ========
+  // Connects the controls below, gives the grid its filter predicate and loading deferral, and
+  // installs the custom-format picture (before any loader runs).
   void SetUpViewControls();
+  // The settings' custom formats into the grid, each drawn with the custom-format picture.
   void GiveCustomFormatsToGrid();
+  // Control handlers, on user-only signals; each does nothing while notifications are off.
+  void ComboBox_FilterClick(int Index);
+  void ComboBox_SortThumbsClick(int Index);
+  void CheckedComboBox_CaptionsChange();
+  void CaptionMenuItemClicked(class QAction* Item);  // the item has already toggled its check
+  void TrackBar_ThumbSizeChanging(int& Position);    // dragging: the size as it is
+  void TrackBar_ThumbSizeChange(int& Position);       // released: snapped to the increment
+  void CustomFormats1Click();
+  // The advanced filter dialog filled from the settings; on "Apply" its choices are written into
+  // the settings' filter (Type excepted) and true is returned.
+  bool RunCustomFilterDialog();
+  // How the view dialogs are shown modally (exec by default); tests answer in place.
+  std::function<int(class QDialog& Dialog)> ExecViewDialog;
 
   // ======== Picture preview (tw_mainform_picpreview.cpp) ========
   void SetUpPicPreview();
@@ -209,13 +225,19 @@ class TTW_MainForm : public QMainWindow {
   void SyncPreviewSelection(int VisibleIdx);
 
   // ======== Side panels (tw_mainform_docks.cpp) ========
+  // The grid sits in an inner window whose four dock areas hold the two side frames; the View
+  // menu's frame entries, the two frame buttons and the quick panels' commands act on them.
   void SetUpDocks();
   void ShowSidePanels();
   void SizeDocks(bool Options, bool Preview);
   void HookFrameCallbacks();
   void DetachFrames();
   void RefreshSidePanels();
-  void ApplyDockLayoutToMenus();
+  void ApplyDockLayoutToMenus();  // moves the panels to the docks their layouts name
+  // The docking of the two frames (owned by the window; null before SetUpDocks).
+  class TW_SidePanels* SidePanels() const;
+  class QMainWindow* ThumbsDockHost() const;  // the inner window around the grid
+  class TW_MainFormDocks* Docks_ = nullptr;
 
   // ======== Menu commands, Esc, skins, printing (tw_mainform_menu.cpp) ========
   void SetUpMenuCommands();
