@@ -212,8 +212,7 @@ class TTW_MainForm : public QMainWindow {
   void SetUpOptionsFrame();
   // The frame itself (null before SetUpOptionsFrame): TTw_ImportOptionsFrame.
   class TTw_ImportOptionsFrame* OptionsFrame() const;
-  // "Options..": the frame's own window is brought up when it is open; otherwise the import
-  // preview and the options frame are shown where their settings put them.
+  // "Options..": the side panels' OpenOptions.
   void Act_OpenOptionsExecute();
   // Owner of the frame for the window's life; deleted before the window's children, so the
   // frame never goes down with a host.

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QLabel>
 
-#include "app/frames/frame_hosting.h"
 #include "app/frames/import_options_frame.h"
+#include "app/frames/side_panels.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/startup/global_objects.h"
 #include "thumbs/ui/lumigrid.h"
@@ -22,17 +22,7 @@ TTw_ImportOptionsFrame* TTW_MainForm::OptionsFrame() const {
 }
 
 void TTW_MainForm::Act_OpenOptionsExecute() {
-  TTw_ImportOptionsFrame* frame = OptionsFrame();
-  if (!frame) return;
-  if (frame->Shown && TW_FrameHostKindOf(frame->Host()) == TW_FrameHostKind::Window) {
-    QWidget* window = frame->Host();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return;
-  }
-  // The View menu's "Show" commands toggle: they are used only for a frame whose setting is
-  // off (a frame whose setting is on is shown, or about to be, by the side panels).
-  if (!Observer().ShowPreviewFrame) ui->MenuItem_ImportPreview_Show->trigger();
-  if (!Observer().ShowImportOptionsFrame) ui->MenuItem_ImportOptions_Show->trigger();
+  // The frame's own window is brought up when it is open; otherwise the import preview and the
+  // options frame are shown where their settings put them.
+  if (TW_SidePanels* panels = SidePanels()) panels->OpenOptions();
 }

@@ -66,19 +66,32 @@ TEST(MainFormOptions, ChangesReachTheShownFrameAndItsTypingIsAnnouncedAtTheTick)
   frame.CloseFrame();
 }
 
-TEST(MainFormOptions, OptionsBringsUpTheFramesOwnWindow) {
+TEST(MainFormOptions, OptionsBringsUpTheFramesOwnWindowOrShowsBothFrames) {
   MainFormFixture f;
+  TTW_Observer& o = f.Globals->Observer;
+  o.ShowImportOptionsFrame = false;
+  o.ShowPreviewFrame = false;
+  o.OptionsFrameContainer = 1;
   f.ShowAndStart();
   TTw_ImportOptionsFrame& frame = *f.Window->OptionsFrame();
-  QPointer<QWidget> window = frame.CreateWindowHost(f.Window.get());
-  frame.ShowIn(window);
+  ASSERT_FALSE(frame.Shown);
+
+  // Neither frame shown: both are shown, the options frame in its own window.
+  f.Window->ui->Act_OpenOptions->trigger();
+  ASSERT_TRUE(frame.Shown);
+  EXPECT_TRUE(o.ShowPreviewFrame);
+  QPointer<QWidget> window = frame.Host();
+  ASSERT_EQ(TW_FrameHostKindOf(window), TW_FrameHostKind::Window);
+
+  // Its window open but out of sight: brought up, nothing else changes.
   window->hide();
   f.Window->ui->Act_OpenOptions->trigger();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(frame.Shown);
+  EXPECT_EQ(frame.Host(), window.data());
   frame.CloseFrame();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(window);
+  EXPECT_FALSE(frame.Shown);
 }
 
 TEST(MainFormOptions, ClosingTheWindowWithTheFrameInItsOwnWindowLosesNothing) {
