@@ -81,6 +81,9 @@ class TW_HostedFrame {
   virtual QSize FrameSize() const = 0;
   // The host the frame is in (null while hidden).
   virtual QWidget* Host() const = 0;
+  // The frame's caption strip (null when it has none). While docked it is the panel's title
+  // bar, so it is no child of the frame then: whoever colours it asks here.
+  virtual QWidget* CaptionStrip() const { return nullptr; }
 
   // Makes the frame's own window host: not shown, freed when closed, and its close hides the
   // frame (HideFrame) while the frame is still inside it. The caller keeps it in a QPointer.

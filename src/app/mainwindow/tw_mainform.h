@@ -209,7 +209,16 @@ class TTW_MainForm : public QMainWindow {
   void SetUpPicPreview();
 
   // ======== Import options frame (tw_mainform_options.cpp) ========
+  // Makes the import options frame (hidden, without a host: the side panels show it) and
+  // connects "Options..".
   void SetUpOptionsFrame();
+  // The frame itself (null before SetUpOptionsFrame): TTw_ImportOptionsFrame.
+  class TTw_ImportOptionsFrame* OptionsFrame() const;
+  // "Options..": the side panels' OpenOptions.
+  void Act_OpenOptionsExecute();
+  // Owner of the frame for the window's life; deleted before the window's children, so the
+  // frame never goes down with a host.
+  std::unique_ptr<QWidget> OptionsFrameOwner_;
 
   // ======== Import preview frame (tw_mainform_ipreview.cpp) ========
   // Makes the preview frame (ImportPreviewFrame; hidden, no host yet; deleted with the window)
