@@ -13,6 +13,7 @@
 #include "app/frames/side_panels.h"
 #include "app/frames/widget_side_frame.h"
 #include "app/mainwindow/tw_mainform.h"
+#include "app/skins/skins.h"
 #include "app/startup/global_objects.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
@@ -103,6 +104,12 @@ void TTW_MainForm::SetUpDocks() {
   panels.Restoring = [this] { return Restoring; };
   panels.BuildImportPreviewTree = [this] { RefreshImportPreview(); };
   panels.RefreshImportSummary = [this] { UpdateImportSummary(); };
+  // A frame that moves into a window of its own (or back) wears the current skin there too.
+  panels.ReapplySkin = [this](QWidget* Root) {
+    if (!Root || !SkinEngine) return;
+    if (Root != this) SkinEngine->Apply(Root, Observer().HasSkin, Observer().SkinCurrent);
+    ApplySkinColours();
+  };
 
   // The View menu's entries of the two frames.
   panels.AdoptActions(TW_SideFrame::Options,

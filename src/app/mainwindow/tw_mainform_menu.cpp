@@ -12,6 +12,7 @@
 #include "app/helpers/drive_sense.h"
 #include "app/helpers/help_commands.h"
 #include "app/helpers/tw_ui_services.h"
+#include "app/frames/frame_hosting.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/settings/observer.h"
 #include "app/skins/skins.h"
@@ -118,8 +119,11 @@ void TTW_MainForm::ApplySkinColours() {
   const QPointer<QWidget> frames[] = {ImportOptionsFrame, ImportPreviewFrame};
   for (QWidget* frame : frames) {
     if (!frame) continue;
-    if (auto* caption = frame->findChild<QWidget*>(QStringLiteral("Panel_Caption")))
-      PaintOwnColours(caption, roles.Caption, roles.CaptionFont);
+    // While a frame is docked its caption strip is the panel's title bar, no child of it.
+    QWidget* caption = nullptr;
+    if (auto* hosted = dynamic_cast<TW_HostedFrame*>(frame)) caption = hosted->CaptionStrip();
+    if (!caption) caption = frame->findChild<QWidget*>(QStringLiteral("Panel_Caption"));
+    if (caption) PaintOwnColours(caption, roles.Caption, roles.CaptionFont);
   }
   QList<QWidget*> fileSide{ui->Edit_Description};
   if (ImportOptionsFrame) {
