@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real program in a real X server (Xvfb): it starts on a folder of pictures, browses it with
-# the background loader and the thumbnail cache, keeps running, and ends cleanly when asked.
+# The real program in a real X server (Xvfb): it starts on a folder of pictures, shows its main
+# window with the grid browsing that folder (a screenshot is left in the test's output folder,
+# TW_TEST_OUTPUT or the working folder), keeps running, and ends cleanly when asked.
 # Usage: window_smoke.sh PATH_TO_TARNWICK
 set -euo pipefail
 APP=${1:?usage: window_smoke.sh PATH_TO_TARNWICK}
@@ -53,6 +54,24 @@ if [ "$second" -ne 0 ] || [ "$rc" -ne 124 ]; then
   echo "hand-over: second instance exit code $second, first instance $rc:"
   cat "$WORK/first.log"
   exit 1
+fi
+# The main window browsing the folder, photographed from the X server.
+OUT=${TW_TEST_OUTPUT:-$PWD}
+mkdir -p "$OUT"
+SHOT="$OUT/window_smoke_main_window.png"
+rm -f "$SHOT" "$WORK/runtime/tarnwick/instance.sock"
+if command -v import >/dev/null; then
+  env -u QT_QPA_PLATFORM HOME="$WORK/home" XDG_CACHE_HOME="$WORK/home/.cache" \
+      XDG_CONFIG_HOME="$WORK/home/.config" XDG_RUNTIME_DIR="$WORK/runtime" \
+      timeout -s TERM 20 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+        "$1" "$2" & app=$!
+        sleep 4
+        import -window root "$3"
+        kill -TERM "$app"; wait "$app"' _ "$APP" "$WORK/pics" "$SHOT" > "$WORK/shot.log" 2>&1 || true
+  if [ ! -s "$SHOT" ]; then
+    echo "no screenshot of the main window was taken:"; cat "$WORK/shot.log"; exit 1
+  fi
+  echo "screenshot of the main window: $SHOT"
 fi
 ls "$WORK/home/.cache/tarnwick/LGthumbs2/"*.sqlite >/dev/null || { echo "no thumbnail cache was made"; exit 1; }
 echo "tarnwick ran on a real X server (cold and warm cache, hand-over to the running instance)"

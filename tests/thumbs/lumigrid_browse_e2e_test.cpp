@@ -495,3 +495,22 @@ TEST_F(BrowseE2E, CameraBrowseOfAFolderBackedGphoto2Camera) {
 }
 
 }  // namespace
+
+// A sort asked for right after a browse, before the loader's thread has listed anything (the
+// main window sorts as soon as its first browse has started): the browse is not ended by it;
+// the load goes on, sorted, and every item ends loaded.
+TEST_F(BrowseE2E, ASortRightAfterABrowseDoesNotEndIt) {
+  WritePictures(12);
+  auto grid = MakeGrid(5);
+  const int before = finished_;
+  grid->BrowseFolder(pics_);
+  grid->SetSortType(stNameD);
+  ASSERT_TRUE(WaitFor([&] { return finished_ > before && grid->Lists().ItemCount() == 13; }));
+  ASSERT_TRUE(WaitFor([&] {
+    for (const TThumbEx* item : grid->Lists().AllItems())
+      if (!item->LoadDone) return false;
+    return true;
+  })) << "the load was ended by the sort";
+  grid->StopLoading();
+  EXPECT_EQ(grid->GetItem(0)->FileName, QStringLiteral("zz.png"));
+}

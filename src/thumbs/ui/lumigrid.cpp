@@ -513,7 +513,9 @@ void TLumigrid::Sort() {
 }
 
 void TLumigrid::SortBy(TLG_Browser_SortType Type) {
-  if (LoaderRunning()) {
+  // A loader whose thread is still building its list counts as running too: stopping it here
+  // would end a browse that has just begun (the main window sorts right after its first browse).
+  if (LoaderRunning() || (Loader_ && Loader_->IsRunning() && !ListBuilding_)) {
     Loader_->ResortRequested = true;  // LoaderFinished sorts and loads on
     return;
   }

@@ -1,0 +1,54 @@
+#pragma once
+// While a long file job runs (an import, an undo, a shell copy, printing) the main window is
+// kept painted but takes no input except Esc, and everything that would change the grid or the
+// settings under the job waits for its end: a close, a hand-over from a second instance, a drop,
+// a browse, a scheduler tick. A job holds a Scope for its whole run; work that arrives meanwhile
+// is handed to Defer and runs, in arrival order, when the outermost Scope ends.
+//
+// While a Scope is held, an application-wide event filter drops keyboard and mouse input, drops
+// and wheel turns aimed at the guarded window (Esc keys pass, so the running job can be aborted)
+// and turns a close request into OnCloseRequested (the window aborts the job and defers the
+// close). Main thread only.
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class TW_FileJobGuard : public QObject {
+ public:
+  // Window: the window whose input is held back during a job (null: none).
+  explicit TW_FileJobGuard(QWidget* Window = nullptr);
+  ~TW_FileJobGuard() override;
+
+  class Scope {
+   public:
+    explicit Scope(TW_FileJobGuard& Guard);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    TW_FileJobGuard& Guard_;
+  };
+
+  bool Running() const { return Depth_ > 0; }
+  // Runs Call at once when no job runs, else when the running job ends.
+  void Defer(std::function<void()> Call);
+  int DeferredCount() const { return int(Deferred_.size()); }
+
+  // A close of the window was asked for during a job; it was refused.
+  std::function<void()> OnCloseRequested;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void Begin();
+  void End();
+  bool Targets(QObject* Watched) const;
+
+  QPointer<QWidget> Window_;
+  int Depth_ = 0;
+  std::vector<std::function<void()>> Deferred_;
+};

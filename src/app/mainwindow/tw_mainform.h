@@ -1,0 +1,201 @@
+#pragma once
+// The program's one main window: the thumbnail grid with the source and destination controls,
+// the import commands, the filter, sort and caption controls, the side panels, and the menus.
+//
+// One class, split by concern into several files (as the grid is):
+//   tw_mainform.cpp             life cycle: creation, first show and restore, the start-up
+//                               timer, close, resize, progress callbacks, the file-job guard
+//   tw_mainform_mirroring.cpp   settings mirroring into the controls, deferred subject edits
+//   tw_mainform_sources.cpp     sources and browsing: folders, cameras, drops, path edits
+//   tw_mainform_import.cpp      the import run, its progress window and its undo
+//   tw_mainform_thumbs.cpp      grid events and the thumbnail popup commands
+//   tw_mainform_filter.cpp      filter, sort, caption and size controls, custom formats
+//   tw_mainform_picpreview.cpp  the picture preview window
+//   tw_mainform_options.cpp     the import options frame
+//   tw_mainform_ipreview.cpp    the import preview frame
+//   tw_mainform_docks.cpp       the side panels: docking, own windows, layouts
+//   tw_mainform_menu.cpp        about, help, exit, Esc, drive sensing, skins, printing
+//
+// Settings reach the controls only through the mirroring (SettingsChanged, ApplyViewSettings),
+// which writes with the settings' notifications off; control handlers act on user-only signals
+// and only while notifications are on, so the mirroring never echoes back.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/mainwindow/file_job_guard.h"
+#include "platform/camera/camera_device.h"
+
+class QLabel;
+class QLineEdit;
+class QScreen;
+class TLumigrid;
+class TThumbEx;
+class TTW_GlobalObjects;
+class TTW_Observer;
+class TTW_Observer_Scheduler;
+class TW_UiServices;
+class TTW_ImportItems;
+
+namespace Ui {
+class TTW_MainForm;
+}
+
+// Component names the settings' open-forms list uses.
+inline const QString kTW_MainFormName = QStringLiteral("TW_MainForm");
+inline const QString kTW_ImportOptionsFrameName = QStringLiteral("Tw_ImportOptionsFrame");
+inline const QString kTW_ImportPreviewFrameName = QStringLiteral("Tw_ImportPreviewFrame");
+
+// The literal source of a set of dropped files.
+inline const QString kTW_DroppedSourceText = QStringLiteral("<different source folders>");
+
+class TTW_MainForm : public QMainWindow {
+ public:
+  // Globals and Ui outlive the window. Arguments: the command line without the program.
+  TTW_MainForm(TTW_GlobalObjects& Globals, TW_UiServices& Ui, const QStringList& Arguments,
+               QWidget* Parent = nullptr);
+  ~TTW_MainForm() override;
+
+  // ======== Life cycle (tw_mainform.cpp) ========
+  TTW_GlobalObjects& Globals;
+  TW_UiServices& UiServices;
+  std::unique_ptr<Ui::TTW_MainForm> ui;
+  TLumigrid* Grid() const;
+  TTW_Observer& Observer() const;
+
+  QStringList Arguments;      // the command line without the program
+  QStringList DroppedFiles;   // paths of the last drop on the grid
+  bool AutoBrowse = false;    // the first browse takes the source's whole folder tree
+  bool FormLoaded = false;    // set once by the start-up timer
+  bool Restoring = false;     // while the first-show restore runs
+  QStringList UndoSources;    // former paths of the pictures the last import moved
+  QStringList UndoTargets;    // their new paths, same order
+  bool Aborted = false;       // abort request of the running import
+  bool ThumbsLoading = false; // the grid is loading thumbnails
+  bool MainClosing = false;   // the window has closed
+  QTimer Timer_Restore;       // the start-up timer (350 ms after the first show)
+  QTimer Timer_DropFiles;     // 200 ms after a drop
+  TW_FileJobGuard JobGuard;   // held by every long file job
+
+  // The side frames, created by their concern files; null until then.
+  QPointer<QWidget> ImportOptionsFrame;
+  QPointer<QWidget> ImportPreviewFrame;
+
+  void RestoreWindow();
+  void LoadSettingsAndDefaults();
+  void SaveWindowBounds();
+  // The start-up timer's work; tests call it directly instead of waiting.
+  void Timer_RestoreTimer();
+  // The progress of a file job (shell processor, print processor, import, undo, import preview).
+  void ReportProgress(QObject* Sender, int Percent);
+  // The grid's listing of a camera.
+  void ReportLoadProgress(QObject* Sender, int Position, int Min, int Max);
+  // The steps of closing, in order, for whoever wants to watch them ("StopLoading",
+  // "DetachFrames", "SaveWindowBounds", "SaveToRegistry").
+  std::function<void(const QString& Step)> OnCloseStep;
+  // The screen the window lives on (tests may set one of their own size).
+  QScreen* WindowScreen() const;
+
+  // ======== Settings mirroring (tw_mainform_mirroring.cpp) ========
+  void HookSettingsCallbacks();
+  void PullEditTexts(QObject* Control);
+  void SettingsChanged();
+  void ApplySettingsToControls();
+  void ApplySettingsToOptionsFrame();
+  void ApplyViewSettings();
+  void UpdateImportSummary();
+  void Edit_subjectChange();
+  void Edit_DescriptionChange();
+  // The status bar's one panel.
+  QString StatusText() const;
+
+  // ======== Sources and browsing (tw_mainform_sources.cpp) ========
+  void SetUpSources();
+  void StartBrowse(bool Recursive, int Mode);
+  void RetrieveThumbs(bool Recursive);
+  void RetrieveWiaThumbs();
+  void RefreshWiaDevices();
+  void ShowWiaDeviceInfo();
+  void ChooseSourcePath();
+  void ChooseDestPath();
+  void BrowseModeTabClicked(int Index);
+  void SelectWiaSource();
+  void FilesDropped(const QStringList& Files);
+  void Timer_DropFilesTimer();
+  // A second instance's command line (";"-terminated parts): browse its folder.
+  void OpenHandedOverSource(const QString& Text);
+  bool DragStartedHere = false;  // a drag of thumbnails started in the grid and goes on
+  int PathsPopupTag = 0;         // 1 source edit, 2 destination edit
+  // The cameras as the device list shows them (name, model, port), in list order.
+  std::vector<tw::CameraInfo> ListedCameras;
+
+  // ======== Import run and undo (tw_mainform_import.cpp) ========
+  void SetUpImport();
+  void ShowProgress(int Percent);
+  bool IsProgressVisible() const;
+  void RecordMovedFile(const QString& Source, const QString& Target);
+  void UpdateUndoControls();
+
+  // ======== Thumbnail commands and grid events (tw_mainform_thumbs.cpp) ========
+  void SetUpThumbCommands();
+  void Lumigrid1StartedLoading();
+  void Lumigrid1finishedLoading();
+  void Lumigrid1Initialized();
+
+  // ======== Filter, sort, captions, size (tw_mainform_filter.cpp) ========
+  void SetUpViewControls();
+  void GiveCustomFormatsToGrid();
+
+  // ======== Picture preview (tw_mainform_picpreview.cpp) ========
+  void SetUpPicPreview();
+
+  // ======== Import options frame (tw_mainform_options.cpp) ========
+  void SetUpOptionsFrame();
+
+  // ======== Import preview frame (tw_mainform_ipreview.cpp) ========
+  void SetUpImportPreview();
+  void RefreshImportPreview();
+  void SyncPreviewSelection(int VisibleIdx);
+
+  // ======== Side panels (tw_mainform_docks.cpp) ========
+  void SetUpDocks();
+  void ShowSidePanels();
+  void SizeDocks(bool Options, bool Preview);
+  void HookFrameCallbacks();
+  void DetachFrames();
+  void RefreshSidePanels();
+  void ApplyDockLayoutToMenus();
+
+  // ======== Menu commands, Esc, skins, printing (tw_mainform_menu.cpp) ========
+  void SetUpMenuCommands();
+  // A key the window saw before its controls; true when it was used.
+  bool FormKeyDown(int Key);
+  void ApplySkin();
+  void PrintThumbnails();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void FormCreate();
+  void SetUpGrid();
+  void FormClose();
+  void SaveOnClose();
+  void Step(const QString& Name);
+  bool CanTakeFocus() const;
+  void ShortenDestPath();
+  void ConnectCommonControls();
+
+  bool Saved_ = false;
+  bool CloseAfterJob_ = false;
+  bool RestoreDone_ = false;
+  std::unique_ptr<TTW_ImportItems> ImportItems_;  // the grid's items as the planning reads them
+  QLabel* StatusPanel_ = nullptr;                 // the status bar's one panel
+};
