@@ -252,6 +252,35 @@ TEST_F(PicPreviewTest, SmallPicturesOpenAt100PercentLargeOnesFittedAndReduced) {
   EXPECT_NEAR(form->ImageEnView1->Zoom(), fit, 1e-9);
 }
 
+TEST_F(PicPreviewTest, AResizedWindowRefitsAndLoadsTheReductionThatCoversItsNewSize) {
+  const QString large = fixtures::WriteJpeg(Path("large.jpg"), fixtures::Sized(3200, 2400));
+  auto grid = MakeGrid(dir_.path(), {"large.jpg"});
+  NewForm();
+  form->ShowPicture(large, grid.get(), true);
+  ASSERT_TRUE(SpinUntil([&] { return form->PreviewLoadThread.isNull(); }));
+  const int before = form->ImageEnView1->Picture().width();
+  ASSERT_LT(before, 1600);
+
+  // Larger, but still smaller than the picture: fitted anew, and a sharper decode follows.
+  form->resize(1300, 1100);
+  QCoreApplication::processEvents();
+  const QSize view = form->ImageEnView1->size();
+  const double fit = std::min(view.width() / 3200.0, view.height() / 2400.0);
+  EXPECT_NEAR(form->ImageEnView1->Zoom(), fit, 1e-9);
+  ASSERT_TRUE(SpinUntil([&] { return form->ImageEnView1->Picture().width() > before; }));
+  const QImage held = form->ImageEnView1->Picture();
+  EXPECT_LT(held.width(), 3200);  // still a reduction: the one that covers the view
+  EXPECT_GE(held.width(), fit * 3200 - 1);
+  EXPECT_GE(held.height(), fit * 2400 - 1);
+  EXPECT_NEAR(form->ImageEnView1->Zoom(), fit, 1e-9);  // the view did not move
+
+  // Larger than the picture: the zoom stays as it is.
+  form->ImageEnView1->SetZoom(0.25);
+  form->resize(3400, 2700);
+  QCoreApplication::processEvents();
+  EXPECT_DOUBLE_EQ(form->ImageEnView1->Zoom(), 0.25);
+}
+
 TEST_F(PicPreviewTest, ZoomTextRoundsHalvesToEven) {
   const QString file = fixtures::WritePicture(Path("z.png"), Solid(200, 100, Qt::red));
   auto grid = MakeGrid(dir_.path(), {"z.png"});
