@@ -386,6 +386,7 @@ void TTW_PicPreview_Form::NavigatePicture(std::uint8_t Direction) {
 void TTW_PicPreview_Form::SaveLayout() {
   if (!settings_) return;
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  TW_RecordLayout(settings_->PicturePreviewLayout, geometry(),
+  // The frame's place and the inner size, as the main window stores its own.
+  TW_RecordLayout(settings_->PicturePreviewLayout, QRect(pos(), size()),
                   s ? s->geometry().size() : QSize());
 }
