@@ -478,6 +478,14 @@ TEST_F(PicPreviewTest, CameraPicturesAreFetchedAndAVanishedCardGivesAMessage) {
   const QString firstName = grid->GetVisibleItem(0)->FileName_Full;
   const QString secondName = grid->GetVisibleItem(1)->FileName_Full;
 
+  // Closed before its fetch had its turn: the fetch never runs.
+  NewForm();
+  form->ShowPicture(firstName, grid.get(), true);
+  form->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(form.isNull());
+  SpinFor(20);
+
   NewForm();
   form->ShowPicture(firstName, grid.get(), true);
   EXPECT_FALSE(form->Button_Edit->isEnabled());
@@ -498,6 +506,7 @@ TEST_F(PicPreviewTest, CameraPicturesAreFetchedAndAVanishedCardGivesAMessage) {
     return form->ImageEnView1->Message().startsWith("The picture \"IMG_0001.JPG\"");
   }));
   EXPECT_TRUE(form->ImageEnView1->Picture().isNull());
+
 }
 
 }  // namespace
