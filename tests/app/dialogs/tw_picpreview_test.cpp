@@ -442,7 +442,7 @@ TEST_F(PicPreviewTest, AFileDeletedOrUnreadableGivesAMessage) {
   const QString kept = fixtures::WritePicture(Path("kept.png"), Solid(60, 40, Qt::red));
   const QString gone = fixtures::WritePicture(Path("gone.png"), Solid(60, 40, Qt::red));
   const QString broken = Path("broken.jpg");
-  fixtures::WriteBytes(broken, QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+  fixtures::WriteBytes(broken, QByteArray("\xFF\xD8\xFF\xE0") + " not a picture");
   auto grid = MakeGrid(dir_.path(), {"kept.png", "gone.png", "broken.jpg"});
   NewForm();
   form->ShowPicture(kept, grid.get(), true);
