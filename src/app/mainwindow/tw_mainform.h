@@ -23,14 +23,21 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "app/helpers/tw_ui_services.h"
 #include "app/mainwindow/file_job_guard.h"
 #include "platform/camera/camera_device.h"
 
+class QAction;
 class QLabel;
+class QMenu;
+class TW_ThumbFileCommands;
+enum class TW_ThumbCommand;
 class QLineEdit;
 class QScreen;
 class TLumigrid;
@@ -142,10 +149,40 @@ class TTW_MainForm : public QMainWindow {
   void UpdateUndoControls();
 
   // ======== Thumbnail commands and grid events (tw_mainform_thumbs.cpp) ========
+  // The popup menu is built from TW_ThumbMenuEntries (app/helpers/thumb_menu_rules.h); the
+  // commands that change or open files run through ThumbFiles (app/import/thumb_file_commands.h).
   void SetUpThumbCommands();
   void Lumigrid1StartedLoading();
   void Lumigrid1finishedLoading();
   void Lumigrid1Initialized();
+  void Lumigrid1ThumbClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1ThumbCheckClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1ThumbRotateClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1ThumbInfoClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1DblClick();
+  void Lumigrid1DragRequest();
+  void ApplyToSelected(std::uint8_t Action);
+  void MarkAllLeft();
+  void MarkAllRight();
+  void MarkAllNoRotation();
+  void DuplicateAndConvert(const QString& Ext);
+  // Runs one command of the popup menu (the menu's items, the shortcuts and tests call it). A
+  // command that its rules disable in the present state does nothing; one that arrives during
+  // a file job runs when the job has ended.
+  void RunThumbCommand(TW_ThumbCommand Command);
+  // Sets the enabled state of the popup's items (every time the menu opens).
+  void PopupMenu_ThumbsPopup();
+  void button_ThumbsMenuClick();
+  void MenuItem_CleanDatabaseClick();
+  // The popup item of a command (its submenu's action for a submenu).
+  QAction* ThumbCommandAction(TW_ThumbCommand Command) const;
+  QMenu* PopupMenu_Thumbs = nullptr;
+  std::map<TW_ThumbCommand, QAction*> ThumbCommandActions;
+  QMenu* PopupMenu_Thumbs_Captions = nullptr;  // the "Captions" submenu: the caption controls fill it
+  // Set by the picture preview: shows the clicked picture when its window exists.
+  std::function<void(TThumbEx* Clicked)> ShowClickedInPreview;
+  std::shared_ptr<TW_ThumbFileCommands> ThumbFiles;
+  TW_FolderChoice CopyFolderChoice;  // the folder chooser of "Copy To Folder.." as last used
 
   // ======== Filter, sort, captions, size (tw_mainform_filter.cpp) ========
   void SetUpViewControls();
@@ -182,10 +219,27 @@ class TTW_MainForm : public QMainWindow {
 
   // ======== Menu commands, Esc, skins, printing (tw_mainform_menu.cpp) ========
   void SetUpMenuCommands();
-  // A key the window saw before its controls; true when it was used.
+  // A key the window saw before its controls; true when it was used. Esc during a job aborts
+  // it but is not consumed.
   bool FormKeyDown(int Key);
+  // Loads the chosen skin (or none) into the window, then recolours what the skin misses.
   void ApplySkin();
+  void ApplySkinColours();
+  // "Print Thumbs..": the print options dialog, then the print as a file job.
   void PrintThumbnails();
+  void MenuItem_AboutClick();
+  void MenuItem_Help_ContentsClick();
+  void MenuItem_GoToWebClick();
+  // The Tools menu opens: the drive-sense check mark is read from the autostart entry.
+  void MenuItem_ToolsClick();
+  void MenuItem_DriveSenseClick(bool Checked);
+  void MenuItem_Skin_SkinClick(int Index);
+  void MenuItem_Skin_EnableClick();
+  QPointer<class TTW_SplashForm> AboutBox;            // while the About box is open
+  QPointer<class TTW_PrintPrev_DLG_form> PrintDialog;  // while printing is being set up
+  class TW_EscapeJobAbort* EscapeAbort = nullptr;     // a child of the window
+  std::shared_ptr<class TW_DriveSense> DriveSense;    // tests may put another in its place
+  std::shared_ptr<class TW_SkinEngine> SkinEngine;
 
  protected:
   void showEvent(QShowEvent* Event) override;

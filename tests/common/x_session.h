@@ -1,0 +1,39 @@
+#pragma once
+// A private X server (Xvfb) for tests that run the real program as the user sees it, and the
+// few things such a test does in it with xdotool: find a window by its title, type keys into it,
+// and photograph the screen (ImageMagick's import). A test skips itself when one of those
+// programs is missing (Available() false, WhyNot() says which).
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+class XSession {
+ public:
+  explicit XSession(const QString& Screen = QStringLiteral("1280x1024x24"));
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool Available() const { return !display_.isEmpty(); }
+  const QString& WhyNot() const { return whyNot_; }
+  const QString& Display() const { return display_; }
+
+  // Env with DISPLAY set to this server and the offscreen platform removed.
+  QProcessEnvironment Environment(QProcessEnvironment Env) const;
+  // The id of a shown window whose title matches the regular expression, waiting up to
+  // Milliseconds; empty when none appeared.
+  QString WaitForWindow(const QString& TitlePattern, int Milliseconds = 15000) const;
+  // Gives the window the keyboard focus and types the keys (xdotool key names, e.g.
+  // "ctrl+i", "Return").
+  bool Keys(const QString& WindowId, const QString& KeySequence) const;
+  // Saves the whole screen as a picture file; false when it could not.
+  bool Screenshot(const QString& File) const;
+
+ private:
+  QString Run(const QString& Program, const QStringList& Arguments, int Milliseconds = 10000,
+              bool* Ok = nullptr) const;
+
+  QProcess server_;
+  QString display_;
+  QString whyNot_;
+};
