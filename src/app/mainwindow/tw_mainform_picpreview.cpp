@@ -1,5 +1,6 @@
 // The picture preview window: opened by Act_OpenPicPreview (menu, double click on the grid),
-// fed by thumb clicks while it is open, closed before the window's settings are saved.
+// fed by thumb clicks (ShowClickedInPreview) while it is open, closed before the window's
+// settings are saved.
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
@@ -35,7 +36,8 @@ class PicPreviewCloser : public QObject {
 
 void TTW_MainForm::SetUpPicPreview() {
   connect(ui->Act_OpenPicPreview, &QAction::triggered, this, [this] { Act_OpenPicPreviewExecute(); });
-  Grid()->OnDblClick = [this](TLumigrid*) { ui->Act_OpenPicPreview->trigger(); };
+  // The grid's double click triggers Act_OpenPicPreview (set with the grid's other events).
+  ShowClickedInPreview = [this](TThumbEx* Clicked) { ShowPicPreviewFor(Clicked->FileName_Full); };
   new PicPreviewCloser(*this);
 }
 

@@ -50,7 +50,7 @@ TEST(MainFormPicPreview, OpenedByMenuAndDoubleClickFedByClicksAndItsPlaceIsStore
     TLumigrid& grid = *w.Grid();
     ASSERT_EQ(grid.VisibleCount(), 3);
 
-    w.ShowPicPreviewFor(grid.GetVisibleItem(0)->FileName_Full);  // a click while it is closed
+    QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, gridtest::Centre(grid, 0));  // closed
     EXPECT_TRUE(w.PicPreview.isNull());
 
     // A double click as the window system delivers it: a click, then the second press.
@@ -64,8 +64,8 @@ TEST(MainFormPicPreview, OpenedByMenuAndDoubleClickFedByClicksAndItsPlaceIsStore
     EXPECT_EQ(preview->ShownIndex, 1);
     ASSERT_TRUE(SpinUntil([&] { return preview->ImageEnView1->Picture().width() == 320; }));
 
-    w.ShowPicPreviewFor(grid.GetVisibleItem(2)->FileName_Full);  // a thumb click
-    EXPECT_EQ(preview->FileName, grid.GetVisibleItem(2)->FileName_Full);
+    QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, gridtest::Centre(grid, 2));
+    EXPECT_EQ(preview->FileName, grid.GetVisibleItem(2)->FileName_Full);  // a thumb click
     EXPECT_EQ(preview->ShownIndex, 2);
 
     w.ui->Act_OpenPicPreview->trigger();  // the menu: still the one window
