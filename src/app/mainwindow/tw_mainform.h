@@ -45,6 +45,7 @@ class TThumbEx;
 class TTW_GlobalObjects;
 class TTW_Observer;
 class TTW_Observer_Scheduler;
+class TTW_PicPreview_Form;
 class TW_UiServices;
 class TTW_ImportItems;
 class TTw_ImportPreviewFrame;
@@ -207,6 +208,15 @@ class TTW_MainForm : public QMainWindow {
 
   // ======== Picture preview (tw_mainform_picpreview.cpp) ========
   void SetUpPicPreview();
+  // The one preview window while it is open (it frees itself on close).
+  QPointer<TTW_PicPreview_Form> PicPreview;
+  // Act_OpenPicPreview (menu, double click on the grid): opens the preview when it is not open
+  // and shows the grid's clicked thumb in it.
+  void Act_OpenPicPreviewExecute();
+  // A thumb click: shows FileName in the preview when it is open; nothing otherwise.
+  void ShowPicPreviewFor(const QString& FileName);
+  // Closes the preview (it stores its place in the settings as it goes).
+  void ClosePicPreview();
 
   // ======== Import options frame (tw_mainform_options.cpp) ========
   // Makes the import options frame (hidden, without a host: the side panels show it) and
