@@ -141,8 +141,17 @@ fs::Result DisableAutostartEntry(const QString& Path) {
 bool AutostartEntryEnabled(const QString& Path) {
   const QStringList lines = readEntryLines(Path);
   if (lines.isEmpty()) return false;
-  return entryValue(lines, QStringLiteral("Hidden")) != QLatin1String("true") &&
+  // Booleans as desktop sessions read them ("1" and "0" too); GNOME's own switch counts, so
+  // that an entry switched off there by hand does not show as on here.
+  const auto isTrue = [](const QString& v) { return v == u"true" || v == u"1"; };
+  const auto isFalse = [](const QString& v) { return v == u"false" || v == u"0"; };
+  return !isTrue(entryValue(lines, QStringLiteral("Hidden"))) &&
+         !isFalse(entryValue(lines, QStringLiteral("X-GNOME-Autostart-enabled"))) &&
          !entryValue(lines, QStringLiteral("Exec")).isEmpty();
+}
+
+QString AutostartEntryExec(const QString& Path) {
+  return entryValue(readEntryLines(Path), QStringLiteral("Exec"));
 }
 
 }  // namespace tw

@@ -23,7 +23,10 @@ QString AutostartEntryPath(const QString& ConfigHome);
 fs::Result WriteAutostartEntry(const QString& Path, const QStringList& Arguments);
 // Marks an existing entry Hidden (disabled); a missing entry stays missing.
 fs::Result DisableAutostartEntry(const QString& Path);
-// True when the entry exists, is not Hidden and has a non-empty Exec.
+// True when the entry exists, is neither Hidden nor switched off by GNOME's
+// X-GNOME-Autostart-enabled, and has a non-empty Exec.
 bool AutostartEntryEnabled(const QString& Path);
+// The Exec value as it stands in the file (quoted and escaped); null when there is none.
+QString AutostartEntryExec(const QString& Path);
 
 }  // namespace tw

@@ -70,4 +70,28 @@ TEST(Autostart, WrittenEnabledDisabledByHiddenAndReadBackAfterHandEdits) {
   EXPECT_EQ(testfiles::ReadOrEmpty(elsewhere), "[Desktop Entry]\nExec=/usr/bin/other\n");
 }
 
+TEST(Autostart, HandEditedSwitchesReadAsTheDesktopSessionReadsThem) {
+  QTemporaryDir dir;
+  const QString path = tw::AutostartEntryPath(dir.path() + "/config");
+  ASSERT_TRUE(tw::WriteAutostartEntry(path, {"/bin/w"}).ok());
+  struct Case {
+    const char* text;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nExec=/bin/w\nHidden=1\n", false},
+      {"[Desktop Entry]\nExec=/bin/w\nHidden=false\n", true},
+      {"[Desktop Entry]\nExec=/bin/w\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nExec=/bin/w\nX-GNOME-Autostart-enabled=0\n", false},
+      {"[Desktop Entry]\nExec=/bin/w\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nExec=/bin/w --x\n", true},
+  };
+  for (const Case& c : cases) {
+    testfiles::Write(path, c.text);
+    EXPECT_EQ(tw::AutostartEntryEnabled(path), c.enabled) << c.text;
+  }
+  EXPECT_EQ(tw::AutostartEntryExec(path), "/bin/w --x");
+  EXPECT_TRUE(tw::AutostartEntryExec(dir.path() + "/missing.desktop").isNull());
+}
+
 }  // namespace

@@ -919,4 +919,31 @@ TEST_F(FileSystemTest, FileTheTrashRefusesStaysAndIsReported) {
   EXPECT_EQ(tw::fs::MoveToTrash(Path("src/none.jpg")).error, ENOENT);
 }
 
+// A home trash that cannot be made (something else stands where one of its folders belongs):
+// the file stays exactly where it is, and nothing lands in the current folder.
+TEST_F(FileSystemTest, AHomeTrashThatCannotBeMadeLeavesTheFileInPlace) {
+  SandboxHome home(dir_.path());
+  struct Row {
+    const char* Blocked;  // below $XDG_DATA_HOME, a plain file
+  } const rows[] = {{"Trash"}, {"Trash/files"}, {"Trash/info"}};
+  for (const Row& row : rows) {
+    QDir(home.Data()).removeRecursively();
+    QDir().mkpath(home.Data() + "/Trash");
+    const QString blocked = home.Data() + "/" + row.Blocked;
+    QDir(blocked).removeRecursively();
+    WriteFile(blocked, "in the way");
+    const QString path = Path("src/a.jpg");
+    WriteFile(path, "photo");
+    const QStringList cwdBefore = QDir::current().entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+    const tw::fs::Result result = tw::fs::MoveToTrash(path);
+
+    EXPECT_FALSE(result.ok()) << row.Blocked;
+    EXPECT_TRUE(result.message.contains(path)) << result.message.toStdString();
+    EXPECT_EQ(ReadFile(path), "photo") << row.Blocked;
+    EXPECT_EQ(QDir::current().entryList(QDir::NoDotAndDotDot | QDir::AllEntries), cwdBefore)
+        << row.Blocked;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // size the new file needs: the last bytes then fail to reach the disk as they would on a full
 // one. A rewrite must then fail and leave the original byte for byte as it was; it must never
 // report success over a truncated file.
+#include "common/file_size_limit.h"
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 
@@ -12,37 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
 
 using namespace fixtures;
-
-// Files may grow to `bytes` while it lives; a write beyond that fails with EFBIG (and the
-// signal that would otherwise end the process is ignored).
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(qint64 bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = old_;
-    limit.rlim_cur = rlim_t(bytes);
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~ScopedFileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldSignal_);
-  }
-  bool ok() const { return ok_; }
-  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
-  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
-
- private:
-  struct rlimit old_ {};
-  void (*oldSignal_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
 
 class ImagingDiskFull : public ::testing::Test {
  protected:

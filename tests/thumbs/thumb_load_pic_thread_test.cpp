@@ -128,6 +128,47 @@ TEST_F(LoadPicThreadTest, OnlyTheNewestThreadOfAnOwnerDelivers) {
   EXPECT_EQ(r.image.size(), QSize(32, 24));
 }
 
+TEST_F(LoadPicThreadTest, ABoxLoadsOnlyWhatCoversItAndTellsThePicturesOwnSize) {
+  struct Case {
+    const char* name;
+    int w, h, boxW, boxH;
+    QSize delivered;  // empty: smaller than the picture, covering the box
+  };
+  const Case cases[] = {
+      {"reduced.jpg", 1600, 1200, 300, 200, QSize()},  // DCT-scaled
+      {"reduced.png", 1600, 1200, 300, 200, QSize()},  // block-averaged while read
+      {"small.jpg", 200, 100, 300, 200, QSize(200, 100)},  // smaller than the box: whole
+      {"whole.jpg", 640, 480, 0, 0, QSize(640, 480)},      // no box: whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Picture(c.name, c.w, c.h);
+    Received r;
+    QSize own;
+    QPointer<TLumigrid_LoadPicThread> t = new TLumigrid_LoadPicThread;
+    Wire(t, r);
+    t->TargetWidth = c.boxW;
+    t->TargetHeight = c.boxH;
+    auto* raw = t.data();
+    t->OnLoaded = [&, raw](const QImage& img, const QString&) {
+      ++r.loaded;
+      r.image = img;
+      own = raw->PictureSize;
+    };
+    t->LoadFile(path);
+    ASSERT_TRUE(SpinUntil([&] { return t.isNull(); }));
+    ASSERT_EQ(r.loaded, 1);
+    EXPECT_EQ(own, QSize(c.w, c.h));
+    if (c.delivered.isEmpty()) {
+      EXPECT_LT(r.image.width(), c.w);
+      EXPECT_GE(r.image.width(), c.boxW);
+      EXPECT_GE(r.image.height(), c.boxH);
+    } else {
+      EXPECT_EQ(r.image.size(), c.delivered);
+    }
+  }
+}
+
 TEST_F(LoadPicThreadTest, UnreadablePictureDeliversNoPictureButTellsTheEnd) {
   QFile f(dir_.filePath(QStringLiteral("bad.jpg")));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -23,18 +23,24 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/dialogs/dialog_runner.h"
+#include "app/helpers/tw_ui_services.h"
 #include "app/import/undo_record.h"
 #include "app/mainwindow/file_job_guard.h"
 #include "platform/camera/camera_device.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 class TFileJobProgress;
+class TW_ThumbFileCommands;
+enum class TW_ThumbCommand;
 class QLineEdit;
 class QScreen;
 class TLumigrid;
@@ -42,8 +48,11 @@ class TThumbEx;
 class TTW_GlobalObjects;
 class TTW_Observer;
 class TTW_Observer_Scheduler;
+class TTW_PicPreview_Form;
 class TW_UiServices;
 class TTW_ImportItems;
+class TTw_ImportPreviewFrame;
+class QTreeWidget;
 
 namespace Ui {
 class TTW_MainForm;
@@ -169,41 +178,141 @@ class TTW_MainForm : public QMainWindow {
   TW_DialogRunner UndoRunner;
 
   // ======== Thumbnail commands and grid events (tw_mainform_thumbs.cpp) ========
+  // The popup menu is built from TW_ThumbMenuEntries (app/helpers/thumb_menu_rules.h); the
+  // commands that change or open files run through ThumbFiles (app/import/thumb_file_commands.h).
   void SetUpThumbCommands();
   void Lumigrid1StartedLoading();
   void Lumigrid1finishedLoading();
   void Lumigrid1Initialized();
+  void Lumigrid1ThumbClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1ThumbCheckClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1ThumbRotateClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1ThumbInfoClicked(TThumbEx* ClickedThumb, int VisibleIdx);
+  void Lumigrid1DblClick();
+  void Lumigrid1DragRequest();
+  void ApplyToSelected(std::uint8_t Action);
+  void MarkAllLeft();
+  void MarkAllRight();
+  void MarkAllNoRotation();
+  void DuplicateAndConvert(const QString& Ext);
+  // Runs one command of the popup menu (the menu's items, the shortcuts and tests call it). A
+  // command that its rules disable in the present state does nothing; one that arrives during
+  // a file job runs when the job has ended.
+  void RunThumbCommand(TW_ThumbCommand Command);
+  // Sets the enabled state of the popup's items (every time the menu opens).
+  void PopupMenu_ThumbsPopup();
+  void button_ThumbsMenuClick();
+  void MenuItem_CleanDatabaseClick();
+  // The popup item of a command (its submenu's action for a submenu).
+  QAction* ThumbCommandAction(TW_ThumbCommand Command) const;
+  QMenu* PopupMenu_Thumbs = nullptr;
+  std::map<TW_ThumbCommand, QAction*> ThumbCommandActions;
+  QMenu* PopupMenu_Thumbs_Captions = nullptr;  // the "Captions" submenu: the caption controls fill it
+  // Set by the picture preview: shows the clicked picture when its window exists.
+  std::function<void(TThumbEx* Clicked)> ShowClickedInPreview;
+  std::shared_ptr<TW_ThumbFileCommands> ThumbFiles;
+  TW_FolderChoice CopyFolderChoice;  // the folder chooser of "Copy To Folder.." as last used
 
   // ======== Filter, sort, captions, size (tw_mainform_filter.cpp) ========
+  // Connects the controls below, gives the grid its filter predicate and loading deferral, and
+  // installs the custom-format picture (before any loader runs).
   void SetUpViewControls();
+  // The settings' custom formats into the grid, each drawn with the custom-format picture.
   void GiveCustomFormatsToGrid();
+  // Control handlers, on user-only signals; each does nothing while notifications are off.
+  void ComboBox_FilterClick(int Index);
+  void ComboBox_SortThumbsClick(int Index);
+  void CheckedComboBox_CaptionsChange();
+  void CaptionMenuItemClicked(class QAction* Item);  // the item has already toggled its check
+  void TrackBar_ThumbSizeChanging(int& Position);    // dragging: the size as it is
+  void TrackBar_ThumbSizeChange(int& Position);       // released: snapped to the increment
+  void CustomFormats1Click();
+  // The advanced filter dialog filled from the settings; on "Apply" its choices are written into
+  // the settings' filter (Type excepted) and true is returned.
+  bool RunCustomFilterDialog();
+  // How the view dialogs are shown modally (exec by default); tests answer in place.
+  std::function<int(class QDialog& Dialog)> ExecViewDialog;
 
   // ======== Picture preview (tw_mainform_picpreview.cpp) ========
   void SetUpPicPreview();
+  // The one preview window while it is open (it frees itself on close).
+  QPointer<TTW_PicPreview_Form> PicPreview;
+  // Act_OpenPicPreview (menu, double click on the grid): opens the preview when it is not open
+  // and shows the grid's clicked thumb in it.
+  void Act_OpenPicPreviewExecute();
+  // A thumb click: shows FileName in the preview when it is open; nothing otherwise.
+  void ShowPicPreviewFor(const QString& FileName);
+  // Closes the preview (it stores its place in the settings as it goes).
+  void ClosePicPreview();
 
   // ======== Import options frame (tw_mainform_options.cpp) ========
+  // Makes the import options frame (hidden, without a host: the side panels show it) and
+  // connects "Options..".
   void SetUpOptionsFrame();
+  // The frame itself (null before SetUpOptionsFrame): TTw_ImportOptionsFrame.
+  class TTw_ImportOptionsFrame* OptionsFrame() const;
+  // "Options..": the side panels' OpenOptions.
+  void Act_OpenOptionsExecute();
+  // Owner of the frame for the window's life; deleted before the window's children, so the
+  // frame never goes down with a host.
+  std::unique_ptr<QWidget> OptionsFrameOwner_;
 
   // ======== Import preview frame (tw_mainform_ipreview.cpp) ========
+  // Makes the preview frame (ImportPreviewFrame; hidden, no host yet; deleted with the window)
+  // and hooks its node clicks.
   void SetUpImportPreview();
+  // The frame made by SetUpImportPreview; null before.
+  TTw_ImportPreviewFrame* PreviewFrame() const;
+  // After a settings change: BuildImportPreviewTree while the settings show the preview.
   void RefreshImportPreview();
+  // The destination tree of the planned import into the frame: nothing while thumbnails load
+  // (the end of loading announces a change, which rebuilds); progress once per folder node.
+  void BuildImportPreviewTree();
+  // A picture node was clicked: the grid goes to that file and selects it (nothing when the
+  // grid no longer shows it).
+  void PreviewNodeChosen(QTreeWidget* Sender, const QString& FileName);
+  // A thumbnail was clicked (visible index): its node is selected in the preview while the
+  // settings show the preview; the tree takes the focus, which the click handler gives back.
   void SyncPreviewSelection(int VisibleIdx);
 
   // ======== Side panels (tw_mainform_docks.cpp) ========
+  // The grid sits in an inner window whose four dock areas hold the two side frames; the View
+  // menu's frame entries, the two frame buttons and the quick panels' commands act on them.
   void SetUpDocks();
   void ShowSidePanels();
   void SizeDocks(bool Options, bool Preview);
   void HookFrameCallbacks();
   void DetachFrames();
   void RefreshSidePanels();
-  void ApplyDockLayoutToMenus();
+  void ApplyDockLayoutToMenus();  // moves the panels to the docks their layouts name
+  // The docking of the two frames (owned by the window; null before SetUpDocks).
+  class TW_SidePanels* SidePanels() const;
+  class QMainWindow* ThumbsDockHost() const;  // the inner window around the grid
+  class TW_MainFormDocks* Docks_ = nullptr;
 
   // ======== Menu commands, Esc, skins, printing (tw_mainform_menu.cpp) ========
   void SetUpMenuCommands();
-  // A key the window saw before its controls; true when it was used.
+  // A key the window saw before its controls; true when it was used. Esc during a job aborts
+  // it but is not consumed.
   bool FormKeyDown(int Key);
+  // Loads the chosen skin (or none) into the window, then recolours what the skin misses.
   void ApplySkin();
+  void ApplySkinColours();
+  // "Print Thumbs..": the print options dialog, then the print as a file job.
   void PrintThumbnails();
+  void MenuItem_AboutClick();
+  void MenuItem_Help_ContentsClick();
+  void MenuItem_GoToWebClick();
+  // The Tools menu opens: the drive-sense check mark is read from the autostart entry.
+  void MenuItem_ToolsClick();
+  void MenuItem_DriveSenseClick(bool Checked);
+  void MenuItem_Skin_SkinClick(int Index);
+  void MenuItem_Skin_EnableClick();
+  QPointer<class TTW_SplashForm> AboutBox;            // while the About box is open
+  QPointer<class TTW_PrintPrev_DLG_form> PrintDialog;  // while printing is being set up
+  class TW_EscapeJobAbort* EscapeAbort = nullptr;     // a child of the window
+  std::shared_ptr<class TW_DriveSense> DriveSense;    // tests may put another in its place
+  std::shared_ptr<class TW_SkinEngine> SkinEngine;
 
  protected:
   void showEvent(QShowEvent* Event) override;

@@ -53,10 +53,13 @@ void TTW_MainForm::SetUpImport() {
   // One persistent progress window: a report of 100 hides it, the next report shows it again.
   ProgressForm = new TFileJobProgress(this);
   ProgressForm->setParent(this, ProgressForm->windowFlags());
-  // While it shows, the progress window takes every key itself (the window's key handler sees
-  // none) and Esc comes here. Nothing modal may open from here: the window drops the mouse
-  // clicks such a box would need.
-  ProgressForm->OnAbort = [this] { AbortFileJob(); };
+  // While it shows, the progress window takes every key itself and Esc comes here: it goes on
+  // to the window's own Esc handling (whose "aborted" waits for the job's end: a box shown now
+  // could not be clicked), and the import stops in any case.
+  ProgressForm->OnAbort = [this] {
+    FormKeyDown(Qt::Key_Escape);
+    AbortFileJob();
+  };
 
   PopupMenu_ImportMode = new QMenu(this);
   PopupMenu_ImportMode->setObjectName(QStringLiteral("PopupMenu_ImportMode"));

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,21 @@ std::mutex& RegistryMutex() {
 std::vector<TLumigrid_LoadPicThread*>& Registry() {
   static std::vector<TLumigrid_LoadPicThread*> r;
   return r;
+}
+
+// The size of the picture a reduced decode came from. The file's header says it; a header
+// that cannot be read, or one whose shape does not match the decoded picture (a format whose
+// decoder turns the picture), leaves the decoded size.
+QSize OwnSize(const QString& FileName, QSize Decoded) {
+  const tw::ImageInfo info = tw::ReadImageInfo(FileName);
+  const QSize stored(info.width, info.height);
+  if (stored.width() < Decoded.width() || stored.height() < Decoded.height()) return Decoded;
+  // A reduction divides both sides by the same factor (rounded up), so the shapes agree to
+  // within the rounding of the smaller side.
+  const double across = double(stored.width()) / Decoded.width();
+  const double down = double(stored.height()) / Decoded.height();
+  const double tolerance = std::max(across, down) / std::min(Decoded.width(), Decoded.height());
+  return std::abs(across - down) <= tolerance + 1e-9 ? stored : Decoded;
 }
 
 }  // namespace
@@ -105,12 +121,21 @@ void TLumigrid_LoadPicThread::run() {
   } else {
     try {
       tw::LoadOptions options = FullSizeOptions();
+      const bool reduced = TargetWidth > 0 && TargetHeight > 0;
+      if (reduced) {
+        options.targetWidth = TargetWidth;
+        options.targetHeight = TargetHeight;
+        options.jpegScale = 0;  // the largest reduction that still covers the box
+      }
       options.progress = [this](int per) { return ReportProgress(per); };
-      Bitmap = tw::LoadImage(FileName, options);
+      Bitmap = DecodeFile ? DecodeFile(FileName, options) : tw::LoadImage(FileName, options);
+      PictureSize = Bitmap.size();
+      if (reduced && !Bitmap.isNull()) PictureSize = OwnSize(FileName, Bitmap.size());
     } catch (...) {
       ok = false;
     }
   }
+  if (ok && PictureSize.isEmpty()) PictureSize = Bitmap.size();
   if (ok) {
     Deliver([this] {
       if (OnLoaded) OnLoaded(Bitmap, FileName);

@@ -1,6 +1,7 @@
 #pragma once
-// Loads one picture file at full size on a worker thread, for windows that show a large
-// picture (the preview and the information window), so that they stay responsive.
+// Loads one picture file on a worker thread, for windows that show a large picture (the
+// preview and the information window), so that they stay responsive: at full size, or at the
+// cheapest reduction that still covers a box the owner names (a window's view).
 //
 // The thread frees itself when it is done (deleteLater on the main thread): a holder keeps a
 // QPointer to it, never a plain pointer. Progress and the result reach the main thread through
@@ -32,8 +33,21 @@ class TLumigrid_LoadPicThread : public QThread {
   std::function<void(bool Ok)> OnFinished;
 
   // Stores FileName and starts the thread. Main thread, once per thread, after the callbacks
-  // were assigned.
+  // and the fields below were assigned.
   void LoadFile(const QString& FileName_);
+
+  // The box the picture must cover; 0 x 0 (the default) loads it at full size. A JPEG (or a
+  // camera RAW file's JPEG preview) is then decoded at the largest DCT reduction that still
+  // covers the box, other formats with their own reductions (see tw::LoadOptions).
+  int TargetWidth = 0;
+  int TargetHeight = 0;
+  // The decoder, called on the worker thread; null: tw::LoadImage. Tests put a decoder here
+  // that blocks or fails on demand.
+  std::function<QImage(const QString& FileName, const tw::LoadOptions& Options)> DecodeFile;
+  // The picture's own size, as stored: set before OnLoaded is called, so that an owner shown a
+  // reduced picture knows how large the picture really is. Equal to the delivered picture's
+  // size when it was loaded whole.
+  QSize PictureSize;
 
   // Main thread: clears the callbacks, asks the decode to stop and drops deliveries still
   // queued. The thread then ends (and frees itself) on its own.

@@ -13,37 +13,101 @@ TLumigrid_PictureView::TLumigrid_PictureView(QWidget* Parent) : QWidget(Parent) 
   setCursor(Qt::OpenHandCursor);
 }
 
-void TLumigrid_PictureView::SetPicture(const QImage& Picture) {
+void TLumigrid_PictureView::SetPicture(const QImage& Picture, QSize FullSize) {
   picture_ = Picture;
+  fullSize_ = Picture.isNull() ? QSize() : (FullSize.isEmpty() ? Picture.size() : FullSize);
+  message_.clear();
   userZoomed_ = false;
   FitOrActualSize();
   update();
+  Changed();
+}
+
+void TLumigrid_PictureView::ReplaceResolution(const QImage& Picture) {
+  if (picture_.isNull() || Picture.isNull()) return;
+  picture_ = Picture;
+  update();
+  Changed();
+}
+
+void TLumigrid_PictureView::FitToWindow() {
+  if (picture_.isNull()) return;
+  zoom_ = FitZoom();
+  Centre();
+  update();
+  Changed();
+}
+
+void TLumigrid_PictureView::SetZoom(double Zoom) {
+  if (picture_.isNull() || !(Zoom > 0)) return;
+  // The picture point in the middle of the view stays there.
+  const QPointF middle(width() / 2.0, height() / 2.0);
+  offset_ = middle - (middle - offset_) * (Zoom / zoom_);
+  zoom_ = Zoom;
+  userZoomed_ = true;
+  update();
+  Changed();
+}
+
+void TLumigrid_PictureView::SetMessage(const QString& Text) {
+  message_ = Text;
+  update();
+}
+
+QSizeF TLumigrid_PictureView::DrawnSize() const {
+  return QSizeF(fullSize_.width() * zoom_, fullSize_.height() * zoom_);
 }
 
 double TLumigrid_PictureView::FitZoom() const {
-  if (picture_.isNull() || width() <= 0 || height() <= 0) return 1.0;
-  return std::min(double(width()) / picture_.width(), double(height()) / picture_.height());
+  if (fullSize_.isEmpty() || width() <= 0 || height() <= 0) return 1.0;
+  return std::min(double(width()) / fullSize_.width(), double(height()) / fullSize_.height());
+}
+
+void TLumigrid_PictureView::Centre() {
+  offset_ = QPointF((width() - fullSize_.width() * zoom_) / 2,
+                    (height() - fullSize_.height() * zoom_) / 2);
 }
 
 void TLumigrid_PictureView::FitOrActualSize() {
   if (picture_.isNull()) return;
-  const bool fits = picture_.width() <= width() && picture_.height() <= height();
+  const bool fits = fullSize_.width() <= width() && fullSize_.height() <= height();
   zoom_ = fits ? 1.0 : FitZoom();
-  offset_ = QPointF((width() - picture_.width() * zoom_) / 2,
-                    (height() - picture_.height() * zoom_) / 2);
+  Centre();
+}
+
+void TLumigrid_PictureView::Changed() {
+  if (OnViewChange) OnViewChange();
 }
 
 void TLumigrid_PictureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(192, 192, 192));
-  if (picture_.isNull()) return;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1.0);
-  painter.drawImage(QRectF(offset_, QSizeF(picture_.width() * zoom_, picture_.height() * zoom_)),
-                    picture_);
+  if (picture_.isNull()) {
+    if (!message_.isEmpty())
+      painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, message_);
+    return;
+  }
+  const QSizeF drawn = DrawnSize();
+  // Smoothed whenever the held pixels are not drawn one to one.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                        std::abs(drawn.width() - picture_.width()) >= 0.5 ||
+                            std::abs(drawn.height() - picture_.height()) >= 0.5);
+  painter.drawImage(QRectF(offset_, drawn), picture_);
 }
 
 void TLumigrid_PictureView::resizeEvent(QResizeEvent*) {
-  if (!userZoomed_) FitOrActualSize();
+  if (picture_.isNull()) return;
+  if (OnResize == ResizeRule::FitOrActualSize) {
+    if (userZoomed_) return;
+    FitOrActualSize();
+  } else if (width() < fullSize_.width() || height() < fullSize_.height()) {
+    zoom_ = FitZoom();
+    userZoomed_ = false;
+    Centre();
+  } else if (!userZoomed_) {
+    Centre();  // the zoom stays; the picture stays in the middle
+  }
+  Changed();
 }
 
 void TLumigrid_PictureView::wheelEvent(QWheelEvent* Event) {
@@ -57,6 +121,7 @@ void TLumigrid_PictureView::wheelEvent(QWheelEvent* Event) {
   zoom_ = newZoom;
   userZoomed_ = true;
   update();
+  Changed();
 }
 
 void TLumigrid_PictureView::mousePressEvent(QMouseEvent* Event) {
@@ -69,4 +134,5 @@ void TLumigrid_PictureView::mouseMoveEvent(QMouseEvent* Event) {
   dragStart_ = Event->position();
   userZoomed_ = true;
   update();
+  Changed();
 }

@@ -279,6 +279,7 @@ TEST(MainFormImport, EscDuringTheFirstFolderStopsBeforeTheNext) {
   EXPECT_EQ(w.UndoTargets.size(), moved);
   EXPECT_FALSE(w.IsProgressVisible());
   EXPECT_FALSE(w.JobGuard.Running());
+  EXPECT_EQ(t.f.Ui.messages, QStringList({"aborted"})) << "told once, after the job";
 }
 
 // A destination that takes no file: nothing leaves the card, nothing is undoable, and the one
