@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "app/helpers/tw_ui_services.h"
+#include "app/dialogs/dialog_runner.h"
+#include "app/import/undo_record.h"
 #include "app/mainwindow/file_job_guard.h"
 #include "platform/camera/camera_device.h"
 
@@ -38,6 +40,7 @@ class QLabel;
 class QMenu;
 class TW_ThumbFileCommands;
 enum class TW_ThumbCommand;
+class TFileJobProgress;
 class QLineEdit;
 class QScreen;
 class TLumigrid;
@@ -149,6 +152,30 @@ class TTW_MainForm : public QMainWindow {
   bool IsProgressVisible() const;
   void RecordMovedFile(const QString& Source, const QString& Target);
   void UpdateUndoControls();
+  // The import in the current mode; the two commands set the mode first.
+  void Button_okClick();
+  void Act_DoImportExecute();
+  void Act_DoMoveExecute();
+  void Act_DoCopyExecute();
+  // The mode popup at the button; an item of it (0 "Move", 1 "Copy") sets the mode.
+  void button_ImportModeClick();
+  void Import1Click(int Item);
+  // The confirmation of the planned import; true when the user confirmed.
+  bool ConfirmImport();
+  // Asks, then puts the last import's moves back.
+  void UndoImport();
+  void Button_UndoClick();
+  void MenuItem_UndoImportClick();
+  void ClearUndoLists();
+  // Esc during a file job: the running job stops before its next file, the import before its
+  // next folder.
+  void AbortFileJob();
+  TTW_UndoRecord UndoRecord;  // the moves of the last import (UndoSources/UndoTargets mirror it)
+  QMenu* PopupMenu_ImportMode = nullptr;
+  QPointer<TFileJobProgress> ProgressForm;  // the progress window of file jobs
+  // How the confirmation and the undo question are shown (tests answer them).
+  TW_DialogRunner ConfirmRunner;
+  TW_DialogRunner UndoRunner;
 
   // ======== Thumbnail commands and grid events (tw_mainform_thumbs.cpp) ========
   // The popup menu is built from TW_ThumbMenuEntries (app/helpers/thumb_menu_rules.h); the

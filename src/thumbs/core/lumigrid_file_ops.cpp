@@ -246,12 +246,16 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
     Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
     return;
   }
-  // What happens at once (a rename) is reported after the copies waiting before it.
-  if (!Copies.IsEmpty()) Copies.Flush(P, Report);
-  TThumbEx* item = ExactVisibleItem(P, Entry);
+  // What happens at once (a rename, a refusal) is reported after the copies waiting before it.
+  // A move that has to copy joins them instead, so a run of moves to another device is synced
+  // in batches as copies are, not file by file.
+  const auto reportWaiting = [&] {
+    if (!Copies.IsEmpty()) Copies.Flush(P, Report);
+  };
   if (target == Entry) {
     // The file already has its name and place.
-    SetItemTo(item, target);
+    reportWaiting();
+    SetItemTo(ExactVisibleItem(P, Entry), target);
     Report.Add(Entry, target, tw::FileOutcome::Skipped, QStringLiteral("Already in place"));
     Fire(P.OnFileMoved, Entry, target);
     return;
@@ -259,20 +263,24 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
   if (target.compare(Entry, Qt::CaseInsensitive) == 0 && tw::fs::IsSameFile(Entry, target)) {
     // Only the letter case changes, on a mount that ignores case: both spellings are this
     // very file, so the free-name search below would wrongly see the name as taken.
+    reportWaiting();
     const tw::fs::Result renamed = tw::fs::RenameNoReplace(Entry, target);
     Report.Add(Entry, target, renamed);
     if (renamed) {
-      SetItemTo(item, target);
+      SetItemTo(ExactVisibleItem(P, Entry), target);
       Fire(P.OnFileMoved, Entry, target);
     }
     return;
   }
+  // A waiting copy is not yet under its name, so the free name found here may be the one it
+  // asked for; the copy then takes the next free one when it is placed (never replacing).
   tw::fs::MoveResult moved;
   bool needsCopy = false;
   QString candidate;
   for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
     candidate = UniqueFileName(target);
     if (candidate.isEmpty()) {
+      reportWaiting();
       Report.AddFailed(Entry, target, QStringLiteral("No free name for \"%1\"").arg(target));
       return;
     }
@@ -285,9 +293,10 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
     Copies.AddCopy(Entry, target, true);
     return;
   }
+  reportWaiting();
   Report.Add(Entry, candidate, moved);
   if (moved.outcome == tw::fs::MoveOutcome::Failed) return;
-  SetItemTo(item, candidate);
+  SetItemTo(ExactVisibleItem(P, Entry), candidate);
   Fire(P.OnFileMoved, Entry, candidate);
 }
 
