@@ -23,13 +23,13 @@ case "$KIND" in
       --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOverFrame*:Autostart*:CopyBatch*:DeadTemporaries*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*:BrowseE2E*'
-    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*:UndoRecord*:ImportRun*:UndoRun*:MainFormImport*:ImportOptions*:FrameHosting*:PicPreview*:MainFormPicPreview*'
+    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*:UndoRecord*:ImportOptions*:FrameHosting*:PicPreview*:MainFormPicPreview*:ImportRun*:UndoRun*:MainFormImport*'
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='MainThreadInvoker*:ThumbCache*:ImagingThreads*:CopyBatch*:DeadTemporaries*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='*Loader*:LoadPicThread*:CameraBrowse*:LumigridCache*:BrowseE2E*:FileOps*'
-    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='ImportRun*:UndoRun*:PicPreview*'
+    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='PicPreview*:ImportRun*:UndoRun*'
     ;;
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
 esac

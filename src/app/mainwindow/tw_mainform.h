@@ -29,8 +29,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/dialogs/dialog_runner.h"
 #include "app/helpers/tw_ui_services.h"
+#include "app/dialogs/dialog_runner.h"
 #include "app/import/undo_record.h"
 #include "app/mainwindow/file_job_guard.h"
 #include "platform/camera/camera_device.h"
@@ -38,9 +38,9 @@
 class QAction;
 class QLabel;
 class QMenu;
-class TFileJobProgress;
 class TW_ThumbFileCommands;
 enum class TW_ThumbCommand;
+class TFileJobProgress;
 class QLineEdit;
 class QScreen;
 class TLumigrid;

@@ -91,7 +91,7 @@ TEST(UndoDialog, ListsTheNewPathsAndAnswersByItsButtons) {
       title = dialog.windowTitle();
       size = dialog.size();
       for (int i = 0; i < dialog.ListBox1->count(); ++i) listed << dialog.ListBox1->item(i)->text();
-      EXPECT_EQ(dialog.Button_Undo->text(), "Undo");
+      EXPECT_EQ(dialog.Button_Undo->text().remove(u'&'), "Undo");  // "&Undo": Alt+U presses it
       EXPECT_EQ(dialog.btn_Close->text(), "Cancel");
       if (c.action == 2) {
         dialog.show();
