@@ -60,6 +60,11 @@ void TTW_MainForm::SetUpImport() {
     FormKeyDown(Qt::Key_Escape);
     AbortFileJob();
   };
+  // A close of this window during the job is put off until the job has ended (and aborts it).
+  ProgressForm->OnCloseRefused = [this](QWidget* Window) {
+    if (Window == this && JobGuard.Running() && JobGuard.OnCloseRequested)
+      JobGuard.OnCloseRequested();
+  };
 
   PopupMenu_ImportMode = new QMenu(this);
   PopupMenu_ImportMode->setObjectName(QStringLiteral("PopupMenu_ImportMode"));

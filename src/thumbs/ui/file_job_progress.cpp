@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -20,7 +21,7 @@ class TFileJobProgress::TInputGate : public QObject {
   ~TInputGate() override { qApp->removeEventFilter(this); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
     switch (Event->type()) {
       case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(Event);
@@ -28,9 +29,12 @@ class TFileJobProgress::TInputGate : public QObject {
           owner_.OnAbort();
         return true;
       }
-      case QEvent::Close:
+      case QEvent::Close: {
         Event->ignore();  // a dropped close event must not count as accepted
+        if (QWidget* window = WindowOf(Watched); window && window != &owner_ && owner_.OnCloseRefused)
+          owner_.OnCloseRefused(window);
         return true;
+      }
       case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
       case QEvent::Shortcut:
@@ -62,6 +66,17 @@ class TFileJobProgress::TInputGate : public QObject {
   }
 
  private:
+  // The top-level widget a close is meant for: the widget itself, or the window system's window
+  // of one (a top-level widget's close goes to its window first).
+  static QWidget* WindowOf(QObject* Watched) {
+    if (auto* widget = qobject_cast<QWidget*>(Watched)) return widget->isWindow() ? widget : nullptr;
+    if (auto* handle = qobject_cast<QWindow*>(Watched)) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == handle) return top;
+    }
+    return nullptr;
+  }
+
   TFileJobProgress& owner_;
 };
 

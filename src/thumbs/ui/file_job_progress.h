@@ -38,6 +38,9 @@ class TFileJobProgress : public QWidget {
   bool JobShowing() const { return gate_ != nullptr; }
 
   std::function<void()> OnAbort;
+  // A window was asked to close while the job runs; the close was refused (the window may put
+  // it off until the job has ended).
+  std::function<void(QWidget* Window)> OnCloseRefused;
 
   QLabel* Label_Caption = nullptr;
   QLabel* Label1 = nullptr;

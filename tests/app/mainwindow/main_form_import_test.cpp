@@ -282,6 +282,39 @@ TEST(MainFormImport, EscDuringTheFirstFolderStopsBeforeTheNext) {
   EXPECT_EQ(t.f.Ui.messages, QStringList({"aborted"})) << "told once, after the job";
 }
 
+// Closing the window while the progress window shows: the job stops between files, every
+// picture is whole on the card or at its target, and the window closes once the job is over.
+TEST(MainFormImport, ACloseDuringTheJobAbortsItAndClosesAfterwards) {
+  ImportWindow t;
+  TTW_MainForm& w = *t.f.Window;
+  TLumigridShellProcessor& shell = *w.Grid()->ShellProcessor();
+  auto report = shell.OnProgress;
+  int reports = 0;
+  bool visibleAfterClose = false;
+  shell.OnProgress = [&](TLumigridShellProcessor* Sender, int Percent) {
+    report(Sender, Percent);
+    if (++reports == 1) {
+      ASSERT_TRUE(w.IsProgressVisible());
+      EXPECT_FALSE(w.close());
+      visibleAfterClose = w.isVisible();
+    }
+  };
+  w.ui->Act_DoMove->trigger();
+  shell.OnProgress = report;
+
+  EXPECT_TRUE(visibleAfterClose) << "closed in the middle of the job";
+  EXPECT_TRUE(w.Aborted);
+  EXPECT_FALSE(w.isVisible()) << "the close was dropped instead of put off";
+  EXPECT_TRUE(w.MainClosing);
+  for (const auto& [name, target] : kTargets) {
+    const bool atCard = QFile::exists(t.card.folder + '/' + name);
+    const bool atTarget = QFile::exists(t.dest + '/' + target);
+    EXPECT_NE(atCard, atTarget) << name.toStdString();
+    EXPECT_EQ(testfiles::Sha256Hex(atCard ? t.card.folder + '/' + name : t.dest + '/' + target),
+              t.card.hashes.at(name));
+  }
+}
+
 // A destination that takes no file: nothing leaves the card, nothing is undoable, and the one
 // message says so once the job is over.
 TEST(MainFormImport, ADestinationThatRefusesEveryFileIsReportedOnce) {
