@@ -4,10 +4,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/dialogs/confirm_dialog.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
 #include "common/sandbox_home.h"
@@ -53,6 +55,55 @@ TEST(MainFormCameraTab, ListsTheCameraRetrievesItsPicturesAndRefreshesAStaleList
   QTest::qWait(50);
   EXPECT_EQ(w.Grid()->Lists().ItemCount(), 0);
   EXPECT_EQ(w.ListedCameras.back().port, "disk:" + other.path());
+}
+
+// The camera tab's pictures are imported through the confirmation as a folder's are: each
+// arrives whole in the destination tree, and the camera keeps its own (a copy).
+TEST(MainFormCameraTab, ImportsTheCamerasPicturesIntoTheDestination) {
+  QTemporaryDir card, dest;
+  QDir().mkpath(card.path() + "/DCIM/100TEST");
+  QList<QByteArray> cardBytes;
+  for (int i = 0; i < 3; ++i) {
+    fixtures::JpegRecipe r = fixtures::Sized(200 + 8 * i, 150);
+    r.dateTimeOriginal = QStringLiteral("2024:0%1:10 12:00:00").arg(i + 1);
+    const QString path = card.path() + QStringLiteral("/DCIM/100TEST/IMG_%1.JPG").arg(i);
+    fixtures::WriteJpeg(path, r);
+    cardBytes << fixtures::ReadBytes(path);
+  }
+  ScopedEnvironment env{{tw::kCameraEnvVar, ("Directory Browse@disk:" + card.path()).toUtf8()}};
+  if (tw::ListCameras().empty()) GTEST_SKIP() << "libgphoto2's folder driver is not available";
+
+  MainFormFixture f;
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+  w.Grid()->CameraPause = [](int) {};
+  f.Globals->Observer.SetDestPath(dest.path());
+  f.Globals->Observer.SetImportMode(1);
+  w.BrowseModeTabClicked(1);
+  w.ui->ComboBox_WIADevices->setCurrentIndex(w.ui->ComboBox_WIADevices->count() - 1);
+  w.ui->Act_RetrieveThumbs->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w.Grid()->Lists().ItemCount() == 3; }, 20000));
+  ASSERT_TRUE(f.WaitUntilLoaded());
+
+  int confirmations = 0;
+  w.ConfirmRunner = [&](QDialog& d) {
+    ++confirmations;
+    auto& dialog = static_cast<TTW_ConfirmDLG_form&>(d);
+    QTest::mouseClick(dialog.Button_Undo, Qt::LeftButton);  // "CONFIRM"
+    return dialog.result();
+  };
+  w.ui->Act_DoImport->trigger();
+  EXPECT_EQ(confirmations, 1);
+  EXPECT_TRUE(f.Ui.messages.isEmpty()) << f.Ui.messages.join("\n").toStdString();
+
+  QList<QByteArray> imported;
+  QDirIterator it(dest.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) imported << fixtures::ReadBytes(it.next());
+  std::sort(imported.begin(), imported.end());
+  std::sort(cardBytes.begin(), cardBytes.end());
+  EXPECT_EQ(imported.size(), 3);
+  EXPECT_TRUE(imported == cardBytes) << "a picture changed on its way from the camera";
+  EXPECT_EQ(QDir(card.path() + "/DCIM/100TEST").entryList(QDir::Files).size(), 3);
 }
 
 }  // namespace
