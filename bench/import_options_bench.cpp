@@ -11,28 +11,15 @@
 #include <QCheckBox>
 #include <QTemporaryDir>
 
+#include "common/silent_ui_services.h"
 #include "app/frames/import_options_frame.h"
-#include "app/helpers/tw_ui_services.h"
 #include "app/startup/global_objects.h"
 
 namespace {
 
-class SilentUi final : public TW_UiServices {
- public:
-  void Message(Kind, const QString&) override {}
-  Answer Question(const QString&, bool) override { return Answer::No; }
-  QString ChooseFolder(const TW_FolderChoice&) override { return {}; }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-  void Explore(const QString&) override {}
-  void OpenFile(const QString&) override {}
-  void Open(const QString&) override {}
-  void SetClipboardText(const QString&) override {}
-};
-
 struct TypingFrame {
   QTemporaryDir dir;
-  SilentUi ui;
+  SilentUiServices ui{TW_UserPrompter::Answer::No};
   TTW_GlobalObjects globals{"/usr/bin/tarnwick", dir.path() + "/cache", ":memory:", ui};
   TTw_ImportOptionsFrame frame{globals.Observer, globals.Scheduler, ui};
   std::int64_t announced = 0;

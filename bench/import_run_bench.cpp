@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/camera_files.h"
 #include "app/engine/engine.h"
 #include "app/import/folders_manager.h"
 #include "app/import/import_items.h"
@@ -103,27 +104,7 @@ Corpus MakeCorpus(const QString& base) {
   c.source = c.root->path() + "/DCIM/100CAMERA";
   QDir().mkpath(c.source);
   c.files = EnvInt("TW_IMPORT_BENCH_FILES", 1000);
-  const qint64 size = qint64(EnvInt("TW_IMPORT_BENCH_MB", 5)) * 1024 * 1024;
-  QByteArray bytes(size, '\0');
-  quint64 x = 88172645463325252ull;
-  const QDateTime first(QDate(2024, 5, 1), QTime(9, 0));
-  for (int i = 0; i < c.files; ++i) {
-    auto* words = reinterpret_cast<quint64*>(bytes.data());
-    for (qint64 w = 0; w < size / 8; ++w) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      words[w] = x;
-    }
-    bytes[0] = char(0xFF), bytes[1] = char(0xD8), bytes[size - 2] = char(0xFF),
-    bytes[size - 1] = char(0xD9);
-    QFile file(c.source + QStringLiteral("/IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0')));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size) qFatal("cannot write");
-    file.flush();
-    file.setFileTime(first.addDays(i * 20 / c.files).addSecs(i), QFileDevice::FileModificationTime);
-    c.bytes += size;
-  }
-  QProcess::execute(QStringLiteral("sync"), {});
+  c.bytes = WriteCameraFiles(c.source, c.files, qint64(EnvInt("TW_IMPORT_BENCH_MB", 5)) * 1024 * 1024);
   return c;
 }
 

@@ -12,27 +12,14 @@
 
 #include <memory>
 
+#include "common/silent_ui_services.h"
 #include "app/engine/engine.h"
-#include "app/helpers/tw_ui_services.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/startup/global_objects.h"
 #include "platform/single_instance.h"
 #include "thumbs/ui/lumigrid.h"
 
 namespace {
-
-class NoUi final : public TW_UiServices {
- public:
-  void Message(Kind, const QString&) override {}
-  Answer Question(const QString&, bool) override { return Answer::Yes; }
-  QString ChooseFolder(const TW_FolderChoice&) override { return {}; }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-  void Explore(const QString&) override {}
-  void OpenFile(const QString&) override {}
-  void Open(const QString&) override {}
-  void SetClipboardText(const QString&) override {}
-};
 
 // Notes the first paint of a widget.
 class PaintWatch : public QObject {
@@ -45,7 +32,7 @@ class PaintWatch : public QObject {
 };
 
 // A settings store as a long-used installation has it: 50 presets and saved layouts.
-void FillStore(const QString& File, NoUi& Ui) {
+void FillStore(const QString& File, SilentUiServices& Ui) {
   QTemporaryDir cache;
   TTW_GlobalObjects globals("/usr/bin/tarnwick", cache.path(), File, Ui);
   for (int i = 1; i <= 50; ++i) {
@@ -62,7 +49,7 @@ void FillStore(const QString& File, NoUi& Ui) {
 }
 
 void FirstPaint(benchmark::State& State, bool Filled) {
-  NoUi ui;
+  SilentUiServices ui{TW_UserPrompter::Answer::Yes};
   QTemporaryDir dir;
   const QString store = dir.path() + "/registry.sqlite";
   if (Filled) FillStore(store, ui);

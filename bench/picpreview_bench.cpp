@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/silent_ui_services.h"
 #include "app/dialogs/tw_picpreview.h"
-#include "app/helpers/tw_ui_services.h"
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/ui/lumigrid.h"
@@ -22,19 +22,6 @@
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000, kFiles = 4;
-
-class NoUi final : public TW_UiServices {
- public:
-  void Message(Kind, const QString&) override {}
-  Answer Question(const QString&, bool) override { return Answer::Cancel; }
-  QString ChooseFolder(const TW_FolderChoice&) override { return {}; }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-  void Explore(const QString&) override {}
-  void OpenFile(const QString&) override {}
-  void Open(const QString&) override {}
-  void SetClipboardText(const QString&) override {}
-};
 
 struct Corpus {
   QTemporaryDir dir;
@@ -79,7 +66,7 @@ void WaitShown(TTW_PicPreview_Form& form, const QString& Name) {
 }
 
 struct Window {
-  NoUi ui;
+  SilentUiServices ui;
   TLumigrid grid;
   std::unique_ptr<TTW_PicPreview_Form> form;
 
