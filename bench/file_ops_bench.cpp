@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/bench_env.h"
 #include "common/camera_files.h"
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
@@ -29,12 +30,6 @@
 #include "thumbs/core/lumigrid_shell_processor.h"
 
 namespace {
-
-int EnvInt(const char* name, int fallback) {
-  bool ok = false;
-  const int value = qEnvironmentVariableIntValue(name, &ok);
-  return ok && value > 0 ? value : fallback;
-}
 
 // The pictures of one folder as a grid would show them: every item visible, none selected.
 class BenchGrid final : public TLumigridItemSource {

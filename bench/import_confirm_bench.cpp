@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/import_planning.h"
 #include "app/engine/engine.h"
 #include "app/import/folders_manager.h"
 #include "app/import/import_items.h"
@@ -17,41 +18,9 @@
 
 namespace {
 
-class SilentPrompter final : public TW_UserPrompter {
- public:
-  void Message(Kind, const QString&) override {}
-  Answer Question(const QString&, bool) override { return Answer::Yes; }
-};
-
-struct Planning {
-  tw::RegistryStore store{":memory:"};
-  TW_Registry registry{store};
-  SilentPrompter prompter;
-  TTW_Engine engine{registry, prompter};
-  TTW_Observer observer{engine};
-  TLumigridItemLists lists;
-  TTW_ItemListsImportItems items{lists};
-  TTW_Folders_Manager manager{observer};
-
-  explicit Planning(int count) {
-    observer.NotifyEnabled = false;
-    observer.ShowCheckBoxes = true;
-    observer.SetDestPath("/photos/sorted");
-    TLG_Shell_FolderRenameFormat folder = FactoryFolderRenameFormat();
-    folder.UseExif = true;
-    observer.SetFolderFormat(folder);
-    observer.SetPickMode(15);
-    manager.Browser = &items;
-    const TDateTime first = tw::EncodeDateTime(2010, 1, 1, 9);
-    for (int i = 0; i < count; ++i) {
-      TThumbEx t;
-      t.Owner = &lists;
-      t.SetFileName(QString("/card/DCIM/100CAM/IMG_%1.JPG").arg(i, 5, 10, QChar('0')));
-      t.FileDate = first + i * 0.37;
-      t.ExifFileDate = first + i * 0.37;
-      lists.AddItem(t, true, true);
-    }
-  }
+// 10,000 pictures about 9 hours apart.
+struct Planning : ImportPlanningObjects {
+  explicit Planning(int count) { AddCard(count, tw::EncodeDateTime(2010, 1, 1, 9), 0.37); }
 };
 
 void BM_BuildConfirmText(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include <QTreeWidget>
 
+#include "common/import_planning.h"
 #include "app/engine/engine.h"
 #include "app/frames/import_preview_frame.h"
 #include "app/import/folders_manager.h"
@@ -18,31 +19,9 @@
 
 namespace {
 
-class SilentPrompter final : public TW_UserPrompter {
- public:
-  void Message(Kind, const QString&) override {}
-  Answer Question(const QString&, bool) override { return Answer::Yes; }
-};
-
-struct Preview {
-  tw::RegistryStore store{":memory:"};
-  TW_Registry registry{store};
-  SilentPrompter prompter;
-  TTW_Engine engine{registry, prompter};
-  TTW_Observer observer{engine};
-  TLumigridItemLists lists;
-  TTW_ItemListsImportItems items{lists};
-  TTW_Folders_Manager manager{observer};
-
+struct Preview : ImportPlanningObjects {
   explicit Preview(int count) {
-    observer.NotifyEnabled = false;
-    observer.ShowCheckBoxes = true;
-    observer.SetDestPath("/photos/sorted");
     observer.SetDivideTree(true);
-    TLG_Shell_FolderRenameFormat folder = FactoryFolderRenameFormat();
-    folder.UseExif = true;
-    observer.SetFolderFormat(folder);
-    observer.SetPickMode(15);
     TLG_Shell_FileRenameFormat file = FactoryFileRenameFormat();
     file.RenameOptions = 1;
     file.DateFormat = "YYYY?MM?DD";
@@ -51,18 +30,8 @@ struct Preview {
     file.SepMain = "_";
     file.UseExif = true;
     observer.SetFileFormat(file);
-    manager.Browser = &items;
     // Three years: 10,000 pictures about 2.6 hours apart.
-    const TDateTime first = tw::EncodeDateTime(2019, 1, 1, 9);
-    const double step = 3 * 365.0 / count;
-    for (int i = 0; i < count; ++i) {
-      TThumbEx t;
-      t.Owner = &lists;
-      t.SetFileName(QString("/card/DCIM/100CAM/IMG_%1.JPG").arg(i, 5, 10, QChar('0')));
-      t.FileDate = first + i * step;
-      t.ExifFileDate = first + i * step;
-      lists.AddItem(t, true, true);
-    }
+    AddCard(count, tw::EncodeDateTime(2019, 1, 1, 9), 3 * 365.0 / count);
   }
 
   TTW_ImportPreviewTree Build() {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/bench_env.h"
 #include "common/camera_files.h"
 #include "app/engine/engine.h"
 #include "app/import/folders_manager.h"
@@ -38,12 +39,6 @@
 #include "thumbs/core/lumigrid_shell_processor.h"
 
 namespace {
-
-int EnvInt(const char* name, int fallback) {
-  bool ok = false;
-  const int value = qEnvironmentVariableIntValue(name, &ok);
-  return ok && value > 0 ? value : fallback;
-}
 
 class SilentPrompter final : public TW_UserPrompter {
  public:
