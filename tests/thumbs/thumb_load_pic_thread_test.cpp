@@ -8,25 +8,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "common/spin_until.h"
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_media.h"
 #include "thumbs/core/load_pic_thread.h"
 
 namespace {
-
-// Turns the main thread's event loop (which serves the thread's deliveries and its
-// self-deletion) until pred holds or 10 s pass.
-bool SpinUntil(const std::function<bool()>& pred) {
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (pred()) loop.quit();
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  poll.start(1);
-  loop.exec();
-  return pred();
-}
 
 struct Received {
   int loaded = 0;

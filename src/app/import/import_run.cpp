@@ -1,5 +1,7 @@
 #include "app/import/import_run.h"
 
+#include "app/import/import_texts.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -149,15 +151,6 @@ QString TTW_ImportRun::OutcomeMessage(const TTW_ImportRunResult& Result) {
   if (lines.isEmpty()) return {};
 
   // The reasons, the first few of each job.
-  constexpr int kShownReasons = 10;
-  QStringList reasons = Result.Transfers.ProblemMessages() + Result.Rotations.ProblemMessages();
-  reasons.removeAll(QString());
-  if (!reasons.isEmpty()) {
-    lines << QString();
-    const int shown = std::min<int>(kShownReasons, int(reasons.size()));
-    for (int i = 0; i < shown; ++i) lines << reasons[i];
-    if (shown < reasons.size())
-      lines << QStringLiteral("... and %1 more.").arg(reasons.size() - shown);
-  }
+  AppendFailureReasons(lines, Result.Transfers.ProblemMessages() + Result.Rotations.ProblemMessages());
   return lines.join(u'\n');
 }

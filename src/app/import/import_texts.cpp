@@ -1,5 +1,7 @@
 #include "app/import/import_texts.h"
 
+#include <algorithm>
+
 #include "app/import/folders_manager.h"
 #include "app/settings/observer.h"
 #include "thumbs/core/name_building.h"
@@ -103,4 +105,14 @@ QStringList BuildConfirmText(const TTW_Observer& Observer, TTW_Folders_Manager& 
   lines << QString();
   lines << fileLines;
   return lines;
+}
+
+void AppendFailureReasons(QStringList& Lines, QStringList Reasons) {
+  constexpr int kShownReasons = 10;
+  Reasons.removeAll(QString());
+  if (Reasons.isEmpty()) return;
+  Lines << QString();
+  const int shown = std::min<int>(kShownReasons, int(Reasons.size()));
+  for (int i = 0; i < shown; ++i) Lines << Reasons[i];
+  if (shown < Reasons.size()) Lines << QStringLiteral("... and %1 more.").arg(Reasons.size() - shown);
 }

@@ -37,3 +37,7 @@ void DescribeImportNaming(const TTW_Observer& Observer, TTW_Folders_Manager& Fol
 //   " You will MOVE 12 (of 40) files" (COPY in copy mode), "", "3 folders will be created
 //   under: ", "", the destination in double quotes, "", the folder lines, "", the file lines.
 QStringList BuildConfirmText(const TTW_Observer& Observer, TTW_Folders_Manager& FoldersManager);
+
+// Appends, after an empty line, the first ten of Reasons (empty ones left out) and
+// "... and N more." for the rest; nothing when there is no reason.
+void AppendFailureReasons(QStringList& Lines, QStringList Reasons);

@@ -1,5 +1,7 @@
 #include "app/import/undo_run.h"
 
+#include "app/import/import_texts.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -17,16 +19,7 @@ QString UndoOutcomeMessage(const tw::FileJobReport& Report) {
                             "be removed.")
                  .arg(copiedOnly);
   if (lines.isEmpty()) return {};
-  constexpr int kShownReasons = 10;
-  QStringList reasons = Report.ProblemMessages();
-  reasons.removeAll(QString());
-  if (!reasons.isEmpty()) {
-    lines << QString();
-    const int shown = std::min<int>(kShownReasons, int(reasons.size()));
-    for (int i = 0; i < shown; ++i) lines << reasons[i];
-    if (shown < reasons.size())
-      lines << QStringLiteral("... and %1 more.").arg(reasons.size() - shown);
-  }
+  AppendFailureReasons(lines, Report.ProblemMessages());
   return lines.join(u'\n');
 }
 

@@ -1,6 +1,7 @@
 // The picture preview window: stepping through the grid's visible or selected thumbs, showing
 // a picture turned by its pending mark and at 100 % or fitted, decoding only what the view
 // needs, the newest load winning, and a window, grid or file that goes away while a load runs.
+#include "common/spin_until.h"
 #include "app/dialogs/tw_picpreview.h"
 
 #include <gtest/gtest.h>
@@ -31,21 +32,6 @@
 #include "thumbs/ui/lumigrid_picture_view.h"
 
 namespace {
-
-// Turns the event loop (deliveries of the load threads, deferred deletes, timers) until pred
-// holds or 10 s pass.
-bool SpinUntil(const std::function<bool()>& pred) {
-  if (pred()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (pred()) loop.quit();
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  poll.start(1);
-  loop.exec();
-  return pred();
-}
 
 void SpinFor(int Ms) {
   QEventLoop loop;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/spin_until.h"
 #include "app/dialogs/tw_picpreview.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/settings/observer.h"
@@ -21,19 +22,6 @@
 #include "ui_tw_mainform.h"
 
 namespace {
-
-bool SpinUntil(const std::function<bool()>& pred) {
-  if (pred()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (pred()) loop.quit();
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  poll.start(1);
-  loop.exec();
-  return pred();
-}
 
 TEST(MainFormPicPreview, OpenedByMenuAndDoubleClickFedByClicksAndItsPlaceIsStored) {
   MainFormFixture setup;
