@@ -60,7 +60,8 @@ void TTW_MainForm::SetUpViewControls() {
 
   TLSlider* size = ui->TrackBar_ThumbSize;
   size->BeginInit();
-  size->SetOrientation(orVert);
+  // It lies in the command bar above the grid, so it runs across.
+  size->SetOrientation(orHorz);
   size->SetMinValue(100);
   size->SetMaxValue(250);
   size->EndInit();
