@@ -1,7 +1,6 @@
 #include "app/mainwindow/main_form_rules.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <optional>
 
@@ -24,22 +23,29 @@ std::optional<QRect> TW_RestoredMainFormBounds(const TTW_FormLayout& Layout, QSi
   return bounds;
 }
 
+QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error) {
+  const QString folder = BrowseFolderOfArgument(Argument);
+  if (folder.isEmpty()) return {};
+  QString source;
+  try {
+    source = GetTruePath(folder);
+  } catch (const tw::PathError& error) {
+    if (Error) *Error = error.message();
+    return {};
+  }
+  const QString dcim = FindDcim(source);
+  return dcim.isEmpty() ? source : EnsureTrailingBackslash(dcim);
+}
+
 TW_StartSource TW_ResolveStartSource(const QString& SrcPath, const QStringList& Arguments,
                                      const std::function<bool(const QString&)>& IsRemovable) {
-  TW_StartSource start{SrcPath, false};
   if (!Arguments.isEmpty()) {
-    const QString folder = BrowseFolderOfArgument(Arguments.first());
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-      try {
-        start.SrcPath = GetTruePath(folder);
-        start.AutoBrowse = true;
-      } catch (const tw::PathError&) {
-        // vanished between the look and the walk: the stored source stays
-      }
-    }
-  } else {
-    start.AutoBrowse = !SrcPath.isEmpty() && IsRemovable && IsRemovable(SrcPath);
+    // An argument naming nothing is ignored without a message; the stored source stays.
+    const QString source = TW_SourceFolderOfArgument(Arguments.first());
+    if (source.isEmpty()) return {SrcPath, false};
+    return {source, true};
   }
+  TW_StartSource start{SrcPath, !SrcPath.isEmpty() && IsRemovable && IsRemovable(SrcPath)};
   if (start.AutoBrowse) {
     const QString dcim = FindDcim(start.SrcPath);
     if (!dcim.isEmpty()) start.SrcPath = EnsureTrailingBackslash(dcim);

@@ -21,6 +21,12 @@ int TW_MainFormStartHeight(int ScreenHeight);
 std::optional<QRect> TW_RestoredMainFormBounds(const TTW_FormLayout& Layout, QSize ScreenSize,
                                                const QRect& Available);
 
+// The folder a command-line or handed-over argument asks to browse: the argument itself when it
+// is an existing folder, otherwise its folder part, spelt as the disk spells it, and within it the
+// camera folder ("DCIM") when there is one. Empty, with the path error's text in *Error, when that
+// folder does not exist.
+QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error = nullptr);
+
 // What the program starts on.
 struct TW_StartSource {
   QString SrcPath;          // unchanged when the argument does not name a usable folder

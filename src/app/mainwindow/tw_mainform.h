@@ -85,8 +85,10 @@ class TTW_MainForm : public QMainWindow {
   bool AutoBrowse = false;    // the first browse takes the source's whole folder tree
   bool FormLoaded = false;    // set once by the start-up timer
   bool Restoring = false;     // while the first-show restore runs
-  QStringList UndoSources;    // former paths of the pictures the last import moved
-  QStringList UndoTargets;    // their new paths, same order
+  // Former paths of the pictures the last import moved and their new paths, same order: the
+  // undo record's entries (what an undo could not put back stays in it).
+  QStringList UndoSources() const;
+  QStringList UndoTargets() const;
   bool Aborted = false;       // abort request of the running import
   bool ThumbsLoading = false; // the grid is loading thumbnails
   bool MainClosing = false;   // the window has closed
@@ -170,7 +172,7 @@ class TTW_MainForm : public QMainWindow {
   // Esc during a file job: the running job stops before its next file, the import before its
   // next folder.
   void AbortFileJob();
-  TTW_UndoRecord UndoRecord;  // the moves of the last import (UndoSources/UndoTargets mirror it)
+  TTW_UndoRecord UndoRecord;  // the moves of the last import
   QMenu* PopupMenu_ImportMode = nullptr;
   QPointer<TFileJobProgress> ProgressForm;  // the progress window of file jobs
   // How the confirmation and the undo question are shown (tests answer them).

@@ -101,24 +101,19 @@ void TTW_MainForm::AbortFileJob() {
 
 void TTW_MainForm::RecordMovedFile(const QString& Source, const QString& Target) {
   UndoRecord.RecordMovedFile(Source, Target);
-  UndoSources << Source;
-  UndoTargets << Target;
 }
 
-void TTW_MainForm::ClearUndoLists() {
-  UndoRecord.Clear();
-  UndoSources.clear();
-  UndoTargets.clear();
+void TTW_MainForm::ClearUndoLists() { UndoRecord.Clear(); }
+
+QStringList TTW_MainForm::UndoSources() const {
+  QStringList sources;
+  for (const TTW_UndoRecord::Entry& e : UndoRecord.Entries()) sources << e.Source;
+  return sources;
 }
+
+QStringList TTW_MainForm::UndoTargets() const { return UndoRecord.Targets(); }
 
 void TTW_MainForm::UpdateUndoControls() {
-  // The two lists follow the record (an undo keeps what could not go back).
-  UndoSources.clear();
-  UndoTargets.clear();
-  for (const TTW_UndoRecord::Entry& e : UndoRecord.Entries()) {
-    UndoSources << e.Source;
-    UndoTargets << e.Target;
-  }
   const bool armed = !UndoRecord.IsEmpty();
   ui->Button_Undo->setEnabled(armed);
   ui->MenuItem_UndoImport->setEnabled(armed);

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +19,7 @@
 
 #include "app/helpers/tw_ui_services.h"
 #include "app/helpers/tw_utils.h"
+#include "app/mainwindow/main_form_rules.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/startup/global_objects.h"
 #include "platform/camera/camera_device.h"
@@ -310,17 +310,12 @@ void TTW_MainForm::OpenHandedOverSource(const QString& Text) {
   QStringList parts;
   SplitText(Text, u';', parts);
   if (parts.isEmpty() || parts.first().isEmpty()) return;
-  const QString folder = QFileInfo(parts.first()).isDir() ? parts.first()
-                                                          : QFileInfo(parts.first()).absolutePath();
-  QString source;
-  try {
-    source = GetTruePath(folder);
-  } catch (const tw::PathError& error) {
-    UiServices.Message(TW_UserPrompter::Kind::Error, error.message());
+  QString error;
+  const QString source = TW_SourceFolderOfArgument(parts.first(), &error);
+  if (source.isEmpty()) {
+    UiServices.Message(TW_UserPrompter::Kind::Error, error);
     return;
   }
-  const QString dcim = FindDcim(source);
-  if (!dcim.isEmpty()) source = EnsureTrailingBackslash(dcim);
   TTW_Observer& o = Observer();
   if (o.BrowseMode != 0) o.SetBrowseMode(0);
   o.SetSrcPath(source);

@@ -9,7 +9,6 @@
 #include "app/startup/global_objects.h"
 #include "app/startup/tw_application.h"
 #include "app/widgets/desktop_ui_services.h"
-#include "app/widgets/message_box_prompter.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
 #include "platform/single_instance.h"
@@ -39,16 +38,17 @@ int RunProgram(TW_Application& App) {
     return 0;
   }
   tw::MainThreadInvoker::Instance();
-  MessageBoxPrompter prompter;
+  // One set of desktop services for the whole run: the boxes of the start-up have no parent yet,
+  // those after it are centred on the main window.
+  DesktopUiServices ui;
   TTW_GlobalObjects globals(TW_Application::applicationFilePath(),
                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
-                            tw::RegistryStore::DefaultFilePath(), prompter);
+                            tw::RegistryStore::DefaultFilePath(), ui);
   // Settings of earlier versions are brought up to date before anything reads them; a revision
   // the store refuses is reported once and tried again at the next start.
   if (const tw::Status upgraded = UpgradeRegistry(globals.Registry); !upgraded)
-    prompter.Message(TW_UserPrompter::Kind::Warning, upgraded.message());
+    ui.Message(TW_UserPrompter::Kind::Warning, upgraded.message());
 
-  DesktopUiServices ui;
   TTW_MainForm window(globals, ui, args.mid(1));
   ui.SetParent(&window);
   instance.OnHandOver = [&window](const QString& Text) { window.OpenHandedOverSource(Text); };

@@ -146,7 +146,7 @@ TEST(MainFormImport, MoveIntoTheDatedTreeThenUndo) {
   t.ExpectImported(true);
   EXPECT_EQ(t.f.Ui.explored, QStringList({t.dest}));
   EXPECT_EQ(t.f.Ui.messages, QStringList());
-  EXPECT_EQ(w.UndoTargets.size(), 5);
+  EXPECT_EQ(w.UndoTargets().size(), 5);
   EXPECT_TRUE(w.ui->Button_Undo->isEnabled());
   EXPECT_TRUE(w.ui->MenuItem_UndoImport->isEnabled());
   EXPECT_FALSE(w.IsProgressVisible());
@@ -172,7 +172,7 @@ TEST(MainFormImport, MoveIntoTheDatedTreeThenUndo) {
   EXPECT_EQ(FilesUnder(t.dest), QStringList());
   EXPECT_FALSE(w.ui->Button_Undo->isEnabled());
   EXPECT_FALSE(w.ui->MenuItem_UndoImport->isEnabled());
-  EXPECT_TRUE(w.UndoSources.isEmpty());
+  EXPECT_TRUE(w.UndoSources().isEmpty());
   EXPECT_EQ(t.f.Ui.messages, QStringList());
   ASSERT_TRUE(t.f.WaitUntilLoaded());
   EXPECT_EQ(w.Grid()->Lists().ItemCount(), 5) << "the pictures put back are shown again";
@@ -211,7 +211,7 @@ TEST(MainFormImport, WithCheckBoxesOnlyTheCheckedPicturesMove) {
   EXPECT_EQ(FilesUnder(t.dest), expected);
   EXPECT_EQ(FilesUnder(t.card.folder), QStringList({"c.jpg"}));
   EXPECT_EQ(testfiles::Sha256Hex(t.card.folder + "/c.jpg"), t.card.hashes.at("c.jpg"));
-  EXPECT_EQ(w.UndoTargets.size(), 4);
+  EXPECT_EQ(w.UndoTargets().size(), 4);
 }
 
 TEST(MainFormImport, NothingChosenOrCancelledChangesNoFile) {
@@ -237,7 +237,7 @@ TEST(MainFormImport, NothingChosenOrCancelledChangesNoFile) {
     t.ExpectAllOnTheCard();
     EXPECT_FALSE(QDir(t.dest).exists());
     EXPECT_EQ(w.Grid()->SelectedCount(), 0);
-    EXPECT_EQ(w.UndoTargets, QStringList({"/photos/x.jpg"})) << "the last import stays undoable";
+    EXPECT_EQ(w.UndoTargets(), QStringList({"/photos/x.jpg"})) << "the last import stays undoable";
     EXPECT_TRUE(w.ui->Button_Undo->isEnabled());
     EXPECT_TRUE(t.f.Ui.explored.isEmpty());
   }
@@ -276,7 +276,7 @@ TEST(MainFormImport, EscDuringTheFirstFolderStopsBeforeTheNext) {
     moved += atTarget;
   }
   EXPECT_EQ(moved, 1) << "Esc after the first picture";
-  EXPECT_EQ(w.UndoTargets.size(), moved);
+  EXPECT_EQ(w.UndoTargets().size(), moved);
   EXPECT_FALSE(w.IsProgressVisible());
   EXPECT_FALSE(w.JobGuard.Running());
   EXPECT_EQ(t.f.Ui.messages, QStringList({"aborted"})) << "told once, after the job";

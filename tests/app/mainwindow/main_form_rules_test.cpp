@@ -85,6 +85,10 @@ TEST(MainFormRules, StartSourceFromTheCommandLineOrTheStoredSource) {
     EXPECT_EQ(start.SrcPath, c.source) << c.args.join(' ').toStdString();
     EXPECT_EQ(start.AutoBrowse, c.autoBrowse) << c.args.join(' ').toStdString();
   }
+  // A handed-over argument that names nothing says why.
+  QString error;
+  EXPECT_TRUE(TW_SourceFolderOfArgument(root + "/missing/x.jpg", &error).isEmpty());
+  EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
   // A removable stored source with a camera folder starts in it.
   const TW_StartSource card = TW_ResolveStartSource(root + "/card/", {}, removable);
   EXPECT_EQ(card.SrcPath, root + "/card/DCIM/");
