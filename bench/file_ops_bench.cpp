@@ -85,12 +85,7 @@ Corpus& TheCorpus() {
   return corpus;
 }
 
-void Report(benchmark::State& state, const Corpus& c) {
-  state.counters["files/s"] =
-      benchmark::Counter(double(c.files) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["MB/s"] = benchmark::Counter(double(c.bytes) * double(state.iterations()) / 1048576.0,
-                                              benchmark::Counter::kIsRate);
-}
+void Report(benchmark::State& state, const Corpus& c) { ReportFileRate(state, c.files, c.bytes); }
 
 // Copies (or moves) every picture of `from` into a tree under `to`, one folder per day, the
 // way an import does it.

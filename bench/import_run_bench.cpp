@@ -151,12 +151,7 @@ struct Import {
   }
 };
 
-void Report(benchmark::State& state, const Corpus& c) {
-  state.counters["files/s"] = benchmark::Counter(double(c.files) * double(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
-  state.counters["MB/s"] = benchmark::Counter(
-      double(c.bytes) * double(state.iterations()) / 1048576.0, benchmark::Counter::kIsRate);
-}
+void Report(benchmark::State& state, const Corpus& c) { ReportFileRate(state, c.files, c.bytes); }
 
 void Forget(const QString& folder) {
   QDir(folder).removeRecursively();
