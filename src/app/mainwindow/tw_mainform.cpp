@@ -229,18 +229,21 @@ bool TTW_MainForm::CanTakeFocus() const {
 
 void TTW_MainForm::ReportProgress(QObject*, int Percent) {
   if (!CanTakeFocus()) return;
+  // The event loop runs only inside a guarded job with notifications on: the progress window
+  // shows, its gate drops all input but Esc, and the guard holds back what must wait. Anywhere
+  // else (the import preview rebuilt inside a settings announcement, say) showing that window
+  // would run the loop too: typing would be dropped by its gate and timers would land
+  // half-way. There the window is only repainted.
+  if (!JobGuard.Running() || !Observer().NotifyEnabled) {
+    repaint();
+    return;
+  }
   ShowProgress(Percent);
   if (QApplication::activeWindow() != nullptr && QApplication::activeWindow() != this &&
       !IsProgressVisible())
     activateWindow();
   if (Restoring) return;
-  // Input is processed only inside a guarded job with notifications on: then the guard holds
-  // back everything but Esc. Anywhere else (inside a settings announcement, say) a pass of the
-  // event loop would let typing and timers in half-way; the window is only repainted.
-  if (JobGuard.Running() && Observer().NotifyEnabled)
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  else
-    repaint();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TTW_MainForm::ReportLoadProgress(QObject*, int Position, int Min, int Max) {

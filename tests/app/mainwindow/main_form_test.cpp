@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -239,6 +240,27 @@ TEST(MainForm, DuringAFileJobACloseAndAHandOverWaitForItsEnd) {
   EXPECT_EQ(f.Globals->Observer.SrcPath, other + "/");
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(w.MainClosing);
+}
+
+// Progress reported outside a file job (the import preview rebuilt inside a settings
+// announcement) runs no event loop: a key the user typed meanwhile is neither handled half-way
+// nor dropped, but reaches its edit afterwards.
+TEST(MainForm, ProgressOutsideAFileJobNeitherHandlesNorDropsTyping) {
+  MainFormFixture f;
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+  QApplication::setActiveWindow(&w);
+  w.ui->Edit_subject->setFocus();
+  w.ui->Edit_subject->setText("Coast");
+  w.ui->Edit_subject->end(false);
+  QCoreApplication::postEvent(w.ui->Edit_subject,
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s"));
+  w.ReportProgress(nullptr, 50);
+  w.ReportProgress(nullptr, 100);
+  EXPECT_EQ(w.ui->Edit_subject->text(), "Coast") << "handled inside the report";
+  EXPECT_FALSE(w.IsProgressVisible());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.ui->Edit_subject->text(), "Coasts") << "the key was lost";
 }
 
 TEST(MainForm, DroppedFilesAreBrowsedAfterTheDropTimerAndADragFromTheGridIsIgnored) {
