@@ -180,10 +180,10 @@ void TTW_MainForm::RestoreWindow() {
   if (QScreen* s = WindowScreen()) {
     const auto bounds = TW_RestoredMainFormBounds(Observer().MainFormLayout, s->geometry().size(),
                                                   s->availableGeometry());
-    if (bounds) {
-      resize(bounds->size());
-      move(bounds->topLeft());
-    }
+    // The bounds are the client area's, as SaveWindowBounds records them. A position given
+    // with move() would be the frame's, which a window manager adds only once the window is
+    // mapped: the window would come back lower by its title bar and be saved higher by it.
+    if (bounds) setGeometry(*bounds);
   }
   ApplySkin();
 }
@@ -304,7 +304,8 @@ void TTW_MainForm::SaveOnClose() {
 void TTW_MainForm::SaveWindowBounds() {
   QScreen* s = WindowScreen();
   const QSize screenSize = s ? s->geometry().size() : QSize();
-  TW_RecordLayout(Observer().MainFormLayout, QRect(pos(), size()), screenSize);
+  // The client area, not the frame: RestoreWindow gives it back the same way.
+  TW_RecordLayout(Observer().MainFormLayout, geometry(), screenSize);
 }
 
 void TTW_MainForm::resizeEvent(QResizeEvent* Event) {
