@@ -531,8 +531,10 @@ QSize TW_SidePanels::AreaSize() const { return Inner.size(); }
 // limits of its client area.
 void TW_SidePanels::RestorePanelLayout(TW_SideFrame Which, bool ApplyLimits) {
   SuspendDockChanged suspend(*this);
-  const TW_PanelRestore restore =
-      TW_RestorePanelSize(Layout(Which), S(Which).FrameSize, AreaSize(), ApplyLimits);
+  const TW_PanelRestore restore = TW_RestorePanelSize(
+      Layout(Which),
+      TW_PanelLeastSize(Which == TW_SideFrame::Options, S(TW_SideFrame::Options).FrameSize),
+      AreaSize(), ApplyLimits);
   SetClientLimits(Which, {});
   ResizeDock(Which, Qt::Horizontal, restore.Size.width());
   ResizeDock(Which, Qt::Vertical, restore.Size.height());

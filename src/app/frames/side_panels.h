@@ -72,7 +72,7 @@ class TW_SidePanels final : public QObject {
   // missing AlignGroup is made here). The actions are connected by their triggered signal.
   void AdoptActions(TW_SideFrame Which, const FrameActions& Actions);
   TW_DockSide CurrentDock(TW_SideFrame Which) const;
-  // The least a panel shows of its frame (the frame's own size).
+  // The frame's own size (its design size); the options panel never shows less of its frame.
   QSize FrameSize(TW_SideFrame Which) const;
   // Replaces the thin drag strip a panel carries above its frame (the panel takes Strip).
   void SetPanelTitleBar(TW_SideFrame Which, QWidget* Strip);

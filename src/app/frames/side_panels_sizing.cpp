@@ -41,7 +41,7 @@ TW_DockSizing TW_SizeDockedPanel(const TW_DockSizingInput& In) {
     out.Limits.MinH = options.height();
     if (In.Force || In.Dock != In.PanelDock) out.Length = horizontal ? options.width() : options.height();
   } else {
-    out.Limits.MinW = 50;
+    out.Limits.MinW = kTW_PreviewMinWidth;
     out.Limits.MinH = In.PreviewCaption;
     if (out.Shared) {
       if (horizontal)
@@ -66,19 +66,23 @@ namespace {
 int StoredLimit(int Value) { return std::max(Value, 0); }
 
 // One axis of a restored panel.
-int RestoredExtent(int Stored, int Frame, int Area) {
-  int extent = std::max(Frame, Stored);
-  if (Area > 0) extent = std::min(extent, std::max(Frame, Area - kTW_ThumbAreaReserve));
+int RestoredExtent(int Stored, int Least, int Area) {
+  int extent = std::max(Least, Stored);
+  if (Area > 0) extent = std::min(extent, std::max(Least, Area - kTW_ThumbAreaReserve));
   return extent;
 }
 
 }  // namespace
 
-TW_PanelRestore TW_RestorePanelSize(const TTW_FormLayout& Layout, QSize Frame, QSize Area,
+QSize TW_PanelLeastSize(bool IsOptions, QSize OptionsFrame) {
+  return IsOptions ? OptionsFrame : QSize(kTW_PreviewMinWidth, kTW_PreviewCaptionHeight);
+}
+
+TW_PanelRestore TW_RestorePanelSize(const TTW_FormLayout& Layout, QSize Least, QSize Area,
                                     bool ApplyLimits) {
   TW_PanelRestore out;
-  out.Size = QSize(RestoredExtent(Layout.EquivFrame_W, Frame.width(), Area.width()),
-                   RestoredExtent(Layout.EquivFrame_H, Frame.height(), Area.height()));
+  out.Size = QSize(RestoredExtent(Layout.EquivFrame_W, Least.width(), Area.width()),
+                   RestoredExtent(Layout.EquivFrame_H, Least.height(), Area.height()));
   if (!ApplyLimits) return out;
   auto maxLimit = [](int Stored, int FrameExtent) {
     const int limit = StoredLimit(Stored);
@@ -86,7 +90,7 @@ TW_PanelRestore TW_RestorePanelSize(const TTW_FormLayout& Layout, QSize Frame, Q
   };
   out.Limits.MinW = std::min(StoredLimit(Layout.EquivFrame_MINW), out.Size.width());
   out.Limits.MinH = std::min(StoredLimit(Layout.EquivFrame_MINH), out.Size.height());
-  out.Limits.MaxW = maxLimit(Layout.EquivFrame_MAXW, std::max(Frame.width(), 1));
-  out.Limits.MaxH = maxLimit(Layout.EquivFrame_MAXH, std::max(Frame.height(), 1));
+  out.Limits.MaxW = maxLimit(Layout.EquivFrame_MAXW, std::max(Least.width(), 1));
+  out.Limits.MaxH = maxLimit(Layout.EquivFrame_MAXH, std::max(Least.height(), 1));
   return out;
 }

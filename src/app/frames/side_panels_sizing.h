@@ -28,6 +28,13 @@ struct TW_ClientLimits {
 inline constexpr int kTW_ThumbAreaReserve = 50;
 // The height of the import preview frame's caption strip, the least a docked preview shows.
 inline constexpr int kTW_PreviewCaptionHeight = 16;
+// The least width of a docked preview.
+inline constexpr int kTW_PreviewMinWidth = 50;
+
+// The least a panel is given of its frame: the options panel never shows less than the options
+// frame (OptionsFrame), while the preview, whose tree scrolls, shows as little as its caption
+// strip, whatever its frame's design size.
+QSize TW_PanelLeastSize(bool IsOptions, QSize OptionsFrame);
 
 struct TW_DockSizingInput {
   bool IsOptions = false;                     // the panel sized is the options panel
@@ -54,13 +61,13 @@ struct TW_DockSizing {
 // drops below its own minimum, so a small window still shows a usable panel.
 TW_DockSizing TW_SizeDockedPanel(const TW_DockSizingInput& In);
 
-// What a panel takes from its stored layout when a frame is shown in it: at least the frame's
-// own size, at most what leaves the thumbnail area its reserve (never less than the frame), and
-// with ApplyLimits the stored client limits, where negative ones count as none, minimums are
-// kept within the restored size and maximums below the frame's size are dropped.
+// What a panel takes from its stored layout when a frame is shown in it: at least Least (the
+// panel's TW_PanelLeastSize), at most what leaves the thumbnail area its reserve (never less
+// than Least), and with ApplyLimits the stored client limits, where negative ones count as
+// none, minimums are kept within the restored size and maximums below Least are dropped.
 struct TW_PanelRestore {
   QSize Size;
   TW_ClientLimits Limits;
 };
-TW_PanelRestore TW_RestorePanelSize(const TTW_FormLayout& Layout, QSize Frame, QSize Area,
+TW_PanelRestore TW_RestorePanelSize(const TTW_FormLayout& Layout, QSize Least, QSize Area,
                                     bool ApplyLimits);

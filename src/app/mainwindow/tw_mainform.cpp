@@ -14,10 +14,13 @@
 #include <QStatusBar>
 #include <QWindow>
 
+#include <utility>
+
 #include "app/helpers/tw_ui_services.h"
 #include "app/helpers/tw_utils.h"
 #include "app/import/import_items.h"
 #include "app/mainwindow/main_form_rules.h"
+#include "app/settings/registry.h"
 #include "app/startup/global_objects.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
@@ -163,9 +166,11 @@ void TTW_MainForm::showEvent(QShowEvent* Event) {
                                                            : QApplication::applicationName());
   if (!FormLoaded && !Timer_Restore.isActive() && !RestoreDone_) {
     RestoreDone_ = true;
-    RestoreWindow();
+    // Armed first: the timer fires from the event loop only, after the restore, and start-up
+    // then finishes whatever the restore met.
     Timer_Restore.setInterval(350);
     Timer_Restore.start();
+    RestoreWindow();
   }
 }
 
@@ -175,10 +180,10 @@ void TTW_MainForm::RestoreWindow() {
   if (QScreen* s = WindowScreen()) {
     const auto bounds = TW_RestoredMainFormBounds(Observer().MainFormLayout, s->geometry().size(),
                                                   s->availableGeometry());
-    if (bounds) {
-      resize(bounds->size());
-      move(bounds->topLeft());
-    }
+    // The bounds are the client area's, as SaveWindowBounds records them. A position given
+    // with move() would be the frame's, which a window manager adds only once the window is
+    // mapped: the window would come back lower by its title bar and be saved higher by it.
+    if (bounds) setGeometry(*bounds);
   }
   ApplySkin();
 }
@@ -198,7 +203,13 @@ void TTW_MainForm::LoadSettingsAndDefaults() {
       EnsureTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
   o.SetCaptions(TLG_Thumb_CaptionsSettings{cap_ShowFileName});
   o.SetThumbSize(130);
-  o.LoadFromRegistry();
+  // A value stored with another type stops nothing: the load has applied every value it could
+  // read, and start-up goes on with them; the error is told once the window has started.
+  try {
+    o.LoadFromRegistry();
+  } catch (const TW_RegistryError& Error) {
+    LoadError_ = Error.message();
+  }
 
   const TW_StartSource start =
       TW_ResolveStartSource(o.SrcPath, Arguments, [](const QString& Path) {
@@ -221,6 +232,10 @@ void TTW_MainForm::Timer_RestoreTimer() {
   StartBrowse(AutoBrowse, 2);
   if (!ThumbsLoading) Observer().NotifyChange();
   Observer().NotifyEnvironmentChange();
+  if (!LoadError_.isEmpty()) {
+    const QString error = std::exchange(LoadError_, QString());
+    UiServices.Message(TW_UserPrompter::Kind::Error, error);
+  }
 }
 
 bool TTW_MainForm::CanTakeFocus() const {
@@ -289,7 +304,8 @@ void TTW_MainForm::SaveOnClose() {
 void TTW_MainForm::SaveWindowBounds() {
   QScreen* s = WindowScreen();
   const QSize screenSize = s ? s->geometry().size() : QSize();
-  TW_RecordLayout(Observer().MainFormLayout, QRect(pos(), size()), screenSize);
+  // The client area, not the frame: RestoreWindow gives it back the same way.
+  TW_RecordLayout(Observer().MainFormLayout, geometry(), screenSize);
 }
 
 void TTW_MainForm::resizeEvent(QResizeEvent* Event) {

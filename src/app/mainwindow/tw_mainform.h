@@ -335,6 +335,9 @@ class TTW_MainForm : public QMainWindow {
   bool Saved_ = false;
   bool CloseAfterJob_ = false;
   bool RestoreDone_ = false;
+  // The error that made the settings load stop short (a value stored with another type), shown
+  // once the start-up has finished; empty when the load read everything.
+  QString LoadError_;
   std::unique_ptr<TTW_ImportItems> ImportItems_;  // the grid's items as the planning reads them
   QLabel* StatusPanel_ = nullptr;                 // the status bar's one panel
 };

@@ -98,6 +98,7 @@ TEST(SidePanelsSizing, DockedPanelTable) {
 TEST(SidePanelsSizing, RestoredPanelTable) {
   struct Case {
     const char* what;
+    bool options;  // the options panel, else the preview
     int w, h, minw, maxw, minh, maxh;
     QSize area;
     bool limits;
@@ -105,18 +106,27 @@ TEST(SidePanelsSizing, RestoredPanelTable) {
   };
   const QSize area(1200, 800);
   const Case cases[] = {
-      {"first start: the frame wins", 250, 150, 0, 0, 0, 0, area, true, {{412, 219}, {}}},
-      {"larger stored size", 500, 300, 0, 0, 0, 0, area, true, {{500, 300}, {}}},
-      {"stored limits kept", 500, 300, 420, 900, 230, 700, area, true,
+      {"first start: the frame wins", true, 250, 150, 0, 0, 0, 0, area, true, {{412, 219}, {}}},
+      {"larger stored size", true, 500, 300, 0, 0, 0, 0, area, true, {{500, 300}, {}}},
+      {"stored limits kept", true, 500, 300, 420, 900, 230, 700, area, true,
        {{500, 300}, {420, 900, 230, 700}}},
-      {"limits not applied", 500, 300, 420, 900, 230, 700, area, false, {{500, 300}, {}}},
-      {"larger than the screen", 100000, 100000, 0, 0, 0, 0, area, true, {{1150, 750}, {}}},
-      {"negative", -5, -70, -3, -1, -9, -2, area, true, {{412, 219}, {}}},
-      {"zero", 0, 0, 0, 0, 0, 0, area, true, {{412, 219}, {}}},
-      {"minimums beyond the panel, maximums below the frame", 450, 250, 99999, 5, 99999, 2, area,
-       true, {{450, 250}, {450, 0, 250, 0}}},
-      {"screen smaller than the frame", 900, 900, 0, 0, 0, 0, {300, 200}, true, {{412, 219}, {}}},
-      {"area not known yet", 2000, 1000, 0, 0, 0, 0, {}, true, {{2000, 1000}, {}}},
+      {"limits not applied", true, 500, 300, 420, 900, 230, 700, area, false, {{500, 300}, {}}},
+      {"larger than the screen", true, 100000, 100000, 0, 0, 0, 0, area, true, {{1150, 750}, {}}},
+      {"negative", true, -5, -70, -3, -1, -9, -2, area, true, {{412, 219}, {}}},
+      {"zero", true, 0, 0, 0, 0, 0, 0, area, true, {{412, 219}, {}}},
+      {"minimums beyond the panel, maximums below the frame", true, 450, 250, 99999, 5, 99999, 2,
+       area, true, {{450, 250}, {450, 0, 250, 0}}},
+      {"screen smaller than the frame", true, 900, 900, 0, 0, 0, 0, {300, 200}, true,
+       {{412, 219}, {}}},
+      {"area not known yet", true, 2000, 1000, 0, 0, 0, 0, {}, true, {{2000, 1000}, {}}},
+      // The preview keeps its stored size however large its frame was designed: it is held
+      // only at its caption strip and 50 pixels across.
+      {"preview first start", false, 250, 170, 0, 0, 0, 0, area, true, {{250, 170}, {}}},
+      {"preview zero", false, 0, 0, 0, 0, 0, 0, area, true, {{50, 16}, {}}},
+      {"preview larger than the screen", false, 100000, 100000, 0, 0, 0, 0, area, true,
+       {{1150, 750}, {}}},
+      {"preview maximums: below its least dropped", false, 250, 170, 0, 40, 0, 30, area, true,
+       {{250, 170}, {0, 0, 0, 30}}},
   };
   for (const Case& c : cases) {
     TTW_FormLayout layout;
@@ -126,7 +136,8 @@ TEST(SidePanelsSizing, RestoredPanelTable) {
     layout.EquivFrame_MAXW = c.maxw;
     layout.EquivFrame_MINH = c.minh;
     layout.EquivFrame_MAXH = c.maxh;
-    const TW_PanelRestore got = TW_RestorePanelSize(layout, kOptions, c.area, c.limits);
+    const TW_PanelRestore got =
+        TW_RestorePanelSize(layout, TW_PanelLeastSize(c.options, kOptions), c.area, c.limits);
     EXPECT_EQ(got.Size, c.expected.Size) << c.what;
     EXPECT_EQ(got.Limits, c.expected.Limits)
         << c.what << ": " << got.Limits.MinW << "," << got.Limits.MaxW << "," << got.Limits.MinH

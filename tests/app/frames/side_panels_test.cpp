@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/engine/engine.h"
+#include "app/frames/import_preview_frame.h"
 #include "app/settings/observer.h"
 #include "app/settings/registry.h"
 #include "common/scripted_prompter.h"
@@ -32,6 +33,11 @@ void Settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
   }
+}
+
+QSize RealPreviewFrameSize() {
+  const TTw_ImportPreviewFrame frame;
+  return frame.FrameSize();
 }
 
 // The settings over a store, the inner window with a grid stand-in, the two frames and the
@@ -85,7 +91,8 @@ struct Rig {
   TTW_Engine engine{registry, prompter};
   TTW_Observer observer{engine};
   FakeSideFrame options{observer, "Tw_ImportOptionsFrame", {412, 219}};
-  FakeSideFrame preview{observer, "Tw_ImportPreviewFrame", {200, 120}};
+  // The preview of the real frame's design size, which is larger than its first-start panel.
+  FakeSideFrame preview{observer, "Tw_ImportPreviewFrame", RealPreviewFrameSize()};
   QMainWindow inner;
   std::unique_ptr<TW_SidePanels> panels;
   int userMoves = 0;
@@ -206,7 +213,9 @@ TEST(SidePanels, FirstStartGeometry) {
   EXPECT_EQ(r.Client(F::Options)->width(), 412);
   EXPECT_GE(r.Client(F::Options)->height(), 219);
   EXPECT_EQ(r.Client(F::Options)->minimumSize(), QSize(412, 219));
-  // Preview: the stored 170 high across the bottom, at most the area minus the top dock - 50.
+  // Preview: the stored 170 high across the bottom, at most the area minus the top dock - 50;
+  // its frame's larger design size does not count.
+  ASSERT_GT(r.preview.FrameSize().height(), 170);
   EXPECT_EQ(r.Panel(F::Preview)->height(), 170);
   EXPECT_GE(r.Panel(F::Preview)->width(), 250);
   EXPECT_EQ(r.Client(F::Preview)->maximumHeight(), 800 - 0 - 50);

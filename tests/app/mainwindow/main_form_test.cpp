@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,9 +16,13 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/frames/side_panels.h"
+#include "app/settings/registry.h"
+#include "app/skins/skins.h"
 #include "app/widgets/checked_combo_box.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
+#include "common/scripted_prompter.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
 
@@ -196,21 +201,97 @@ TEST(MainForm, TypedSubjectIsAnnouncedAtTheNextTickWithoutRewritingTheEdit) {
     w.SettingsChanged();
   };
 
+  // A text the settings store changed ("/" cannot be part of a folder name), so that a
+  // mirroring into the edit being typed in would show.
   w.ui->Edit_subject->clear();
   w.ui->Edit_subject->setFocus();
-  QTest::keyClicks(w.ui->Edit_subject, "Harbour");
+  QTest::keyClicks(w.ui->Edit_subject, "Har/bour");
   w.ui->Edit_subject->setCursorPosition(3);
-  EXPECT_EQ(o.GetFolderSubject(), "Harbour");
+  EXPECT_EQ(o.GetFolderSubject(), "Har$bour");
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(frameSubject->text(), "");
 
   f.Globals->Scheduler.Tick();
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(frameSubject->text(), "Harbour");
-  EXPECT_EQ(w.ui->Edit_subject->text(), "Harbour");
+  EXPECT_EQ(frameSubject->text(), "Har$bour");
+  EXPECT_EQ(w.ui->Edit_subject->text(), "Har/bour");
   EXPECT_EQ(w.ui->Edit_subject->cursorPosition(), 3);
   EXPECT_TRUE(o.IsFormOpen(kTW_MainFormName));
   w.ImportOptionsFrame = nullptr;
+}
+
+// One value stored with another type: the load applies every other value, the window starts
+// whole, and the error is told once.
+TEST(MainForm, AValueStoredWithAnotherTypeIsToldOnceAndStartUpFinishes) {
+  MainFormFixture setup;
+  const QString store = setup.Dir.path() + "/registry.sqlite";
+  const QString pictures = MakePictures(setup.Dir.path() + "/pics", 3);
+  const QString photos = setup.Dir.path() + "/photos/";
+  QDir().mkpath(photos);
+  {
+    ScriptedPrompter prompter;
+    TTW_GlobalObjects globals("/usr/bin/tarnwick", setup.Dir.path() + "/cache0", store, prompter);
+    TTW_Observer& o = globals.Observer;
+    o.SetSrcPath(pictures);    // stored after "ImportMode"
+    o.SetDestPath(photos);
+    o.SetFolderSubject("Coast");
+    o.SetSkinCurrent(2);       // stored before it
+    o.SetThumbSize(175);       // and the thumbnail options and the filter far after it
+    o.Filter.Type = 4;  // "Non RAW": the pictures stay in sight
+    o.SaveToRegistry();
+    globals.Registry.RegWriteString("TTW_Observer", "ImportMode", "a");
+  }
+  MainFormFixture f({}, store);
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+  TTW_Observer& o = f.Globals->Observer;
+  EXPECT_EQ(f.Ui.messages, QStringList{"Invalid data type for 'ImportMode'"});
+  EXPECT_TRUE(w.FormLoaded);
+  // Every readable value, and the import mode it starts with, mirrored.
+  EXPECT_EQ(o.SrcPath, pictures + "/");
+  EXPECT_EQ(o.DestPath, photos);
+  EXPECT_EQ(o.GetFolderSubject(), "Coast");
+  EXPECT_EQ(o.ThumbSize, 175);
+  EXPECT_EQ(w.Grid()->ThumbSize(), 175);
+  EXPECT_EQ(w.ui->ComboBox_Filter->currentIndex(), 4);
+  EXPECT_EQ(w.ui->Edit_subject->text(), "Coast");
+  EXPECT_FALSE(w.ui->Edit_DestPath->text().isEmpty());
+  EXPECT_FALSE(w.ui->Edit_SrcPath->text().isEmpty());
+  EXPECT_EQ(o.ImportMode, 1);
+  EXPECT_EQ(w.ui->Button_ok->text(), "COPY..");
+  EXPECT_TRUE(w.ui->MenuItem_ImportMode_Copy->isChecked());
+  // The skin, the side panels and the thumbnails.
+  EXPECT_EQ(w.styleSheet(), StoredSkins()[2].StyleSheet);
+  EXPECT_FALSE(w.SidePanels()->Panel(TW_SideFrame::Options)->isHidden());
+  EXPECT_FALSE(w.SidePanels()->Panel(TW_SideFrame::Preview)->isHidden());
+  ASSERT_TRUE(f.WaitUntilLoaded());
+  EXPECT_EQ(w.Grid()->Lists().ItemCount(), 3);
+  EXPECT_TRUE(w.StatusText().contains("You will COPY 3 (of 3)")) << w.StatusText().toStdString();
+  // Told once: showing the window again says nothing more.
+  w.hide();
+  w.show();
+  QTest::qWait(400);
+  EXPECT_EQ(f.Ui.messages.size(), 1);
+  // The save at the end writes the value with its own type again.
+  f.CloseWindow();
+  ScriptedPrompter prompter;
+  TTW_GlobalObjects next("/usr/bin/tarnwick", setup.Dir.path() + "/cache1", store, prompter);
+  EXPECT_EQ(next.Registry.RegReadInteger("TTW_Observer", "ImportMode", -1), 1);
+}
+
+// At the window's default size the preview is docked at its stored height, however tall its
+// frame was designed.
+TEST(MainForm, FirstStartDocksThePreviewAtItsStoredHeight) {
+  MainFormFixture f;
+  f.Window->resize(900, 800);
+  f.ShowAndStart();
+  QApplication::processEvents();
+  const QDockWidget* preview = f.Window->SidePanels()->Panel(TW_SideFrame::Preview);
+  ASSERT_GT(f.Window->SidePanels()->FrameSize(TW_SideFrame::Preview).height(), 170);
+  EXPECT_EQ(preview->height(), 170);
+  EXPECT_EQ(f.Window->SidePanels()->CurrentDock(TW_SideFrame::Preview), TW_DockSide::Bottom);
+  // The grid keeps the rest.
+  EXPECT_GT(f.Window->Grid()->height(), 300);
 }
 
 TEST(MainForm, DuringAFileJobACloseAndAHandOverWaitForItsEnd) {
