@@ -1,12 +1,15 @@
 // Time and peak memory of making a 160-pixel thumbnail from a 100-megapixel PNG, TIFF and
 // JPEG (baseline and progressive): with the thumbnail box (row-by-row reduction for PNG and
-// TIFF, DCT scaling for JPEG) and, for comparison, by decoding the whole picture first.
+// TIFF, DCT scaling for JPEG) and, for comparison, by decoding the whole picture first. Two
+// more TIFF shapes: a 48-megapixel LZW picture stored as one strip and as ordinary strips, and a
+// 1.5 KB file whose one JPEG-compressed strip declares 16384 x 12207 pixels.
 //
 // Each decode runs in a forked child so that its peak resident size (getrusage ru_maxrss)
 // belongs to that decode alone; the counter peak_MB is that peak minus the child's size at
 // the start. The corpus (smooth, highly compressible pictures) is written once into a
 // temporary folder; writing it takes a minute.
 #include "platform/imaging/imaging.h"
+#include "platform/testing/test_pictures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +30,7 @@ constexpr int kSide = 10000, kBox = 160;  // 100 megapixels
 
 struct Corpus {
   QTemporaryDir dir;
-  QString png, tiff, jpeg, progressiveJpeg;
+  QString png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffStrips, tiffClaimingSize;
 
   Corpus() {
     png = dir.filePath("big.png");
@@ -48,7 +51,17 @@ struct Corpus {
     tw::SaveImage(picture, jpeg, p);
     p.jpegProgressive = true;
     tw::SaveImage(picture, progressiveJpeg, p);
-    for (const QString& f : {png, tiff, jpeg, progressiveJpeg})
+    tw::TestPictureRecipe scan;
+    scan.picture = picture.copy(0, 0, 8000, 6000);
+    scan.compression = tw::TiffCompression::Lzw;
+    tiffOneStrip = dir.filePath("scan_one_strip.tif");
+    tw::WriteTestPicture(tiffOneStrip, scan);
+    scan.tiffRowsPerStrip = 16;
+    tiffStrips = dir.filePath("scan_strips.tif");
+    tw::WriteTestPicture(tiffStrips, scan);
+    tiffClaimingSize = dir.filePath("claims_200mp.tif");
+    tw::WriteTestTiffClaimingSize(tiffClaimingSize, 16384, 12207);
+    for (const QString& f : {png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffStrips, tiffClaimingSize})
       std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(f), static_cast<long long>(QFile(f).size()));
   }
 };
@@ -112,11 +125,12 @@ ChildResult MeasureInChild(const QString& path, bool withBox) {
   return r;
 }
 
-void Run(benchmark::State& state, const QString& path, bool withBox) {
+// allowFailure: a hostile file, whose decode may end in an error; its time still counts.
+void Run(benchmark::State& state, const QString& path, bool withBox, bool allowFailure = false) {
   double peak = 0;
   for (auto _ : state) {
     const ChildResult r = MeasureInChild(path, withBox);
-    if (!r.ok) state.SkipWithError("the decode failed");
+    if (!r.ok && !allowFailure) state.SkipWithError("the decode failed");
     state.SetIterationTime(r.seconds);
     peak = std::max(peak, r.peakMiB);
   }
@@ -127,6 +141,9 @@ void BM_PngThumbnail(benchmark::State& s) { Run(s, TheCorpus().png, true); }
 void BM_PngFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().png, false); }
 void BM_TiffThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiff, true); }
 void BM_TiffFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().tiff, false); }
+void BM_TiffOneStripThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffOneStrip, true); }
+void BM_TiffOrdinaryStripsThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffStrips, true); }
+void BM_TiffClaiming200MpThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffClaimingSize, true, true); }
 void BM_JpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().jpeg, true); }
 void BM_JpegFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().jpeg, false); }
 void BM_ProgressiveJpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().progressiveJpeg, true); }
@@ -137,6 +154,9 @@ TW_DECODE_BENCH(BM_PngThumbnail);
 TW_DECODE_BENCH(BM_PngFullDecodeThenResample);
 TW_DECODE_BENCH(BM_TiffThumbnail);
 TW_DECODE_BENCH(BM_TiffFullDecodeThenResample);
+TW_DECODE_BENCH(BM_TiffOneStripThumbnail);
+TW_DECODE_BENCH(BM_TiffOrdinaryStripsThumbnail);
+TW_DECODE_BENCH(BM_TiffClaiming200MpThumbnail);
 TW_DECODE_BENCH(BM_JpegThumbnail);
 TW_DECODE_BENCH(BM_JpegFullDecodeThenResample);
 TW_DECODE_BENCH(BM_ProgressiveJpegThumbnail);

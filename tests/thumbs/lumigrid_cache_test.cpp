@@ -263,16 +263,32 @@ TEST_F(LumigridCacheTest, MissingFactsAreReadFromTheFileWithoutDecoding) {
   EXPECT_EQ(cache_.Database()->ReadRecord(1)->Thumb, thumb);  // the thumbnail was kept
 }
 
+// A stored thumbnail that is no JPEG (damaged, or planted in the cache file: here a 43-byte GIF
+// declaring a 14000 x 14000 screen, and a small PNG) is never decoded: the picture is read from
+// its file again and the record replaced.
 TEST_F(LumigridCacheTest, UnreadableStoredThumbnailIsDecodedAndReplaced) {
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(40, 30, QImage::Format_RGB888).save(&buffer, "PNG");
+  }
+  const QByteArray hugeGif = QByteArray::fromHex(
+      "474946383961b036b036800000000000ffffff2c00000000010001000002024401003b");
+  int decodes = 1;
   FakeFile file;
   FakeItem item = NewItem("/p/a.jpg");
   Load(*session_, item, file);
-  Raw("UPDATE LGthumbs2 SET Thumb = x'0102'");
-  FakeItem again = NewItem("/p/a.jpg");
-  Load(*session_, again, file);
-  EXPECT_EQ(file.decodes, 2);
-  EXPECT_FALSE(DecodeCacheThumb(cache_.Database()->ReadRecord(1)->Thumb).isNull());
-  EXPECT_EQ(cache_.Database()->RecordCount(), 1);
+  for (const QByteArray& planted : {QByteArray("\x01\x02"), hugeGif, png}) {
+    SCOPED_TRACE(planted.left(4).toHex().toStdString());
+    Raw(QStringLiteral("UPDATE LGthumbs2 SET Thumb = x'%1'").arg(QString::fromLatin1(planted.toHex())));
+    FakeItem again = NewItem("/p/a.jpg");
+    Load(*session_, again, file);
+    EXPECT_EQ(file.decodes, ++decodes);
+    EXPECT_LE(again.Bitmap.width(), kCacheThumbMaxSide);
+    EXPECT_FALSE(DecodeCacheThumb(cache_.Database()->ReadRecord(1)->Thumb).isNull());
+    EXPECT_EQ(cache_.Database()->RecordCount(), 1);
+  }
 }
 
 TEST_F(LumigridCacheTest, PictureWithoutExifDateIsCompleteNextTime) {

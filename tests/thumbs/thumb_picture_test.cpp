@@ -52,12 +52,40 @@ TEST(ThumbPictureTest, WritingDropsTheCompressedFormAndCopiesAreIndependent) {
   EXPECT_TRUE(p.Compressed().isEmpty());
 }
 
+// A GIF of one pixel on a logical screen of Width x Height: 43 bytes that a reader guessing the
+// format would decode to the whole screen.
+QByteArray TinyGifOnAScreenOf(int Width, int Height) {
+  QByteArray gif("GIF89a");
+  for (int v : {Width, Height}) gif.append(char(v & 0xff)).append(char(v >> 8));
+  gif.append("\x80\x00\x00", 3);                      // a 2-colour table follows
+  gif.append("\x00\x00\x00\xff\xff\xff", 6);
+  gif.append("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);  // one 1 x 1 image
+  gif.append("\x02\x02\x44\x01\x00\x3b", 6);          // its pixels, then the trailer
+  return gif;
+}
+
+QByteArray PictureBytes(const QImage& Image, const char* Format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  Image.save(&buffer, Format);
+  return bytes;
+}
+
+// A cache record holds JPEG bytes only: a damaged or planted record in another format, or one
+// declaring a picture larger than a thumbnail, is never decoded.
 TEST(ThumbPictureTest, BytesThatAreNoSaneJpegAreRefused) {
   TThumbPicture p;
+  const QByteArray hugeGif = TinyGifOnAScreenOf(14000, 14000);
+  ASSERT_EQ(QImage::fromData(TinyGifOnAScreenOf(40, 30)).size(), QSize(40, 30));
   for (const QByteArray& bad : {QByteArray(), QByteArray("\xff\xd8 not really"),
-                                EncodeCacheThumb(Picture(kCacheThumbMaxSide + 1, 4))}) {
+                                EncodeCacheThumb(Picture(kCacheThumbMaxSide + 1, 4)), hugeGif,
+                                TinyGifOnAScreenOf(40, 30), PictureBytes(Picture(40, 30), "PNG"),
+                                PictureBytes(Picture(40, 30), "BMP")}) {
     EXPECT_FALSE(p.SetCompressed(bad));
     EXPECT_TRUE(p.isNull());
+    EXPECT_TRUE(DecodeCacheThumb(bad).isNull());
+    EXPECT_TRUE(DecodeCacheThumbForItem(bad).isNull());
   }
   ASSERT_TRUE(p.SetCompressed(EncodeCacheThumb(Picture(40, 30))));
   EXPECT_EQ(p.size(), QSize(40, 30));

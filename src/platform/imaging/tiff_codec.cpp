@@ -90,10 +90,79 @@ struct RgbaImage {
   }
 };
 
+// libtiff's RGBA pixel as a QRgb (associated alpha, as libtiff hands it out).
+inline QRgb RgbaPixel(uint32_t p, bool alpha) {
+  return qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), alpha ? int(TIFFGetA(p)) : 255);
+}
+
+// Whether a strip-organised file is better read one row at a time than in bands: its strips are
+// taller than a band (scanners and some editors store the whole picture as one strip), so a band
+// decode would decode each strip again, from its start, for every band it holds. Row reads keep
+// the decoder's place within the strip. Only pixel layouts whose rows stand alone qualify
+// (interleaved samples; no subsampled YCbCr, which libtiff stores in blocks of rows; no old-style
+// JPEG, whose decoder works by strips).
+bool ReadRowByRow(TIFF* tif, const TIFFRGBAImage& img, uint32_t band) {
+  if (TIFFIsTiled(tif) || !img.isContig || img.photometric == PHOTOMETRIC_YCBCR) return false;
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_OJPEG) return false;
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  return rowsPerStrip > band && TIFFScanlineSize64(tif) > 0;
+}
+
+// The thumbnail decode of a picture with tall strips: each file row is decoded once, turned into
+// RGBA by libtiff's own conversion for the file's layout, and added to the reducer. Rows arrive
+// in file order; with a vertical flip that is bottom-up, which the reducer takes as well, since
+// the rows of one output row still come together.
+void ReduceRowByRow(const QString& path, TiffHandle& h, TIFFRGBAImage& img, bool flipX, bool flipY,
+                    bool alpha, BoxReducer& reducer) {
+  const uint32_t w = img.width, ht = img.height;
+  std::vector<uint8_t> scanline(size_t(TIFFScanlineSize64(h.tif)));
+  std::vector<uint32_t> rgba(w);
+  std::vector<QRgb> row(w);
+  for (uint32_t fileRow = 0; fileRow < ht; ++fileRow) {
+    if (TIFFReadScanline(h.tif, scanline.data(), fileRow, 0) < 0)
+      Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
+                                         : QString::fromStdString(h.messages.error));
+    img.put.contig(&img, rgba.data(), 0, fileRow, w, 1, 0, 0, scanline.data());
+    for (uint32_t x = 0; x < w; ++x) row[x] = RgbaPixel(rgba[flipX ? w - 1 - x : x], alpha);
+    reducer.AddRow(int(flipY ? ht - 1 - fileRow : fileRow), row.data(), true);
+  }
+}
+
+// The band decode (strips or tile rows of ordinary height): each band whole through
+// TIFFRGBAImageGet, read in the file's own row order.
+void ReduceByBands(const QString& path, TiffHandle& h, TIFFRGBAImage& img, uint32_t band, bool flipX,
+                   bool flipY, bool alpha, BoxReducer& reducer) {
+  const uint32_t w = img.width, ht = img.height;
+  std::vector<uint32_t> raster(size_t(w) * band);
+  std::vector<QRgb> row(w);
+  const uint32_t bands = (ht + band - 1) / band;
+  for (uint32_t b = 0; b < bands; ++b) {
+    // With a vertical flip the last file rows are the first picture rows.
+    const uint32_t index = flipY ? bands - 1 - b : b;
+    const uint32_t first = index * band, count = std::min(band, ht - first);
+    img.row_offset = int(first);
+    img.col_offset = 0;
+    if (!TIFFRGBAImageGet(&img, raster.data(), w, count))
+      Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
+                                         : QString::fromStdString(h.messages.error));
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t r = flipY ? count - 1 - i : i;
+      const uint32_t* in = raster.data() + size_t(r) * w;
+      for (uint32_t x = 0; x < w; ++x) row[x] = RgbaPixel(in[flipX ? w - 1 - x : x], alpha);
+      const uint32_t fileRow = first + r;
+      reducer.AddRow(int(flipY ? ht - 1 - fileRow : fileRow), row.data(), true);
+    }
+  }
+}
+
 // The thumbnail decode: bands of rows through libtiff's RGBA interface into a BoxReducer, so
 // only one band (a strip or a row of tiles) and the reduced picture are held at a time. The
 // band is read in the file's own row order and flipped here the way TIFFReadRGBAImageOriented
-// flips for a top-left result, so both decodes agree.
+// flips for a top-left result, so both decodes agree. Strips taller than a band are read row by
+// row instead (ReadRowByRow).
 QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction,
                          bool alpha) {
   RgbaImage rgba;
@@ -115,34 +184,15 @@ QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_
   uint32_t band = 0;
   if (TIFFIsTiled(h.tif)) TIFFGetField(h.tif, TIFFTAG_TILELENGTH, &band);
   else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &band);
-  // Whole strips or tile rows, so none is decoded twice; a strip of a few megapixels at most.
+  // Whole strips or tile rows, so none is decoded twice; a band of a few megapixels at most
+  // (taller strips are read row by row).
   band = std::clamp<uint32_t>(band, 1, std::max<uint32_t>(1, uint32_t(4'000'000 / std::max<uint32_t>(w, 1))));
   band = std::min(band, ht);
-  std::vector<uint32_t> raster(size_t(w) * band);
-  std::vector<QRgb> row(w);
   BoxReducer reducer(int(w), int(ht), reduction, alpha, BoxReducer::Order::TopDown);
-  const uint32_t bands = (ht + band - 1) / band;
-  for (uint32_t b = 0; b < bands; ++b) {
-    // With a vertical flip the last file rows are the first picture rows.
-    const uint32_t index = flipY ? bands - 1 - b : b;
-    const uint32_t first = index * band, count = std::min(band, ht - first);
-    rgba.img.row_offset = int(first);
-    rgba.img.col_offset = 0;
-    if (!TIFFRGBAImageGet(&rgba.img, raster.data(), w, count))
-      Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
-                                         : QString::fromStdString(h.messages.error));
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t r = flipY ? count - 1 - i : i;
-      const uint32_t* in = raster.data() + size_t(r) * w;
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint32_t p = in[flipX ? w - 1 - x : x];
-        // libtiff hands out associated (premultiplied) alpha.
-        row[x] = qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), alpha ? int(TIFFGetA(p)) : 255);
-      }
-      const uint32_t fileRow = first + r;
-      reducer.AddRow(int(flipY ? ht - 1 - fileRow : fileRow), row.data(), true);
-    }
-  }
+  if (ReadRowByRow(h.tif, rgba.img, band))
+    ReduceRowByRow(path, h, rgba.img, flipX, flipY, alpha, reducer);
+  else
+    ReduceByBands(path, h, rgba.img, band, flipX, flipY, alpha, reducer);
   QImage image = reducer.Take();
   if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
   return image;

@@ -29,8 +29,12 @@ struct Rows {
 Rows RowsOf(const TestPictureRecipe& r) {
   Rows rows;
   const QImage rgba = r.picture.convertToFormat(QImage::Format_ARGB32);
-  const QImage grey = r.picture.convertToFormat(QImage::Format_Grayscale8);
-  const QImage indexed = r.picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+  // Only the conversion the layout needs: large test pictures convert slowly.
+  const bool needsGrey = r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey;
+  const QImage grey = needsGrey ? r.picture.convertToFormat(QImage::Format_Grayscale8) : QImage();
+  const QImage indexed = r.pixels == PixelKind::Palette
+                             ? r.picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
+                             : QImage();
   rows.palette = indexed.colorTable();
   const int w = rgba.width();
   switch (r.pixels) {
@@ -103,7 +107,8 @@ void WriteTiff(const QString& path, const TestPictureRecipe& r) {
     case TiffCompression::None: break;
   }
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, r.tiffRowsPerStrip > 0 ? uint32_t(r.tiffRowsPerStrip) : h);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(r.tiffOrientation));
   if (!r.icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(r.icc.size()), r.icc.constData());
   for (uint32_t y = 0; y < h; ++y)
     if (TIFFWriteScanline(tif, const_cast<uint8_t*>(rows.data[y].data()), y, 0) < 0)
@@ -193,7 +198,39 @@ void WritePng(const QString& path, const TestPictureRecipe& r) {
   if (std::fclose(fp) != 0) Fail(path, QStringLiteral("cannot write the file"));
 }
 
+// Sets a SHORT or LONG entry of the first directory of a little-endian TIFF in place.
+void SetTiffEntry(QByteArray& tiff, int tag, uint32_t value) {
+  auto u16 = [&](int at) { return int(uchar(tiff[at])) | int(uchar(tiff[at + 1])) << 8; };
+  const int ifd = u16(4) | u16(6) << 16;
+  for (int i = 0, n = u16(ifd); i < n; ++i) {
+    const int entry = ifd + 2 + 12 * i;
+    if (u16(entry) != tag) continue;
+    const int bytes = u16(entry + 2) == 3 ? 2 : 4;
+    for (int b = 0; b < bytes; ++b) tiff[entry + 8 + b] = char((value >> (8 * b)) & 0xff);
+  }
+}
+
 }  // namespace
+
+void WriteTestTiffClaimingSize(const QString& path, int width, int height) {
+  TestPictureRecipe recipe;
+  recipe.picture = QImage(64, 16, QImage::Format_RGB32);
+  recipe.picture.fill(Qt::darkCyan);
+  recipe.compression = TiffCompression::Jpeg;
+  WriteTestPicture(path, recipe);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) Fail(path, QStringLiteral("cannot open the file"));
+  QByteArray tiff = file.readAll();
+  for (int tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
+    SetTiffEntry(tiff, tag, uint32_t(tag == TIFFTAG_IMAGEWIDTH ? width : height));
+  const int sof = tiff.indexOf(QByteArray("\xFF\xC0", 2));
+  if (sof < 0) Fail(path, QStringLiteral("no JPEG frame in the strip"));
+  tiff[sof + 5] = char(height >> 8);
+  tiff[sof + 6] = char(height & 0xff);
+  tiff[sof + 7] = char(width >> 8);
+  tiff[sof + 8] = char(width & 0xff);
+  if (!file.seek(0) || file.write(tiff) != tiff.size()) Fail(path, QStringLiteral("cannot write the file"));
+}
 
 void WriteTestPicture(const QString& path, const TestPictureRecipe& recipe) {
   const QString ext = imaging_detail::NormalizedExtension(path, true);

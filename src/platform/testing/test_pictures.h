@@ -17,6 +17,8 @@ struct TestPictureRecipe {
   QImage picture;                                   // any format; converted as the layout says
   PixelKind pixels = PixelKind::Rgb8;               // Rgb8, Rgba8, Bilevel, Palette or Grey
   TiffCompression compression = TiffCompression::None;  // TIFF only
+  int tiffRowsPerStrip = 0;      // TIFF only: rows in each strip; 0 stores one strip
+  int tiffOrientation = 1;       // TIFF only: the Orientation tag (1 top-left ... 8)
   QByteArray icc;                                   // ICC profile, none when empty
   QList<QPair<QByteArray, QByteArray>> texts;       // PNG tEXt chunks: keyword, text
   QList<QPair<QByteArray, QByteArray>> privateChunks;  // PNG chunks of our own: name, data
@@ -28,6 +30,10 @@ struct TestPictureRecipe {
 
 // Writes the recipe as TIFF or PNG, by the extension of `path`. Throws ImageError.
 void WriteTestPicture(const QString& path, const TestPictureRecipe& recipe);
+
+// A JPEG-compressed TIFF of a few hundred bytes in one strip whose directory and JPEG frame both
+// claim width x height pixels: a decoder meets the end of the data at once and makes up the rest.
+void WriteTestTiffClaimingSize(const QString& path, int width, int height);
 
 // The ICC profile stored in a TIFF or PNG file (empty when none or unreadable).
 QByteArray ReadTestIccProfile(const QString& path);

@@ -11,12 +11,23 @@ namespace {
 // What a compressed picture that no longer decodes shows: grey of its size.
 const QColor kUndecodableColor(208, 208, 208);
 
+// A JPEG stream opens with its start-of-image marker followed by another marker.
+bool StartsLikeJpeg(const QByteArray& bytes) {
+  return bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 &&
+         uchar(bytes[2]) == 0xFF;
+}
+
 QImage ReaderFor(QBuffer& buffer, const QByteArray& jpeg, QSize* size) {
+  // JPEG only, whatever the bytes claim to be, and never a picture larger than a thumbnail: the
+  // bytes come from the cache file, which anything may have damaged or written. Qt's reader
+  // falls back to guessing the format from the content when the named one fails, and a GIF or
+  // PNG of a few bytes can declare a picture of gigabytes, so guessing is switched off too.
+  if (!StartsLikeJpeg(jpeg)) return {};
   buffer.setData(jpeg);
   buffer.open(QIODevice::ReadOnly);
-  // JPEG only, whatever the bytes claim to be, and never a picture larger than a thumbnail.
   QImageReader reader(&buffer, "jpeg");
   reader.setDecideFormatFromContent(false);
+  reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
   const QSize s = reader.size();
   if (!s.isValid() || s.width() > kCacheThumbMaxSide || s.height() > kCacheThumbMaxSide)
