@@ -44,6 +44,7 @@ class SilentPrompter final : public TW_UserPrompter {
  public:
   void Message(Kind, const QString& text) override { qFatal("%s", qPrintable(text)); }
   Answer Question(const QString&, bool) override { return Answer::Yes; }
+  Answer OkCancelQuestion(const QString&) override { return Answer::Ok; }
 };
 
 // The pictures of a folder as the grid shows them (all visible, none checked), for the

@@ -18,6 +18,7 @@ class SilentPrompter final : public TW_UserPrompter {
  public:
   void Message(Kind, const QString&) override {}
   Answer Question(const QString&, bool) override { return Answer::Yes; }
+  Answer OkCancelQuestion(const QString&) override { return Answer::Ok; }
 };
 
 struct Settings {

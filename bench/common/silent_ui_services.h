@@ -7,6 +7,9 @@ class SilentUiServices final : public TW_UiServices {
   explicit SilentUiServices(Answer Reply = Answer::Cancel) : reply_(Reply) {}
   void Message(Kind, const QString&) override {}
   Answer Question(const QString&, bool) override { return reply_; }
+  Answer OkCancelQuestion(const QString&) override {
+    return reply_ == Answer::Yes || reply_ == Answer::Ok ? Answer::Ok : Answer::Cancel;
+  }
   QString ChooseFolder(const TW_FolderChoice&) override { return {}; }
   QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
   QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }

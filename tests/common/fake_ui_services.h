@@ -10,6 +10,7 @@ class FakeUiServices final : public TW_UiServices {
  public:
   QStringList messages;
   QStringList questions;
+  QStringList okCancelQuestions;  // the questions asked with OK and Cancel (also in questions)
   QList<Answer> answers;
   QList<TW_FolderChoice> folderChoices;  // how each chooser was set up
   QStringList chosenPaths;               // answers of the folder and file choosers, in order
@@ -20,6 +21,10 @@ class FakeUiServices final : public TW_UiServices {
   Answer Question(const QString& Text, bool) override {
     questions << Text;
     return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
+  }
+  Answer OkCancelQuestion(const QString& Text) override {
+    okCancelQuestions << Text;
+    return Question(Text, false);
   }
   QString ChooseFolder(const TW_FolderChoice& Choice) override {
     folderChoices << Choice;

@@ -442,8 +442,9 @@ void TTw_ImportOptionsFrame::Edit_SepMain_FilesChange() {
 // ---- "Reset Options": the separators only, from the grid's default formats
 
 void TTw_ImportOptionsFrame::Button_Separators_SetDefaultClick() {
-  if (Ui_.Question(QStringLiteral("Are you sure you want to reset the settings to default values?"),
-                   false) != TW_UserPrompter::Answer::Yes)
+  if (Ui_.OkCancelQuestion(
+          QStringLiteral("Are you sure you want to reset the settings to default values?")) !=
+      TW_UserPrompter::Answer::Ok)
     return;
   // Without a grid the defaults are the factory formats the grid's processor starts with.
   TLG_Shell_FolderRenameFormat defaultFolder = FactoryFolderRenameFormat();

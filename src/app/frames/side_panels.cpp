@@ -96,6 +96,10 @@ TW_SidePanels::TW_SidePanels(QMainWindow& Inner, TW_SidePanelFrame& OptionsFrame
   // One row per side, no tabs (a panel dropped on the other goes beside it), and no animation:
   // a dropped panel is in its dock at once.
   Inner.setDockOptions({});
+  // No right-click menu on the title strips: the one the inner window would offer lists the
+  // panels by their (empty) window titles and hides them behind the settings' back. The View
+  // menu and the two buttons show and hide the panels.
+  Inner.setContextMenuPolicy(Qt::PreventContextMenu);
   SuspendDockChanged suspend(*this);
   BuildPanel(TW_SideFrame::Options, QStringLiteral("Panel_OptionsFrame"));
   BuildPanel(TW_SideFrame::Preview, QStringLiteral("Panel_PreviewFrame"));

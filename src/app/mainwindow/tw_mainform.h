@@ -209,7 +209,7 @@ class TTW_MainForm : public QMainWindow {
   QAction* ThumbCommandAction(TW_ThumbCommand Command) const;
   QMenu* PopupMenu_Thumbs = nullptr;
   std::map<TW_ThumbCommand, QAction*> ThumbCommandActions;
-  QMenu* PopupMenu_Thumbs_Captions = nullptr;  // the "Captions" submenu: the caption controls fill it
+  QMenu* PopupMenu_Thumbs_Captions = nullptr;  // the "Captions" submenu: CaptionMenuItems()
   // Set by the picture preview: shows the clicked picture when its window exists.
   std::function<void(TThumbEx* Clicked)> ShowClickedInPreview;
   std::shared_ptr<TW_ThumbFileCommands> ThumbFiles;
@@ -226,6 +226,10 @@ class TTW_MainForm : public QMainWindow {
   void ComboBox_SortThumbsClick(int Index);
   void CheckedComboBox_CaptionsChange();
   void CaptionMenuItemClicked(class QAction* Item);  // the item has already toggled its check
+  // The seven checkable caption items, in the order of the caption table, made on first use.
+  // The View menu's "Captions" and the thumbnail popup's "Captions" hold the same items, so
+  // the two show one check state, which the mirroring sets.
+  QList<class QAction*> CaptionMenuItems();
   void TrackBar_ThumbSizeChanging(int& Position);    // dragging: the size as it is
   void TrackBar_ThumbSizeChange(int& Position);       // released: snapped to the increment
   void CustomFormats1Click();
@@ -299,7 +303,10 @@ class TTW_MainForm : public QMainWindow {
   bool FormKeyDown(int Key);
   // Loads the chosen skin (or none) into the window, then recolours what the skin misses.
   void ApplySkin();
-  void ApplySkinColours();
+  // Recolours what the skin misses: the docks, the frames' caption strips and file-side edits
+  // always, and the sliders, trees and grid that Form holds (the window itself when null; a
+  // dialog of the window, such as the advanced filter, gets its sliders coloured this way).
+  void ApplySkinColours(QWidget* Form = nullptr);
   // "Print Thumbs..": the print options dialog, then the print as a file job.
   void PrintThumbnails();
   void MenuItem_AboutClick();

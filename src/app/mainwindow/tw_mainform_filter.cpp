@@ -75,9 +75,7 @@ void TTW_MainForm::SetUpViewControls() {
   QObject::connect(ui->ComboBox_SortThumbs, &QComboBox::activated, this,
                    [this](int Index) { ComboBox_SortThumbsClick(Index); });
   ui->CheckedComboBox_Captions->OnChange = [this](QObject*) { CheckedComboBox_CaptionsChange(); };
-  // The menu's items are added with the other common controls; the menu reports each one.
-  QObject::connect(ui->MenuItem_View_Captions, &QMenu::triggered, this,
-                   [this](QAction* Item) { CaptionMenuItemClicked(Item); });
+  CaptionMenuItems();
   QObject::connect(ui->Act_BrowserAddFileType, &QAction::triggered, this,
                    [this] { CustomFormats1Click(); });
 }
@@ -115,6 +113,8 @@ bool TTW_MainForm::RunCustomFilterDialog() {
   TTW_Observer& o = Observer();
   // Freed on every way out, read back or not.
   auto dialog = std::make_unique<TForm_CustomFilter>(this);
+  // Its recency slider wears the skin's slider colours, as the window's size slider does.
+  ApplySkinColours(dialog.get());
   QStringList custom;
   for (int i = 0; i < o.CustomFormatCount(); ++i) custom << o.GetCustomFormat(i).Extension;
   TW_FillCustomFilterDialog(*dialog, o.Filter, custom);
@@ -147,10 +147,23 @@ void TTW_MainForm::CheckedComboBox_CaptionsChange() {
   o.NotifyEnvironmentChange();
 }
 
+QList<QAction*> TTW_MainForm::CaptionMenuItems() {
+  QMenu* view = ui->MenuItem_View_Captions;
+  if (view->actions().isEmpty()) {
+    for (const TW_CaptionControlRow& row : TW_CaptionControlRows()) {
+      QAction* item = view->addAction(QString::fromUtf16(row.MenuText));
+      item->setCheckable(true);
+      // Each item reports itself, from whichever menu it was chosen in.
+      QObject::connect(item, &QAction::triggered, this, [this, item] { CaptionMenuItemClicked(item); });
+    }
+  }
+  return view->actions();
+}
+
 void TTW_MainForm::CaptionMenuItemClicked(QAction* Item) {
   TTW_Observer& o = Observer();
   if (!o.NotifyEnabled || Item == nullptr) return;
-  const int index = int(ui->MenuItem_View_Captions->actions().indexOf(Item));
+  const int index = int(CaptionMenuItems().indexOf(Item));
   if (index < 0 || index >= int(TW_CaptionControlRows().size())) return;
   {
     QuietSettings quiet(o);

@@ -41,6 +41,7 @@ class TAfterJobPrompter final : public TW_UserPrompter {
   Answer Question(const QString& Text, bool WithCancel) override {
     return target_.Question(Text, WithCancel);
   }
+  Answer OkCancelQuestion(const QString& Text) override { return target_.OkCancelQuestion(Text); }
 
  private:
   TW_FileJobGuard& guard_;

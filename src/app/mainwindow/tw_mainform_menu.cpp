@@ -103,8 +103,9 @@ void TTW_MainForm::ApplySkin() {
   ApplySkinColours();
 }
 
-void TTW_MainForm::ApplySkinColours() {
+void TTW_MainForm::ApplySkinColours(QWidget* Form) {
   if (!SkinEngine) return;
+  if (!Form) Form = this;
   TTW_Observer& o = Observer();
   // Unskinned, the docks take the colour of the panel beside the size slider.
   const QWidget* sizePanel = ui->TrackBar_ThumbSize->parentWidget();
@@ -135,14 +136,14 @@ void TTW_MainForm::ApplySkinColours() {
   for (QWidget* w : fileSide)
     w->setStyleSheet(QStringLiteral("background-color: %1;").arg(roles.Edit.name()));
 
-  // What the window itself holds; the frames are not the window's, even while docked in it.
+  // What Form itself holds; the frames are not the window's, even while docked in it.
   const auto ownedHere = [&frames](const QWidget* w) {
     for (QWidget* frame : frames)
       if (frame && (frame == w || frame->isAncestorOf(w))) return false;
     return true;
   };
   // Our own widgets carry no meta-object of their own, so findChildren cannot tell them apart.
-  for (QWidget* child : findChildren<QWidget*>()) {
+  for (QWidget* child : Form->findChildren<QWidget*>()) {
     auto* slider = dynamic_cast<TLSlider*>(child);
     if (!slider || !ownedHere(slider)) continue;
     slider->SetBackColor(roles.Dock);
@@ -150,11 +151,11 @@ void TTW_MainForm::ApplySkinColours() {
     slider->SetSliderBorderColor(roles.SliderBorder);
     slider->SetSliderLongLineColor(roles.SliderLongLine);
   }
-  for (QTreeView* tree : findChildren<QTreeView*>()) {
+  for (QTreeView* tree : Form->findChildren<QTreeView*>()) {
     if (ownedHere(tree))
       tree->setStyleSheet(QStringLiteral("QTreeView { background-color: %1; }").arg(roles.Dock.name()));
   }
-  ApplySkinColoursToGrid(*Grid(), roles);
+  if (Form == this) ApplySkinColoursToGrid(*Grid(), roles);
 }
 
 void TTW_MainForm::MenuItem_Skin_SkinClick(int Index) {

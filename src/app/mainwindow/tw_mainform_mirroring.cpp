@@ -283,9 +283,6 @@ void TTW_MainForm::ConnectCommonControls() {
       items << QString::fromUtf16(row.ComboText);
     captions->SetItems(items);
   }
-  if (ui->MenuItem_View_Captions->actions().isEmpty())
-    for (const TW_CaptionControlRow& row : TW_CaptionControlRows())
-      ui->MenuItem_View_Captions->addAction(QString::fromUtf16(row.MenuText))->setCheckable(true);
 
   QObject::connect(ui->Edit_subject, &QLineEdit::textEdited, this, [this] { Edit_subjectChange(); });
   QObject::connect(ui->Edit_Description, &QLineEdit::textEdited, this,

@@ -132,6 +132,8 @@ void TTW_MainForm::SetUpSources() {
   paths->setObjectName(QStringLiteral("PopupMenu_Paths"));
   QAction* explore = paths->addAction(QStringLiteral("Open Folder in Explorer"));
   QAction* copy = paths->addAction(QStringLiteral("Copy"));
+  // Kept but hidden: it would copy the shortened text the edit shows, not the stored path.
+  copy->setVisible(false);
   QObject::connect(explore, &QAction::triggered, this, [this] {
     if (PathsPopupTag == 1) UiServices.Explore(Observer().SrcPath);
     if (PathsPopupTag == 2) UiServices.Explore(Observer().DestPath);

@@ -135,6 +135,7 @@ void TTW_MainForm::SetUpThumbCommands() {
     if (entry.Command == C::EnableManualRotation) {
       PopupMenu_Thumbs_Captions = PopupMenu_Thumbs->addMenu(QStringLiteral("Captions"));
       PopupMenu_Thumbs_Captions->setObjectName(QStringLiteral("PopupMenu_Thumbs_Captions"));
+      PopupMenu_Thumbs_Captions->addActions(CaptionMenuItems());
     }
   }
   QObject::connect(PopupMenu_Thumbs, &QMenu::aboutToShow, this, [this] { PopupMenu_ThumbsPopup(); });

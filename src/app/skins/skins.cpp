@@ -6,9 +6,17 @@
 
 namespace {
 
-// One style sheet shape for the three skins; the placeholders are the skin's colours.
+// Halfway between two colours: the text of a disabled control, which must stand out from its
+// background less than enabled text does, whatever the skin.
+QColor Between(const QColor& a, const QColor& b) {
+  return QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2);
+}
+
+// One style sheet shape for the three skins; the placeholders are the skin's colours. Every
+// rule that sets a text colour has a ":disabled" rule after it: a sheet that colours text
+// replaces the style's own greyed look of disabled items and buttons.
 QString SkinSheet(const QString& face, const QString& light, const QString& shadow,
-                  const QString& text, const QString& accent) {
+                  const QString& text, const QString& accent, const QString& disabled) {
   return QStringLiteral(
              "QMainWindow, QDialog, QDockWidget, QStatusBar, QToolBar, QMenuBar, QTabWidget::pane,"
              " QGroupBox { background-color: %1; color: %4; }"
@@ -27,8 +35,13 @@ QString SkinSheet(const QString& face, const QString& light, const QString& shad
              "QProgressBar::chunk { background-color: %5; }"
              "QScrollBar { background-color: %1; }"
              "QScrollBar::handle { background-color: %3; border-radius: 3px; }"
-             "QCheckBox, QRadioButton { color: %4; }")
-      .arg(face, light, shadow, text, accent);
+             "QCheckBox, QRadioButton { color: %4; }"
+             "QMenuBar::item:disabled, QMenu::item:disabled, QMenu::item:disabled:selected {"
+             " color: %6; background-color: transparent; }"
+             "QPushButton:disabled, QToolButton:disabled, QComboBox:disabled, QSpinBox:disabled,"
+             " QLineEdit:disabled, QCheckBox:disabled, QRadioButton:disabled, QLabel:disabled,"
+             " QGroupBox:disabled { color: %6; }")
+      .arg(face, light, shadow, text, accent, disabled);
 }
 
 TW_StoredSkin MakeSkin(const char* name, QColor face, QColor menu, QColor title, QColor hilight,
@@ -36,8 +49,9 @@ TW_StoredSkin MakeSkin(const char* name, QColor face, QColor menu, QColor title,
   TW_StoredSkin skin;
   skin.Name = QString::fromLatin1(name);
   skin.Colours = {face, menu, title, hilight, shadow};
-  skin.StyleSheet = SkinSheet(face.name(), hilight.name(), shadow.name(), QStringLiteral("#1e1e1e"),
-                              menu.name());
+  const QColor text(30, 30, 30);
+  skin.StyleSheet = SkinSheet(face.name(), hilight.name(), shadow.name(), text.name(), menu.name(),
+                              Between(text, hilight).name());
   return skin;
 }
 
@@ -113,7 +127,7 @@ TW_SkinColourRoles ChooseSkinColourRoles(bool HasSkin, int SkinCurrent,
       r.ThumbCaptionSelected = QColor(255, 255, 255);
       r.Slider = Qt::white;
       r.SliderBorder = QColor(130, 180, 191);
-      r.SliderLongLine = Qt::gray;
+      r.SliderLongLine = QColor(128, 128, 128);  // the desktop's fixed grey, not Qt's #a0a0a4
       break;
   }
   return r;

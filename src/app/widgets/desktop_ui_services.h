@@ -13,6 +13,7 @@ class DesktopUiServices final : public TW_UiServices {
   Answer Question(const QString& Text, bool WithCancel) override {
     return boxes_.Question(Text, WithCancel);
   }
+  Answer OkCancelQuestion(const QString& Text) override { return boxes_.OkCancelQuestion(Text); }
   QString ChooseFolder(const TW_FolderChoice& Choice) override;
   QString ChooseOpenFile(const QString& Title, const QString& Folder, const QString& Filter) override;
   QString ChooseSaveFile(const QString& Title, const QString& FileName, const QString& Filter) override;

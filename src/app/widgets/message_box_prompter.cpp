@@ -21,3 +21,9 @@ TW_UserPrompter::Answer MessageBoxPrompter::Question(const QString& Text, bool W
     default: return Answer::Cancel;
   }
 }
+
+TW_UserPrompter::Answer MessageBoxPrompter::OkCancelQuestion(const QString& Text) {
+  const auto answer = QMessageBox::question(parent_, QApplication::applicationName(), Text,
+                                            QMessageBox::Ok | QMessageBox::Cancel);
+  return answer == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}

@@ -12,6 +12,7 @@ class MessageBoxPrompter final : public TW_UserPrompter {
 
   void Message(Kind kind, const QString& Text) override;
   Answer Question(const QString& Text, bool WithCancel) override;
+  Answer OkCancelQuestion(const QString& Text) override;
 
  private:
   QWidget* parent_;

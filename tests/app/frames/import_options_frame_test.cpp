@@ -310,15 +310,16 @@ TEST(ImportOptionsFrame, ResetRestoresOnlyTheSeparatorsAfterOk) {
   f.Type(f.frame.Edit_Author, "Ann");
   const TTW_Engine_Params edited = f.observer.Engine.Params;
 
-  // Cancel: nothing changes.
+  // Asked with OK and Cancel; Cancel changes nothing.
   f.changes = 0;
-  f.ui.answers = {TW_UserPrompter::Answer::No};
+  f.ui.answers = {TW_UserPrompter::Answer::Cancel};
   f.frame.Button_Separators_SetDefault->click();
-  ASSERT_EQ(f.ui.questions, QStringList{"Are you sure you want to reset the settings to default values?"});
+  ASSERT_EQ(f.ui.okCancelQuestions,
+            QStringList{"Are you sure you want to reset the settings to default values?"});
   EXPECT_EQ(f.observer.Engine.Params, edited);
   EXPECT_EQ(f.changes, 0);
 
-  f.ui.answers = {TW_UserPrompter::Answer::Yes};
+  f.ui.answers = {TW_UserPrompter::Answer::Ok};
   f.frame.Button_Separators_SetDefault->click();
   EXPECT_EQ(f.changes, 1);
   const TLG_Shell_FolderRenameFormat folder = f.observer.GetFolderFormat();

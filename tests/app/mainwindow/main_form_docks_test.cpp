@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QToolButton>
 
 #include "app/frames/side_panels.h"
@@ -48,6 +50,29 @@ TEST(MainFormDocks, StartUpDocksBothFramesAroundTheGrid) {
   EXPECT_TRUE(w.ui->MenuItem_ImportPReview_AlignBottom->isChecked());
   EXPECT_TRUE(w.ui->MenuItem_ImportOptions_AlignLeft->isChecked());
   EXPECT_GE(w.SidePanels()->Panel(F::Options)->widget()->width(), 412);
+}
+
+TEST(MainFormDocks, TheTitleStripsOfferNoMenuOfTheirOwn) {
+  MainFormFixture f;
+  f.ShowAndStart();
+  Settle();
+  TTW_MainForm& w = *f.Window;
+  for (F which : {F::Options, F::Preview}) {
+    QDockWidget* panel = w.SidePanels()->Panel(which);
+    QWidget* strip = panel->titleBarWidget();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    // A right click on the strip, as the window system delivers it.
+    const QPoint at = strip->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, strip->mapToGlobal(at));
+    QApplication::sendEvent(strip, &click);
+    QWidget* popup = QApplication::activePopupWidget();
+    auto* menu = qobject_cast<QMenu*>(popup);
+    EXPECT_EQ(popup, nullptr) << "a menu of " << (menu ? menu->actions().size() : 0)
+                              << " items opened";
+    if (popup) popup->close();
+    EXPECT_TRUE(InPanel(w, which)) << "the panel stays where the settings put it";
+  }
 }
 
 TEST(MainFormDocks, MenuAndButtonsMoveAndToggleTheFrames) {

@@ -1,6 +1,7 @@
 // The main window's menu commands, offscreen: About, help, web site, exit, the drive-sense
-// switch over a temporary autostart entry, the Skin menu and its message, Esc during a job,
-// and printing through the print options dialog into a PDF file.
+// switch over a temporary autostart entry, the Skin menu and its message, the skins' look of
+// disabled items and of the advanced filter's slider, the fixed captions and menu order, Esc
+// during a job, and printing through the print options dialog into a PDF file.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -15,8 +16,12 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+
+#include <map>
 
 #include "app/dialogs/about_box.h"
+#include "app/dialogs/custom_filter_dialog.h"
 #include "app/dialogs/print_options_dialog.h"
 #include "app/helpers/drive_sense.h"
 #include "app/helpers/help_commands.h"
@@ -103,6 +108,8 @@ TEST(MainFormMenu, SkinMenuAppliesTheSkinAndTellsOnlyWhenSwitchedOff) {
   TTW_MainForm& w = *f.Window;
   TTW_Observer& o = f.Globals->Observer;
   TLSlider* slider = w.ui->TrackBar_ThumbSize;
+  w.ui->MenuItem_Skin_Skin1->trigger();
+  EXPECT_EQ(slider->SliderLongLineColor(), QColor(128, 128, 128)) << "the desktop's grey";
   w.ui->MenuItem_Skin_Skin2->trigger();
   EXPECT_EQ(slider->SliderColor(), QColor(Qt::white));
   EXPECT_EQ(w.Grid()->ThumbsCaptionFontSelectedColor(), QColor(0, 0, 0));
@@ -130,6 +137,157 @@ TEST(MainFormMenu, SkinMenuAppliesTheSkinAndTellsOnlyWhenSwitchedOff) {
     EXPECT_EQ(f.Ui.messages.size(), s.messages);
   }
   EXPECT_EQ(f.Ui.messages.last(), "Skin Changes will take place at next restart");
+}
+
+// The colour of the text drawn in Area of Shot: the pixel farthest from the area's most
+// common colour (its background), and how far it is from it.
+struct Ink {
+  QColor Colour;
+  int Distance = 0;
+};
+
+int ColourDistance(const QColor& A, const QColor& B) {
+  return std::abs(A.red() - B.red()) + std::abs(A.green() - B.green()) +
+         std::abs(A.blue() - B.blue());
+}
+
+Ink InkOf(const QImage& Shot, const QRect& Area) {
+  std::map<QRgb, int> counts;
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x) ++counts[Shot.pixel(x, y)];
+  QRgb background = 0;
+  int most = -1;
+  for (auto [rgb, n] : counts)
+    if (n > most) most = n, background = rgb;
+  Ink ink;
+  for (auto [rgb, n] : counts) {
+    const int d = ColourDistance(QColor(rgb), QColor(background));
+    if (d > ink.Distance) ink = {QColor(rgb), d};
+  }
+  return ink;
+}
+
+// A disabled item's text must stand out from its background clearly less than an enabled one's.
+void ExpectLooksDisabled(const Ink& Enabled, const Ink& Disabled, const char* What,
+                         const QString& Skin) {
+  EXPECT_GT(Enabled.Distance, 150) << What << " under " << Skin.toStdString();
+  EXPECT_LT(Disabled.Distance, Enabled.Distance - 60)
+      << What << " under " << Skin.toStdString() << ": enabled "
+      << Enabled.Colour.name().toStdString() << ", disabled " << Disabled.Colour.name().toStdString();
+}
+
+TEST(MainFormMenu, DisabledItemsAndButtonsLookDisabledInEverySkin) {
+  MainFormFixture f;
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+  TTW_Observer& o = f.Globals->Observer;
+  QAction* undo = w.ui->MenuItem_UndoImport;
+  ASSERT_FALSE(undo->isEnabled()) << "nothing to undo";
+  ASSERT_FALSE(w.ui->Button_Undo->isEnabled());
+  QMenu* menu = w.ui->MenuItem_Action;
+  QAction* enabled = nullptr;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator() && a->isEnabled() && !a->menu() && !enabled) enabled = a;
+  ASSERT_NE(enabled, nullptr);
+
+  struct Look {
+    const char* name;
+    QAction* choose;  // the Skin menu item; null: skinning off
+  };
+  const Look looks[] = {{"Skin 1", w.ui->MenuItem_Skin_Skin1},
+                        {"Skin 2", w.ui->MenuItem_Skin_Skin2},
+                        {"Skin 3", w.ui->MenuItem_Skin_Skin3},
+                        {"no skin", nullptr}};
+  for (const Look& look : looks) {
+    if (look.choose) {
+      look.choose->trigger();
+    } else {
+      w.ui->MenuItem_Skin_Enable->trigger();
+      ASSERT_FALSE(o.HasSkin);
+    }
+    menu->popup(w.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    const QImage items = menu->grab().toImage();
+    const QString name = QString::fromLatin1(look.name);
+    ExpectLooksDisabled(InkOf(items, menu->actionGeometry(enabled)),
+                        InkOf(items, menu->actionGeometry(undo)), "\"Undo Move Files..\"", name);
+    menu->close();
+
+    const auto inside = [](QWidget* b) { return b->rect().adjusted(3, 3, -3, -3); };
+    ExpectLooksDisabled(InkOf(w.ui->Button_ok->grab().toImage(), inside(w.ui->Button_ok)),
+                        InkOf(w.ui->Button_Undo->grab().toImage(), inside(w.ui->Button_Undo)),
+                        "the \"Undo..\" button", name);
+  }
+}
+
+TEST(MainFormMenu, TheAdvancedFilterDialogWearsTheSkinsSliderColours) {
+  MainFormFixture f;
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+  w.ui->MenuItem_Skin_Skin3->trigger();
+  const TW_SkinColours& skin3 = StoredSkins()[2].Colours;
+  bool seen = false;
+  w.ExecViewDialog = [&](QDialog& Dialog) {
+    auto* dialog = dynamic_cast<TForm_CustomFilter*>(&Dialog);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return 0;
+    seen = true;
+    const TLSlider* slider = dialog->Slider_MoreRecent;
+    EXPECT_EQ(slider->SliderColor(), QColor(126, 212, 112));
+    EXPECT_EQ(slider->SliderBorderColor(), skin3.ButtonShadow);
+    EXPECT_EQ(slider->SliderLongLineColor(), skin3.ButtonShadow);
+    EXPECT_EQ(slider->BackColor(), skin3.ButtonFace);
+    return TForm_CustomFilter::kCancel;
+  };
+  w.ComboBox_FilterClick(6);  // "Advanced Filter", chosen as the user does
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(f.Globals->Observer.Filter.Type, 6);
+}
+
+TEST(MainFormMenu, FixedCaptionsAndMenuOrder) {
+  MainFormFixture f;
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+  Ui::TTW_MainForm& ui = *w.ui;
+  const std::pair<QAction*, const char*> texts[] = {
+      {ui.Act_DoMove, "START IMPORT (MOVE MODE)"},
+      {ui.Act_DoCopy, "START IMPORT (COPY MODE)"},
+      {ui.MenuItem_About, "About"},
+      {ui.MenuItem_UndoImport, "Undo Move Files.."},
+  };
+  for (auto [action, text] : texts) EXPECT_EQ(action->text(), QString::fromLatin1(text));
+  EXPECT_EQ(ui.Button_Undo->text(), "Undo..");
+
+  // A menu's entries in order; "-" for a separator.
+  const auto entries = [](QMenu* Menu) {
+    QStringList list;
+    for (QAction* a : Menu->actions()) list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+  };
+  EXPECT_EQ(entries(ui.MenuItem_Skin), (QStringList{"Skin 1", "Skin 2", "Skin 3", "-", "Enable Skin"}));
+  const QStringList view = entries(ui.MenuItem_View);
+  ASSERT_GE(view.size(), 4);
+  EXPECT_EQ(view.mid(0, 4),
+            (QStringList{"Settings", "Preview", "Quick Subject", "Quick Description"}));
+  EXPECT_TRUE(view.contains("Thumbnails"));
+  EXPECT_TRUE(view.contains("Captions"));
+
+  // The paths popup offers only "Open Folder in Explorer".
+  auto* paths = w.findChild<QMenu*>(QStringLiteral("PopupMenu_Paths"));
+  ASSERT_NE(paths, nullptr);
+  QStringList shown;
+  for (QAction* a : paths->actions())
+    if (a->isVisible()) shown << a->text();
+  EXPECT_EQ(shown, QStringList{"Open Folder in Explorer"});
+
+  // The mode button beside "MOVE.." shows a drop-down arrow, skinned or not.
+  QToolButton* mode = ui.button_ImportMode;
+  EXPECT_EQ(mode->arrowType(), Qt::DownArrow);
+  for (QAction* look : {ui.MenuItem_Skin_Skin1, ui.MenuItem_Skin_Skin3}) {
+    look->trigger();
+    const Ink arrow = InkOf(mode->grab().toImage(), mode->rect().adjusted(3, 3, -3, -3));
+    EXPECT_GT(arrow.Distance, 150) << "a blank square under " << look->text().toStdString();
+  }
 }
 
 TEST(MainFormMenu, EscAbortsTheRunningJobAndSaysSoWhenItEnds) {

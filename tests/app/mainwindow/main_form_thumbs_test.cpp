@@ -112,7 +112,6 @@ TEST(MainFormThumbs, ThePopupHoldsEveryCommandAndEnablesThemByTheRules) {
     ASSERT_NE(action, nullptr) << entry.Caption;
     EXPECT_EQ(action->text(), QString::fromLatin1(entry.Caption));
   }
-  ASSERT_NE(t.W().PopupMenu_Thumbs_Captions, nullptr);
   EXPECT_EQ(t.W().ThumbCommandAction(C::CheckAll)->shortcut(), QKeySequence("Ctrl+A"));
 
   t.Grid().ClearSelection();
@@ -137,6 +136,52 @@ TEST(MainFormThumbs, ThePopupHoldsEveryCommandAndEnablesThemByTheRules) {
   EXPECT_FALSE(t.Enabled(C::OtherAction));
   EXPECT_FALSE(t.Enabled(C::BrowseSource));
   EXPECT_TRUE(t.W().ui->Act_RetrieveThumbs->isEnabled());
+}
+
+TEST(MainFormThumbs, ThePopupsCaptionItemsAreCheckedAndMirroredLikeTheViewMenus) {
+  ThumbsWindow t(2);
+  TTW_Observer& o = t.Observer();
+  int environmentChanges = 0;
+  TTW_Observer::Event mirror = o.OnEnvironmentChange;
+  o.OnEnvironmentChange = [&](TTW_Observer* Sender) {
+    ++environmentChanges;
+    if (mirror) mirror(Sender);
+  };
+  QMenu* captions = t.W().PopupMenu_Thumbs_Captions;
+  ASSERT_NE(captions, nullptr);
+  const QList<QAction*> items = captions->actions();
+  QStringList texts;
+  for (QAction* a : items) texts << a->text();
+  ASSERT_EQ(texts, (QStringList{"Name", "Date", "Exif Date", "Size", "Title", "Author", "Comment"}));
+  const TLG_Thumb_CaptionsSetting flags[] = {cap_ShowFileName,      cap_ShowDateTime,
+                                         cap_ShowEXIFDateTime,  cap_ShowFileSize,
+                                         cap_ShowEXIF_XPTitle,  cap_ShowEXIF_XPAuthor,
+                                         cap_ShowEXIF_XPComment};
+
+  // Settings into the popup: its items carry the check marks of the flags.
+  const TLG_Thumb_CaptionsSettings chosen{cap_ShowFileName, cap_ShowFileSize, cap_ShowEXIF_XPAuthor};
+  o.SetCaptions(chosen);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_TRUE(items[i]->isCheckable()) << i;
+    EXPECT_EQ(items[i]->isChecked(), chosen.contains(flags[i])) << i;
+  }
+
+  // Chosen in the popup as the user does: the popup, its "Captions" submenu, "Exif Date".
+  QMenu* popup = t.W().PopupMenu_Thumbs;
+  popup->popup(t.Grid().mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+  QTest::mouseClick(popup, Qt::LeftButton, {},
+                    popup->actionGeometry(captions->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return captions->isVisible(); }, 2000));
+  const int before = environmentChanges;
+  QTest::mouseClick(captions, Qt::LeftButton, {}, captions->actionGeometry(items[2]).center());
+  EXPECT_TRUE(o.Captions.contains(cap_ShowEXIFDateTime));
+  EXPECT_EQ(environmentChanges, before + 1) << "one announcement, no echo";
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_TRUE(t.W().ui->MenuItem_View_Captions->actions()[2]->isChecked()) << "the View menu too";
+  EXPECT_TRUE(t.W().ui->CheckedComboBox_Captions->IsChecked(2));
+  EXPECT_EQ(t.Grid().ThumbCaption_Settings(), o.Captions);
+  popup->close();
 }
 
 TEST(MainFormThumbs, CheckAndRotationCommands) {

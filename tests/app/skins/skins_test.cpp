@@ -33,7 +33,7 @@ TEST(SkinColours, EachColumnOfTheTable) {
   EXPECT_EQ(one.Dock, s0.ButtonFace);
   EXPECT_EQ(one.ThumbFrame, s0.ButtonHilight);
   EXPECT_EQ(one.ThumbFrameSelected, QColor(110, 160, 171));
-  EXPECT_EQ(one.SliderLongLine, QColor(Qt::gray));
+  EXPECT_EQ(one.SliderLongLine, QColor(128, 128, 128));
   // "Skin 2" then "Skin 3": the selected caption turns from black to white, the slider green.
   EXPECT_EQ(Roles(true, 1).ThumbCaptionSelected, QColor(0, 0, 0));
   EXPECT_EQ(Roles(true, 1).Slider, QColor(Qt::white));
