@@ -214,8 +214,8 @@ void SingleInstance::Accept() {
     if (qsizetype(connections_.size()) >= kHandOverMaxConnections) Drop(connections_.front());
     auto* peer = new Connection(fd, this);
     connections_.push_back(peer);
-    connect(&peer->notifier, &QSocketNotifier::activated, this, [this, peer] { Read(peer); });
-    connect(&peer->deadline, &QTimer::timeout, this, [this, peer] { Drop(peer); });
+    connect(&peer->notifier, &QSocketNotifier::activated, peer, [this, peer] { Read(peer); });
+    connect(&peer->deadline, &QTimer::timeout, peer, [this, peer] { Drop(peer); });
     peer->deadline.start(ReceiveTimeoutMs);
   }
 }
