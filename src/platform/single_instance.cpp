@@ -1,13 +1,18 @@
 #include "platform/single_instance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tw {
@@ -15,8 +20,29 @@ namespace tw {
 namespace {
 
 constexpr qsizetype kHeaderBytes = 4;
+// After a failed accept (out of descriptors or memory) the waiting connection stays in the
+// listen queue and would wake the notifier at once again; accepting pauses this long instead.
+constexpr int kAcceptRetryMs = 200;
 
 }  // namespace
+
+// One accepted connection being read: its descriptor, the reader of its frame and the time it
+// has left to deliver it.
+class SingleInstance::Connection : public QObject {
+ public:
+  Connection(int Fd, QObject* Parent) : QObject(Parent), fd(Fd), notifier(Fd, QSocketNotifier::Read) {
+    deadline.setSingleShot(true);
+  }
+  ~Connection() override {
+    notifier.setEnabled(false);
+    ::close(fd);
+  }
+
+  const int fd;
+  QSocketNotifier notifier;
+  QTimer deadline;
+  HandOverFrameReader reader;
+};
 
 QByteArray EncodeHandOverFrame(const QByteArray& Payload) {
   QByteArray frame(kHeaderBytes, Qt::Uninitialized);
@@ -51,11 +77,24 @@ HandOverFrameReader::State HandOverFrameReader::Finish() const {
   return state_ == State::NeedMore ? State::Invalid : state_;
 }
 
-std::optional<QString> DecodeHandOverText(const QByteArray& Payload) {
+std::optional<QByteArray> EncodeHandOverArguments(const QStringList& Arguments) {
+  QByteArray payload;
+  for (const QString& argument : Arguments) {
+    if (argument.contains(QChar(0))) return std::nullopt;
+    payload += argument.toUtf8();
+    payload += '\0';
+  }
+  return payload;
+}
+
+std::optional<QStringList> DecodeHandOverArguments(const QByteArray& Payload) {
+  if (!Payload.isEmpty() && !Payload.endsWith('\0')) return std::nullopt;
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = decoder.decode(Payload);
-  if (decoder.hasError() || text.contains(QChar(0))) return std::nullopt;
-  return text;
+  const QString text = decoder.decode(Payload);
+  if (decoder.hasError()) return std::nullopt;
+  QStringList arguments = text.split(QChar(0));
+  arguments.removeLast();  // after the last terminator; the one part of an empty payload
+  return arguments;
 }
 
 bool PeerIsSameUser(qintptr Fd) {
@@ -68,10 +107,22 @@ bool PeerIsSameUser(qintptr Fd) {
 SingleInstance::SingleInstance(const QString& Folder) : folder_(QDir::cleanPath(Folder)) {
   if (QDir().mkpath(folder_))
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  acceptRetry_.setSingleShot(true);
+  acceptRetry_.setInterval(kAcceptRetryMs);
+  connect(&acceptRetry_, &QTimer::timeout, this, [this] {
+    if (acceptNotifier_) acceptNotifier_->setEnabled(true);
+    Accept();
+  });
 }
 
 SingleInstance::~SingleInstance() {
-  if (server_) server_->close();  // before the lock goes, so a new first instance can listen
+  for (Connection* peer : connections_) delete peer;
+  if (listener_ >= 0) {
+    delete acceptNotifier_;
+    ::close(listener_);
+    // Before the lock goes, so that a new first instance finds no socket of ours.
+    ::unlink(QFile::encodeName(SocketPath()).constData());
+  }
 }
 
 QString SingleInstance::LockPath() const { return folder_ + QStringLiteral("/instance.lock"); }
@@ -89,69 +140,117 @@ bool SingleInstance::IsAnotherInstanceRunning() {
   return false;
 }
 
-bool SingleInstance::HandOver(const QString& Text, int TimeoutMs) {
+SingleInstance::HandOverResult SingleInstance::HandOver(const QStringList& Arguments, int TimeoutMs) {
+  const std::optional<QByteArray> payload = EncodeHandOverArguments(Arguments);
+  if (!payload || payload->size() > kHandOverMaxBytes) return HandOverResult::TooLong;
+  const QDeadlineTimer deadline(TimeoutMs);
   QLocalSocket socket;
   socket.connectToServer(SocketPath());
-  if (!socket.waitForConnected(TimeoutMs)) return false;
-  const QByteArray frame = EncodeHandOverFrame(Text.toUtf8());
-  if (frame.size() - kHeaderBytes > kHandOverMaxBytes) return false;
-  socket.write(frame);
+  if (!socket.waitForConnected(int(deadline.remainingTime()))) return HandOverResult::NoListener;
+  socket.write(EncodeHandOverFrame(*payload));
   while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(TimeoutMs)) return false;
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return HandOverResult::NoAnswer;
   }
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(TimeoutMs);
-  return true;
+  // The running instance answers once it has the whole frame; a closed connection or silence
+  // means it did not take it.
+  while (socket.bytesAvailable() < 1) {
+    if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return HandOverResult::NoAnswer;
+  }
+  char answer = 0;
+  const bool taken = socket.read(&answer, 1) == 1 && answer == kHandOverTaken;
+  socket.abort();
+  return taken ? HandOverResult::Taken : HandOverResult::NoAnswer;
 }
 
 bool SingleInstance::Listen(QString* Error) {
-  if (!lock_ || !lock_->isLocked()) {
-    if (Error) *Error = QStringLiteral("Another instance holds the lock");
+  auto fail = [Error](const QString& Reason) {
+    if (Error) *Error = Reason;
     return false;
-  }
-  if (!server_) {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
-  }
+  };
+  if (!lock_ || !lock_->isLocked()) return fail(QStringLiteral("Another instance holds the lock"));
+  if (listener_ >= 0) return true;
+
+  const QByteArray path = QFile::encodeName(SocketPath());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (size_t(path.size()) >= sizeof address.sun_path)
+    return fail(QStringLiteral("The socket path %1 is too long").arg(SocketPath()));
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
   // Only the lock holder gets here, so a socket file left behind is a dead instance's.
-  QLocalServer::removeServer(SocketPath());
-  if (!server_->listen(SocketPath())) {
-    if (Error) *Error = server_->errorString();
-    return false;
+  ::unlink(path.constData());
+  // Our own socket rather than QLocalServer's: that one closes itself for good at the first
+  // failed accept, and the program would then hear no hand-over for the rest of its run.
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return fail(reason);
   }
+  listener_ = fd;
+  acceptNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(acceptNotifier_, &QSocketNotifier::activated, this, [this] { Accept(); });
   return true;
 }
 
 void SingleInstance::Accept() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    if (!PeerIsSameUser(socket->socketDescriptor())) {
-      socket->abort();
-      socket->deleteLater();
+  for (;;) {
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      // Out of descriptors or memory: the connection waits in the queue until some are free
+      // again (connections that time out give theirs back). The socket stays open.
+      acceptNotifier_->setEnabled(false);
+      acceptRetry_.start();
+      return;
+    }
+    if (!PeerIsSameUser(fd)) {
+      ::close(fd);
       continue;
     }
-    auto reader = std::make_shared<HandOverFrameReader>();
-    auto done = std::make_shared<bool>(false);
-    // Runs once, when the peer has closed: a whole, valid frame is handed on.
-    auto finish = [this, socket, reader, done] {
-      if (*done) return;
-      *done = true;
-      Read(socket, reader);
-      socket->deleteLater();
-      if (reader->Finish() != HandOverFrameReader::State::Complete) return;
-      if (const auto text = DecodeHandOverText(reader->Payload()); text && OnHandOver)
-        OnHandOver(*text);
-    };
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] { Read(socket, reader); });
-    connect(socket, &QLocalSocket::disconnected, this, finish);
-    Read(socket, reader);
-    if (socket->state() == QLocalSocket::UnconnectedState) finish();
+    if (qsizetype(connections_.size()) >= kHandOverMaxConnections) Drop(connections_.front());
+    auto* peer = new Connection(fd, this);
+    connections_.push_back(peer);
+    connect(&peer->notifier, &QSocketNotifier::activated, peer, [this, peer] { Read(peer); });
+    connect(&peer->deadline, &QTimer::timeout, peer, [this, peer] { Drop(peer); });
+    peer->deadline.start(ReceiveTimeoutMs);
   }
 }
 
-void SingleInstance::Read(QLocalSocket* Socket, const std::shared_ptr<HandOverFrameReader>& Reader) {
-  if (!Socket->isOpen()) return;
-  if (Reader->Add(Socket->readAll()) == HandOverFrameReader::State::Invalid) Socket->abort();
+void SingleInstance::Read(Connection* Peer) {
+  bool closed = false;
+  for (;;) {
+    char buffer[4096];
+    const ssize_t n = ::read(Peer->fd, buffer, sizeof buffer);
+    if (n > 0) {
+      if (Peer->reader.Add(QByteArray(buffer, n)) == HandOverFrameReader::State::Invalid) {
+        Drop(Peer);
+        return;
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    break;
+  }
+  const HandOverFrameReader::State state = closed ? Peer->reader.Finish() : Peer->reader.Current();
+  if (state == HandOverFrameReader::State::NeedMore) return;
+  std::optional<QStringList> arguments;
+  if (state == HandOverFrameReader::State::Complete)
+    arguments = DecodeHandOverArguments(Peer->reader.Payload());
+  if (arguments) ::send(Peer->fd, &kHandOverTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  Drop(Peer);
+  if (arguments && OnHandOver) OnHandOver(*arguments);
+}
+
+void SingleInstance::Drop(Connection* Peer) {
+  connections_.remove(Peer);
+  Peer->notifier.setEnabled(false);
+  Peer->deadline.stop();
+  Peer->deleteLater();  // it may be the sender of the signal being handled
 }
 
 }  // namespace tw

@@ -141,8 +141,8 @@ class TTW_MainForm : public QMainWindow {
   void SelectWiaSource();
   void FilesDropped(const QStringList& Files);
   void Timer_DropFilesTimer();
-  // A second instance's command line (";"-terminated parts): browse its folder.
-  void OpenHandedOverSource(const QString& Text);
+  // A later start's arguments, each whole and absolute: browse the folder of the first.
+  void OpenHandedOverSource(const QStringList& Arguments);
   bool DragStartedHere = false;  // a drag of thumbnails started in the grid and goes on
   int PathsPopupTag = 0;         // 1 source edit, 2 destination edit
   // The cameras as the device list shows them (name, model, port), in list order.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -300,20 +301,25 @@ void TTW_MainForm::Timer_DropFilesTimer() {
   Grid()->BrowseFiles(DroppedFiles);
 }
 
-void TTW_MainForm::OpenHandedOverSource(const QString& Text) {
+void TTW_MainForm::OpenHandedOverSource(const QStringList& Arguments) {
   // A hand-over during a file job waits for its end, then browses.
   if (JobGuard.Running()) {
-    JobGuard.Defer([this, Text] { OpenHandedOverSource(Text); });
+    JobGuard.Defer([this, Arguments] { OpenHandedOverSource(Arguments); });
     return;
   }
   if (isMinimized()) showNormal();
   raise();
   activateWindow();
-  QStringList parts;
-  SplitText(Text, u';', parts);
-  if (parts.isEmpty() || parts.first().isEmpty()) return;
+  if (Arguments.isEmpty() || Arguments.first().isEmpty()) return;
+  // The later start made its arguments absolute; a relative one would be taken against this
+  // process's working folder, which is not where the user typed it.
+  if (QDir::isRelativePath(Arguments.first())) {
+    UiServices.Message(TW_UserPrompter::Kind::Error,
+                       QStringLiteral("Path %1 does not exist!").arg(Arguments.first()));
+    return;
+  }
   QString error;
-  const QString source = TW_SourceFolderOfArgument(parts.first(), &error);
+  const QString source = TW_SourceFolderOfArgument(Arguments.first(), &error);
   if (source.isEmpty()) {
     UiServices.Message(TW_UserPrompter::Kind::Error, error);
     return;

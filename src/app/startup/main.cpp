@@ -1,12 +1,14 @@
 // Tarnwick's start-up: the imaging libraries, the application object, the single-instance
-// check (a second start hands its command line over and ends), the objects that live for the
+// check (a second start hands its arguments over and ends), the objects that live for the
 // whole run, the settings upgrade, then the main window until it closes.
+#include <QDir>
 #include <QStandardPaths>
 #include <exception>
 
 #include "app/mainwindow/tw_mainform.h"
 #include "app/settings/registry_upgrade.h"
 #include "app/startup/global_objects.h"
+#include "app/startup/instance_hand_over.h"
 #include "app/startup/tw_application.h"
 #include "app/widgets/desktop_ui_services.h"
 #include "platform/imaging/imaging.h"
@@ -17,30 +19,26 @@
 
 namespace {
 
-// Each command-line argument followed by ";", as a second instance hands them over.
-QString JoinedArguments(const QStringList& Arguments) {
-  QString text;
-  for (qsizetype i = 1; i < Arguments.size(); ++i) text += Arguments.at(i) + u';';
-  return text;
-}
-
 // Everything between the application object and the end of the run. The window is created
 // after the objects it uses and gone before them; the settings are saved when it closes.
 int RunProgram(TW_Application& App) {
   TW_Application::setApplicationName(QStringLiteral("Tarnwick"));
   const QStringList args = TW_Application::arguments();
 
-  // One instance per user: a second one hands its command line to the first and ends.
-  tw::SingleInstance instance(
-      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/tarnwick"));
-  if (instance.IsAnotherInstanceRunning()) {
-    instance.HandOver(JoinedArguments(args));
-    return 0;
-  }
-  tw::MainThreadInvoker::Instance();
   // One set of desktop services for the whole run: the boxes of the start-up have no parent yet,
   // those after it are centred on the main window.
   DesktopUiServices ui;
+
+  // One instance per user: a second one hands its arguments to the first and ends, or says
+  // why it could not; it runs itself only when the first has ended meanwhile.
+  tw::SingleInstance instance(
+      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/tarnwick"));
+  if (instance.IsAnotherInstanceRunning()) {
+    const std::optional<int> exitCode = TW_HandOverToRunningInstance(
+        instance, TW_HandOverArguments(args.mid(1), QDir::currentPath()), ui);
+    if (exitCode) return *exitCode;
+  }
+  tw::MainThreadInvoker::Instance();
   TTW_GlobalObjects globals(TW_Application::applicationFilePath(),
                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
                             tw::RegistryStore::DefaultFilePath(), ui);
@@ -51,8 +49,9 @@ int RunProgram(TW_Application& App) {
 
   TTW_MainForm window(globals, ui, args.mid(1));
   ui.SetParent(&window);
-  instance.OnHandOver = [&window](const QString& Text) { window.OpenHandedOverSource(Text); };
-  instance.Listen();
+  instance.OnHandOver = [&window](const QStringList& Arguments) { window.OpenHandedOverSource(Arguments); };
+  if (QString error; !instance.Listen(&error))
+    qWarning("Tarnwick cannot receive folders from later starts: %s", qPrintable(error));
   window.show();
 
   App.exec();

@@ -303,7 +303,7 @@ TEST(MainForm, DuringAFileJobACloseAndAHandOverWaitForItsEnd) {
   const QString sourceBefore = f.Globals->Observer.SrcPath;
   {
     TW_FileJobGuard::Scope job(w.JobGuard);
-    w.OpenHandedOverSource(other + ";");
+    w.OpenHandedOverSource({other});
     EXPECT_EQ(f.Globals->Observer.SrcPath, sourceBefore);
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());

@@ -1,0 +1,57 @@
+// What the main window does with the arguments a later start hands over.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+
+#include "app/mainwindow/tw_mainform.h"
+#include "common/image_fixtures.h"
+#include "common/main_form_fixture.h"
+#include "thumbs/ui/lumigrid.h"
+
+namespace {
+
+void WritePictures(const QString& Folder, int Count) {
+  QDir().mkpath(Folder);
+  for (int i = 0; i < Count; ++i)
+    fixtures::WriteJpeg(QStringLiteral("%1/p%2.jpg").arg(Folder).arg(i), fixtures::Sized(64, 48));
+}
+
+TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) {
+  MainFormFixture f;
+  const QString root = f.Dir.path() + "/media";
+  WritePictures(root + "/A", 3);    // what a cut at ";" would browse
+  WritePictures(root + "/A;B", 2);  // what was handed over
+  f.ShowAndStart();
+  TTW_MainForm& w = *f.Window;
+
+  w.OpenHandedOverSource({root + "/A;B", root + "/A"});  // later arguments are not used
+  EXPECT_EQ(f.Globals->Observer.SrcPath, root + "/A;B/");
+  ASSERT_TRUE(f.WaitUntilLoaded());
+  EXPECT_EQ(w.Grid()->Lists().ItemCount(), 2);
+  EXPECT_TRUE(f.Ui.messages.isEmpty());
+
+  // None of these changes the source; those that name something to browse say why not.
+  const QString kept = f.Globals->Observer.SrcPath;
+  const QString workingFolder = QDir::currentPath();
+  QDir::setCurrent(root);  // where a relative "A;B" would wrongly be found
+  struct Case {
+    QStringList arguments;
+    QString message;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{""}, {}},
+      {{"A;B"}, "Path A;B does not exist!"},
+      {{root + "/missing/x"}, "Path " + root + "/missing does not exist!"},
+  };
+  for (const Case& c : cases) {
+    f.Ui.messages.clear();
+    w.OpenHandedOverSource(c.arguments);
+    EXPECT_EQ(f.Globals->Observer.SrcPath, kept) << c.arguments.join('|').toStdString();
+    EXPECT_EQ(f.Ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+  }
+  QDir::setCurrent(workingFolder);
+}
+
+}  // namespace
