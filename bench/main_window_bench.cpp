@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "common/silent_ui_services.h"
 #include "app/engine/engine.h"
@@ -86,7 +88,7 @@ void BM_HandOverRoundTrip(benchmark::State& State) {
     return;
   }
   QEventLoop loop;
-  first.OnHandOver = [&](const QString&) { loop.quit(); };
+  first.OnHandOver = [&](const QStringList&) { loop.quit(); };
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, &loop, [&] {
@@ -94,12 +96,20 @@ void BM_HandOverRoundTrip(benchmark::State& State) {
     loop.quit();
   });
   for (auto _ : State) {
-    tw::SingleInstance second(dir.path() + "/instance");
-    if (!second.IsAnotherInstanceRunning()) State.SkipWithError("no first instance");
-    second.HandOver(QStringLiteral("/media/ann/CARD/;"));
+    // The sender waits for the running instance's answer, so it runs beside this event loop,
+    // as a second start of the program would.
+    std::atomic<bool> taken = false;
+    std::thread sender([&] {
+      tw::SingleInstance second(dir.path() + "/instance");
+      taken = second.IsAnotherInstanceRunning() &&
+              second.HandOver({QStringLiteral("/media/ann/CARD")}) ==
+                  tw::SingleInstance::HandOverResult::Taken;
+    });
     guard.start(5000);
     loop.exec();
     guard.stop();
+    sender.join();
+    if (!taken) State.SkipWithError("not taken");
   }
 }
 BENCHMARK(BM_HandOverRoundTrip)->Unit(benchmark::kMicrosecond);
