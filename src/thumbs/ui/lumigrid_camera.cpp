@@ -1,4 +1,5 @@
 // The grid's camera browse: the grid side of BrowseCameraDevice (core/camera_browse.h).
+#include <QPointer>
 #include <QThread>
 
 #include <exception>
@@ -59,6 +60,7 @@ void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int Devic
   WiaStopRequested = false;
   WiaDeviceIndex = DeviceIndex;
   WiaError.clear();
+  BeginBrowse();
   // A browse still running further up the stack (this one was started from one of its
   // event-loop turns) ends without touching the grid again.
   if (CameraControl_) CameraControl_->Supersede();
@@ -82,6 +84,17 @@ void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int Devic
   CameraControl_.reset();
   WiaItems = std::move(outcome.Items);
   WiaError = outcome.Error;
+  // Pictures the camera holds under names that are not text are said once, as a folder
+  // browse says them.
+  AddSkippedNames(outcome.SkippedNames);
+  {
+    const QPointer<TLumigrid> alive(this);
+    ReportSkippedNames();  // its handler may free the grid
+    if (!alive) {
+      if (error) std::rethrow_exception(error);
+      return;
+    }
+  }
   if (OnfinishedLoading) OnfinishedLoading(this);
   if (error) std::rethrow_exception(error);
 }
