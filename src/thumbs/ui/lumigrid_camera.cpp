@@ -53,14 +53,13 @@ void TLumigrid::BrowseWiaDevice(int DeviceIndex) {
 }
 
 void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int DeviceIndex) {
-  StopLoading();
+  BeginBrowse();  // stops loading; this browse's skipped names are counted afresh
   if (OnStartedLoading) OnStartedLoading(this);
   RemoveDeviceItems();
   ReloadAllFolders = false;
   WiaStopRequested = false;
   WiaDeviceIndex = DeviceIndex;
   WiaError.clear();
-  BeginBrowse();
   // A browse still running further up the stack (this one was started from one of its
   // event-loop turns) ends without touching the grid again.
   if (CameraControl_) CameraControl_->Supersede();
