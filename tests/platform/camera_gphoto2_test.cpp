@@ -112,6 +112,30 @@ TEST_F(Gphoto2CameraTest, ListsThePicturesOfEveryFolder) {
   EXPECT_EQ(camera_->Name(), kModel);
 }
 
+// Names that are not valid text (a card written by a camera or computer with another code
+// page): the file, and every file below such a folder, is left out and counted; what is listed
+// is reached by its text (its facts are read).
+TEST_F(Gphoto2CameraTest, LeavesOutAndCountsNamesThatAreNotText) {
+  struct RemoveAtExit {
+    QString path;
+    ~RemoveAtExit() { testfiles::RemoveAllRaw(path); }
+  } removeAtExit{card_.path()};
+  const QByteArray jpeg = ReadAll(Card("DCIM/100TEST/IMG_0002.jpg"));
+  testfiles::WriteRawName(Card("DCIM/100TEST"), "Caf\xe9_0055.JPG", jpeg);
+  ASSERT_EQ(::mkdir((QFile::encodeName(Card("DCIM")) + "/F\xf6to").constData(), 0700), 0);
+  testfiles::WriteRawName(Card("DCIM"), "F\xf6to/A.JPG", jpeg);  // names of text, in a folder
+  testfiles::WriteRawName(Card("DCIM"), "F\xf6to/B.JPG", jpeg);  // whose name is not text
+
+  QString error;
+  int skipped = -1;
+  const std::vector<tw::CameraItemRef> items = camera_->ListItems(&error, &skipped);
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(items, (std::vector<tw::CameraItemRef>{first_, second_, deep_}));
+  EXPECT_EQ(skipped, 3);
+  for (const tw::CameraItemRef& item : items)
+    EXPECT_GT(camera_->Facts(item).size, 0) << item.Path().toStdString();
+}
+
 TEST_F(Gphoto2CameraTest, ReadsFactsFromTheCamera) {
   QString error;
   const tw::CameraItemFacts facts = camera_->Facts(first_, &error);

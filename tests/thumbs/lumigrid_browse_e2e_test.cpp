@@ -335,6 +335,32 @@ TEST_F(BrowseE2E, NamesThatAreNotTextAreReportedOncePerBrowse) {
   EXPECT_EQ(messages.size(), 2);
 }
 
+// A browse started before the previous one built its list: that list is built while the new
+// browse stops it and says its own count; the new browse then says its own, once.
+TEST_F(BrowseE2E, ABrowseRightAfterAnotherStillReportsItsOwnSkippedNames) {
+  const QString other = root_.filePath(QStringLiteral("other"));
+  ASSERT_TRUE(QDir().mkpath(other));
+  struct RemoveAtExit {
+    QStringList paths;
+    ~RemoveAtExit() {
+      for (const QString& p : paths) testfiles::RemoveAllRaw(p);
+    }
+  } removeAtExit{{pics_, other}};
+  for (const QString& folder : {pics_, other}) {
+    fixtures::WriteJpeg(folder + QStringLiteral("/ok.jpg"), fixtures::Sized(64, 48));
+    testfiles::WriteRawName(folder, "Caf\xe9_0055.JPG", fixtures::ReadBytes(folder + "/ok.jpg"));
+  }
+  auto grid = MakeGrid();
+  QStringList messages;
+  grid->OnNamesSkipped = [&](TLumigrid*, int, const QString& Message) { messages << Message; };
+  grid->BrowseFolder(pics_);
+  grid->BrowseFolder(other);  // the first loader has not built its list yet
+  ASSERT_TRUE(WaitFor([&] { return finished_ == 2; })) << "the stopped load and the new one";
+  grid->StopLoading();
+  EXPECT_EQ(grid->ItemCount(), 2);
+  EXPECT_EQ(messages.size(), 2) << "one per browse";
+}
+
 TEST_F(BrowseE2E, StopResortAndFreeingTheGridDuringALoad) {
   WritePictures(24);
   // Stop: returns with nothing loading, some items not loaded yet.

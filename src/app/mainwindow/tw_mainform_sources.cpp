@@ -1,6 +1,6 @@
 // Where the pictures come from: the source and destination folders, the camera tab, files
 // dropped on the grid, the browse commands, the two path edits and their popup, the hidden
-// folder options, and a second instance's hand-over.
+// folder options, a second instance's hand-over, and the word on pictures a browse left out.
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -14,14 +14,15 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/helpers/tw_ui_services.h"
 #include "app/helpers/tw_utils.h"
 #include "app/mainwindow/main_form_rules.h"
 #include "app/mainwindow/tw_mainform.h"
+#include "app/settings/observer.h"
 #include "app/startup/global_objects.h"
 #include "platform/camera/camera_device.h"
 #include "thumbs/ui/lumigrid.h"
@@ -90,6 +91,17 @@ class TW_ClickOpens : public QObject {
   QPointer<QAction> Action_;
 };
 
+// Says that a browse left out pictures whose names are not valid text (so that nobody formats
+// a card believing everything on it was listed). During a file job it waits for the job's end,
+// when its box can be answered.
+void ShowSkippedNames(TTW_MainForm& Form, const QString& Message) {
+  if (Form.JobGuard.Running()) {
+    Form.JobGuard.Defer([&Form, Message] { ShowSkippedNames(Form, Message); });
+    return;
+  }
+  Form.UiServices.Message(TW_UserPrompter::Kind::Warning, Message);
+}
+
 }  // namespace
 
 void TTW_MainForm::SetUpSources() {
@@ -124,9 +136,18 @@ void TTW_MainForm::SetUpSources() {
   QObject::connect(ui->ComboBox_WIADevices, &QComboBox::activated, this,
                    [this] { ShowWiaDeviceInfo(); });
 
-  // A tab switch by the user (never the mirroring's own): refused during a file job.
-  QTabBar* tabs = ui->PageControl_BrowseMode->tabBar();
-  QObject::connect(tabs, &QTabBar::tabBarClicked, this, [this](int Index) { BrowseModeTabClicked(Index); });
+  // Any page change: a click on a tab, Ctrl+Tab, Ctrl+PgDown, a mnemonic. The mirroring's own
+  // switch (notifications off) is told apart in the handler.
+  QObject::connect(ui->PageControl_BrowseMode, &QTabWidget::currentChanged, this,
+                   [this](int Page) { PageControl_BrowseModeChange(Page); });
+
+  // The grid counts, once per browse, the picture files it left out because their names are
+  // not valid text. It reports from inside the loader's synchronised call, where a message
+  // box's event loop must not run (a stop from inside it would wait for that very call): the
+  // message is shown once that call has returned.
+  Grid()->OnNamesSkipped = [this](TLumigrid*, int, const QString& Message) {
+    QTimer::singleShot(0, this, [this, Message] { ShowSkippedNames(*this, Message); });
+  };
 
   // The two read-only path edits: a click opens the chooser, the popup explores or copies.
   auto* paths = new QMenu(this);
@@ -267,10 +288,23 @@ void TTW_MainForm::ChooseDestPath() {
 }
 
 void TTW_MainForm::BrowseModeTabClicked(int Index) {
-  if (Index < 0 || IsProgressVisible() || JobGuard.Running()) return;
-  if (Index == ui->PageControl_BrowseMode->currentIndex()) return;
-  ui->PageControl_BrowseMode->setCurrentIndex(Index);
-  Observer().SetBrowseMode(Index == 1 ? 1 : 0);
+  if (Index < 0) return;
+  ui->PageControl_BrowseMode->setCurrentIndex(Index);  // PageControl_BrowseModeChange follows
+}
+
+void TTW_MainForm::PageControl_BrowseModeChange(int Page) {
+  TTW_Observer& o = Observer();
+  // The mirroring shows the page of the mode with notifications off: no switch by the user.
+  if (Page < 0 || !o.NotifyEnabled) return;
+  const std::uint8_t mode = Page == 1 ? 1 : 0;
+  if (mode == o.BrowseMode) return;
+  if (IsProgressVisible() || JobGuard.Running()) {
+    // Refused during a file job: the page of the mode in force is shown again (this handler
+    // then finds nothing to do).
+    ui->PageControl_BrowseMode->setCurrentIndex(o.BrowseMode == 1 ? 1 : 0);
+    return;
+  }
+  o.SetBrowseMode(mode);
   StartBrowse(false, 0);
 }
 

@@ -285,11 +285,13 @@ void TTW_MainForm::RunThumbCommand(TW_ThumbCommand Command) {
       else
         grid.BrowseFolder(o.SrcPath);
       break;
+    // Every folder the grid already browses, not the source path: after a drop that path
+    // names no folder.
     case C::BrowseSource:
-      ui->Act_RetrieveThumbs->trigger();
+      StartBrowse(false, 1);
       break;
     case C::BrowseSourceRecursively:
-      ui->Action_RetrieveThumbs_Recursively->trigger();
+      StartBrowse(true, 1);
       break;
     case C::ClearAll:
       grid.ClearItems(true);

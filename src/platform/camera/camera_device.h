@@ -66,7 +66,12 @@ class CameraDevice {
   // case-insensitive order; the fake: the order the items were added). When the device or
   // a folder cannot be listed, *error says why and the items of the folders that could be
   // listed are returned.
-  virtual std::vector<CameraItemRef> ListItems(QString* error = nullptr) = 0;
+  // A file whose name, or the name of a folder above it, is not valid UTF-8 text is left out:
+  // every later call names an item by its text, and a lossy text names another item or none
+  // (its facts would be empty and its import would fail). *skippedNames (when given) counts
+  // those files, so that the caller can say so, as a folder browse does.
+  virtual std::vector<CameraItemRef> ListItems(QString* error = nullptr,
+                                               int* skippedNames = nullptr) = 0;
 
   // The item's facts; on failure *error is set and only the name fields are filled.
   virtual CameraItemFacts Facts(const CameraItemRef& item, QString* error = nullptr) = 0;

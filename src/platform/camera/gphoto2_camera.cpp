@@ -39,18 +39,31 @@ QByteArray JoinFolder(const QByteArray& folder, const char* child) {
   return out + child;
 }
 
-// The names of a libgphoto2 list that are plain names, in case-insensitive order (exact
+// True when a name's bytes are UTF-8 text that gives the same bytes back. Every later call
+// names the item by its text again (Utf8), so only such a name reaches the same file.
+bool IsText(const QByteArray& bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; }
+
+// The plain names of a libgphoto2 list: those that are text, in case-insensitive order (exact
 // order between names that differ only in case), so that a browse does not depend on the
-// order in which a driver happens to read its storage.
-QStringList SortedPlainNames(CameraList* list) {
-  QStringList names;
+// order in which a driver happens to read its storage; and those that are not, as bytes.
+struct PlainNames {
+  QStringList text;
+  QList<QByteArray> notText;
+};
+
+PlainNames SortedPlainNames(CameraList* list) {
+  PlainNames names;
   const int count = gp_list_count(list);
   for (int i = 0; i < count; ++i) {
     const char* name = nullptr;
-    if (gp_list_get_name(list, i, &name) >= GP_OK && IsPlainName(name))
-      names << QString::fromUtf8(name);
+    if (gp_list_get_name(list, i, &name) < GP_OK || !IsPlainName(name)) continue;
+    const QByteArray bytes(name);
+    if (IsText(bytes))
+      names.text << QString::fromUtf8(bytes);
+    else
+      names.notText << bytes;
   }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+  std::sort(names.text.begin(), names.text.end(), [](const QString& a, const QString& b) {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
   });
@@ -170,8 +183,8 @@ std::unique_ptr<Gphoto2Camera> Gphoto2Camera::Open(const QString& model, const Q
   return self;
 }
 
-void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<CameraItemRef>& out,
-                         QString* firstError) {
+void Gphoto2Camera::Walk(const QByteArray& folder, bool folderIsText, int depth,
+                         std::vector<CameraItemRef>& out, QString* firstError, int* skipped) {
   const auto fail = [&](int code) {
     if (firstError->isEmpty())
       *firstError = QStringLiteral("Cannot list the camera folder \"%1\": %2")
@@ -183,8 +196,15 @@ void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<Camera
   if (result < GP_OK) {
     fail(result);
   } else {
-    const QString folderText = QString::fromUtf8(folder);
-    for (const QString& name : SortedPlainNames(files.get())) out.push_back({folderText, name});
+    const PlainNames names = SortedPlainNames(files.get());
+    if (folderIsText) {
+      const QString folderText = QString::fromUtf8(folder);
+      for (const QString& name : names.text) out.push_back({folderText, name});
+      *skipped += int(names.notText.size());
+    } else {
+      // Below a folder whose name is not text every file is out of reach by text.
+      *skipped += int(names.text.size() + names.notText.size());
+    }
   }
   if (depth >= kMaxFolderDepth) return;
   ListHolder folders;
@@ -194,16 +214,23 @@ void Gphoto2Camera::Walk(const QByteArray& folder, int depth, std::vector<Camera
     fail(result);
     return;
   }
-  for (const QString& name : SortedPlainNames(folders.get()))
-    Walk(JoinFolder(folder, name.toUtf8().constData()), depth + 1, out, firstError);
+  // Folders that are not text are still walked (by their bytes), to count what they hold.
+  const PlainNames names = SortedPlainNames(folders.get());
+  for (const QString& name : names.text)
+    Walk(JoinFolder(folder, name.toUtf8().constData()), folderIsText, depth + 1, out, firstError,
+         skipped);
+  for (const QByteArray& name : names.notText)
+    Walk(JoinFolder(folder, name.constData()), false, depth + 1, out, firstError, skipped);
 }
 
-std::vector<CameraItemRef> Gphoto2Camera::ListItems(QString* error) {
+std::vector<CameraItemRef> Gphoto2Camera::ListItems(QString* error, int* skippedNames) {
   // The root of libgphoto2's file system holds every storage of the camera.
   std::vector<CameraItemRef> items;
   QString firstError;
-  Walk(QByteArrayLiteral("/"), 0, items, &firstError);
+  int skipped = 0;
+  Walk(QByteArrayLiteral("/"), true, 0, items, &firstError, &skipped);
   if (error) *error = firstError;
+  if (skippedNames) *skippedNames = skipped;
   return items;
 }
 

@@ -28,7 +28,8 @@ class Gphoto2Camera final : public CameraDevice {
   QString Name() const override { return model_; }
   QString Port() const { return port_; }
 
-  std::vector<CameraItemRef> ListItems(QString* error = nullptr) override;
+  std::vector<CameraItemRef> ListItems(QString* error = nullptr,
+                                       int* skippedNames = nullptr) override;
   CameraItemFacts Facts(const CameraItemRef& item, QString* error = nullptr) override;
   QImage Thumbnail(const CameraItemRef& item) override;
   bool TransferToFile(const CameraItemRef& item, const QString& localPath,
@@ -45,9 +46,10 @@ class Gphoto2Camera final : public CameraDevice {
   static void OnDriverError(_GPContext* context, const char* text, void* self);
 
   // Lists `folder`'s files and, recursively, its sub-folders into `out`; the first failure
-  // goes to *firstError.
-  void Walk(const QByteArray& folder, int depth, std::vector<CameraItemRef>& out,
-            QString* firstError);
+  // goes to *firstError. Files whose names (or whose folder's path, `folderIsText` false) are
+  // not text are only counted in *skipped.
+  void Walk(const QByteArray& folder, bool folderIsText, int depth,
+            std::vector<CameraItemRef>& out, QString* firstError, int* skipped);
   // The item's bytes in memory, or an empty array with *error set.
   bool ReadWhole(const CameraItemRef& item, int fileType, QByteArray* data, QString* error);
 

@@ -60,8 +60,9 @@ FakeCameraItem* FakeCamera::Find(const CameraItemRef& ref) {
 
 bool FakeCamera::Contains(const CameraItemRef& ref) const { return FindConst(ref) != nullptr; }
 
-std::vector<CameraItemRef> FakeCamera::ListItems(QString* error) {
+std::vector<CameraItemRef> FakeCamera::ListItems(QString* error, int* skippedNames) {
   ++calls.list;
+  if (skippedNames) *skippedNames = 0;
   Notify(QStringLiteral("list"), {});
   std::vector<CameraItemRef> refs;
   if (!listError.isEmpty()) {

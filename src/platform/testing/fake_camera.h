@@ -67,7 +67,9 @@ class FakeCamera final : public CameraDevice {
   std::function<void(const QString& operation, const CameraItemRef& item)> OnCall;
 
   QString Name() const override { return name_; }
-  std::vector<CameraItemRef> ListItems(QString* error = nullptr) override;
+  // The fake's names are text already: it never leaves one out (*skippedNames is 0).
+  std::vector<CameraItemRef> ListItems(QString* error = nullptr,
+                                       int* skippedNames = nullptr) override;
   CameraItemFacts Facts(const CameraItemRef& item, QString* error = nullptr) override;
   QImage Thumbnail(const CameraItemRef& item) override;
   bool TransferToFile(const CameraItemRef& item, const QString& localPath,

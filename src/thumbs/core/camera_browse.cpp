@@ -39,7 +39,7 @@ TCameraBrowseOutcome BrowseCameraDevice(TCameraBrowseHost& Host,
 
   if (Device) {
     QString error;
-    for (const tw::CameraItemRef& ref : Device->ListItems(&error))
+    for (const tw::CameraItemRef& ref : Device->ListItems(&error, &out.SkippedNames))
       if (!ref.IsNull()) out.Items.push_back(ref);  // file items only
     out.Error = error;
   } else {

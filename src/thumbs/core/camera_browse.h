@@ -78,12 +78,14 @@ struct TCameraBrowseOutcome {
   int ItemsMade = 0;                     // grid items made by this browse
   int ThumbsFetched = 0;
   QString Error;  // why the device could not be (fully) listed; empty otherwise
+  int SkippedNames = 0;  // files the listing left out: their names are not valid text
 };
 
 // The browse, after the grid stopped loading, announced the start and removed its previous
 // device items:
 //  1. the device's file items are listed (a null Device or a listing error lists nothing,
-//     or what could be listed, and says why in Error);
+//     or what could be listed, and says why in Error; files whose names are not valid text
+//     are left out and counted in SkippedNames);
 //  2. for each, while no stop is requested: a hidden, checked item with the item's facts
 //     (TThumbEx::ReadDeviceInfo), a pause of tw::kCameraFactsPauseMs, an event-loop turn,
 //     LoadProgress(index, 0, count - 1);

@@ -18,6 +18,12 @@ int CompareTextAscii(QStringView A, QStringView B);
 // The orders whose name ends in D (odd ordinals).
 constexpr bool IsDescendingSort(TLG_Browser_SortType SortType) { return (int(SortType) % 2) == 1; }
 
+// The orders whose key the load of an item reads (the EXIF date): a list sorted before its
+// items were loaded must be sorted again afterwards.
+constexpr bool SortKeyIsReadByLoad(TLG_Browser_SortType SortType) {
+  return SortType == stEXIFDateA || SortType == stEXIFDateD;
+}
+
 // The key of SortType for A against the key for B, ascending sense: negative when A's key is
 // smaller, 0 when the keys are equal, positive when larger. An order outside the known sixteen
 // finds every key equal (nothing moves).

@@ -194,8 +194,9 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   std::function<void(TLumigrid* Sender)> OnfinishedLoading;
   TLG_Browser_OnInitializedEvent OnInitialized;
   std::function<void(QObject* Sender, int Position, int Min, int Max)> OnLoadProgress;
-  // Once per browse, when its list is built: Count picture files were left out because their
-  // names are not valid text (tw::fs::SkippedNamesMessage gives Message). The program shows it.
+  // Once per browse, when its list is built (a camera browse: at its end): Count picture files
+  // were left out because their names are not valid text (tw::fs::SkippedNamesMessage gives
+  // Message). The program shows it.
   std::function<void(TLumigrid* Sender, int Count, const QString& Message)> OnNamesSkipped;
   // Inherited-style input events.
   std::function<void(TLumigrid* Sender)> OnDblClick;
@@ -242,9 +243,11 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // loading and replaces the loader; the loader lists its source into the items and then loads
   // every thumbnail, the items on screen first, through the cache while DBActive is set.
   // One folder (not its subfolders); empty: every browsed folder, each by its own loader.
-  // A folder that does not exist: nothing. The folder is made absolute and tidy first.
+  // A folder that does not exist (or no browsed folder): nothing. The folder is made absolute
+  // and tidy first.
   void BrowseFolder(const QString& Folder);
-  // A folder and all its subfolders (see CollectFolderTree); empty: every browsed folder.
+  // A folder and all its subfolders (see CollectFolderTree); empty: every browsed folder (none:
+  // nothing).
   void BrowseFolderTree(const QString& Folder);
   // Explicit files and folders (a folder gives its picture files); missing paths are skipped.
   void BrowseFiles(const QStringList& List);
@@ -258,8 +261,12 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // Replaces the loader by a new one (configured, not started); OnStartedLoading fires.
   void NewLoader();
   // The end of a loader's run (and of a camera browse): a re-sort asked for during the run sorts
-  // and starts loading again; otherwise OnfinishedLoading fires.
+  // and starts loading again; otherwise, after a run that was not stopped, an order whose keys
+  // the load reads is sorted again (SortAfterLoad), and OnfinishedLoading fires.
   void LoaderFinished(TThumbsLoader& Loader);
+  // Sorts again by an order whose keys the load reads (the EXIF date), when the order changed:
+  // the visible and selected items stay, the anchor follows its item, the scroll position stays.
+  void SortAfterLoad();
   TThumbsLoader* Loader() const { return Loader_.get(); }
   bool LoaderRunning() const { return Loader_ && Loader_->Running; }
   // Seams for the loader's file loads (null: the item's own full load and facts read), handed

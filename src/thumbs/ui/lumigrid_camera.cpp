@@ -1,4 +1,5 @@
 // The grid's camera browse: the grid side of BrowseCameraDevice (core/camera_browse.h).
+#include <QPointer>
 #include <QThread>
 
 #include <exception>
@@ -52,7 +53,7 @@ void TLumigrid::BrowseWiaDevice(int DeviceIndex) {
 }
 
 void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int DeviceIndex) {
-  StopLoading();
+  BeginBrowse();  // stops loading; this browse's skipped names are counted afresh
   if (OnStartedLoading) OnStartedLoading(this);
   RemoveDeviceItems();
   ReloadAllFolders = false;
@@ -82,6 +83,17 @@ void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int Devic
   CameraControl_.reset();
   WiaItems = std::move(outcome.Items);
   WiaError = outcome.Error;
+  // Pictures the camera holds under names that are not text are said once, as a folder
+  // browse says them.
+  AddSkippedNames(outcome.SkippedNames);
+  {
+    const QPointer<TLumigrid> alive(this);
+    ReportSkippedNames();  // its handler may free the grid
+    if (!alive) {
+      if (error) std::rethrow_exception(error);
+      return;
+    }
+  }
   if (OnfinishedLoading) OnfinishedLoading(this);
   if (error) std::rethrow_exception(error);
 }

@@ -3,6 +3,7 @@
 // loader's interface.
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "thumbs/core/camera_browse.h"
 #include "thumbs/core/folder_walk.h"
 #include "thumbs/core/lumigrid_cache.h"
+#include "thumbs/core/lumigrid_sort.h"
 #include "thumbs/ui/lumigrid.h"
 #include "thumbs/ui/lumigrid_loader_host.h"
 
@@ -76,8 +78,25 @@ void TLumigrid::LoaderFinished(TThumbsLoader& Loader) {
       StartLoading();
       return;
     }
+  } else if (!Loader.StopRequested() && &Loader == Loader_.get()) {
+    SortAfterLoad();
   }
   if (OnfinishedLoading) OnfinishedLoading(this);
+}
+
+void TLumigrid::SortAfterLoad() {
+  // The list was sorted when it was built, before the load read the keys of this order (an
+  // item not read yet has no EXIF date and sorts first): sorted again now that every key is in.
+  if (!SortKeyIsReadByLoad(SortType_)) return;
+  const QList<TThumbEx*> sorted = SortedThumbList(Lists_.AllItems(), SortType_);
+  if (sorted == Lists_.AllItems()) return;
+  // The same items stay visible (whatever filter chose them) and selected, the anchor follows
+  // its item, and the view keeps its scroll position: only the order changes under it.
+  const QSet<const TThumbEx*> shown(Lists_.VisibleItems().cbegin(), Lists_.VisibleItems().cend());
+  Lists_.ReorderAllItems(sorted);
+  Sorted_ = true;
+  Lists_.RebuildVisibleItems([&shown](TThumbEx* Item) { return shown.contains(Item); }, false);
+  Relayout(true);
 }
 
 void TLumigrid::LoaderItemLoaded(TThumbsLoader* Sender) {
@@ -111,6 +130,9 @@ void TLumigrid::LoaderListBuilt(TThumbsLoader* Sender) {
 // ================================ Browsing =====================================================
 
 void TLumigrid::BeginBrowse() {
+  // A loader started just before may not have built its list yet: it does so while it is
+  // stopped, and reports its own names then, before this browse starts counting.
+  StopLoading();
   SkippedNames_ = 0;
   SkippedNamesReported_ = false;
 }
@@ -142,6 +164,9 @@ void TLumigrid::BrowseOneFolder(const QString& Folder) {
 }
 
 void TLumigrid::BrowseFolder(const QString& Folder) {
+  // Nothing to browse changes nothing (not even the load in progress).
+  if (Folder.isEmpty() ? BrowsedFolders.isEmpty() : !QFileInfo(AbsoluteFolderPath(Folder)).isDir())
+    return;
   BeginBrowse();
   if (Folder.isEmpty()) {
     // Each browsed folder by its own loader; each but the last is stopped right after building
@@ -165,6 +190,7 @@ void TLumigrid::BrowseOneTree(const QString& Folder) {
 }
 
 void TLumigrid::BrowseFolderTree(const QString& Folder) {
+  if (Folder.isEmpty() && BrowsedFolders.isEmpty()) return;
   BeginBrowse();
   if (Folder.isEmpty()) {
     const QStringList folders = BrowsedFolders;
