@@ -16,6 +16,7 @@
 
 #include "app/helpers/tw_ui_services.h"
 #include "app/settings/observer.h"
+#include "app/widgets/window_bounds.h"
 #include "platform/rounding.h"
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/ui/lumigrid.h"
@@ -385,8 +386,6 @@ void TTW_PicPreview_Form::NavigatePicture(std::uint8_t Direction) {
 
 void TTW_PicPreview_Form::SaveLayout() {
   if (!settings_) return;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  // The frame's place and the inner size, as the main window stores its own.
-  TW_RecordLayout(settings_->PicturePreviewLayout, QRect(pos(), size()),
-                  s ? s->geometry().size() : QSize());
+  // The client area, as every window that keeps its bounds stores them.
+  TW_SaveWindowBounds(*this, settings_->PicturePreviewLayout, TW_WindowScreenSize(*this));
 }

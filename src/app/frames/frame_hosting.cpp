@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/settings/settings_types.h"
+#include "app/widgets/window_bounds.h"
 
 TW_FrameHostKind TW_FrameHostKindOf(const QWidget* Host) {
   if (!Host) return TW_FrameHostKind::None;
@@ -40,11 +41,11 @@ void TW_SetPanelClientLimits(QDockWidget& Panel, const TW_PanelClientLimits& Lim
 void TW_RestoreWindowLayout(QWidget& Window, QSize FrameSize, const TTW_FormLayout& Layout,
                             QSize Screen) {
   Window.setFixedSize(FrameSize);  // single border: the window is not resizable
-  if (TW_ShouldRestoreLayout(Layout, Screen)) Window.move(Layout.L, Layout.T);
+  TW_RestoreWindowPlace(Window, Layout, FrameSize, Screen);
 }
 
 void TW_SaveWindowLayout(const QWidget& Window, TTW_FormLayout& Layout, QSize Screen) {
-  TW_RecordLayout(Layout, Window.frameGeometry(), Screen);
+  TW_SaveWindowBounds(Window, Layout, Screen);
 }
 
 void TW_RestorePanelLayout(QDockWidget& Panel, QSize FrameSize, const TTW_FormLayout& Layout,

@@ -53,11 +53,11 @@ TW_PanelClientLimits TW_GetPanelClientLimits(const QDockWidget& Panel);
 void TW_SetPanelClientLimits(QDockWidget& Panel, const TW_PanelClientLimits& Limits);
 
 // The layout steps both frames share.
-// Window: client size := FrameSize; the position (T, L) only when TW_ShouldRestoreLayout allows
-// it on Screen; the size is never taken from the layout.
+// Window: client size := FrameSize; the client area's place (T, L) only when
+// TW_ShouldRestoreLayout allows it on Screen; the size is never taken from the layout.
 void TW_RestoreWindowLayout(QWidget& Window, QSize FrameSize, const TTW_FormLayout& Layout,
                             QSize Screen);
-// T, L, W, H := the window's frame; SW, SH := Screen.
+// T, L, W, H := the window's client area (widgets/window_bounds.h); SW, SH := Screen.
 void TW_SaveWindowLayout(const QWidget& Window, TTW_FormLayout& Layout, QSize Screen);
 // Panel: limits cleared; size := FrameSize enlarged to EquivFrame_W x EquivFrame_H (never
 // smaller than the frame); with ApplyLimits the four EquivFrame limits afterwards. A panel in a

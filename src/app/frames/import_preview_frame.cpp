@@ -14,6 +14,7 @@
 #include "app/frames/import_preview_window.h"
 #include "app/import/import_preview_tree.h"
 #include "app/settings/settings_types.h"
+#include "app/widgets/window_bounds.h"
 #include "ui_tw_importpreviewframe.h"
 
 namespace {
@@ -151,16 +152,13 @@ void TTw_ImportPreviewFrame::RestoreWindowLayout() {
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   if (!Layout || !host_) return;
-  if (!TW_ShouldRestoreLayout(*Layout, ScreenSize())) return;
   // The window is sizeable: its size comes back with its place.
-  host_->resize(Layout->W, Layout->H);
-  host_->move(Layout->L, Layout->T);
+  TW_RestoreWindowPlace(*host_, *Layout, QSize(Layout->W, Layout->H), ScreenSize());
 }
 
 void TTw_ImportPreviewFrame::SaveWindowLayout() {
   if (!Layout || !host_) return;
-  // Position and client size, as RestoreWindowLayout applies them.
-  TW_RecordLayout(*Layout, QRect(host_->pos(), host_->size()), ScreenSize());
+  TW_SaveWindowBounds(*host_, *Layout, ScreenSize());
 }
 
 void TTw_ImportPreviewFrame::RestorePanelLayout(bool ApplyLimits) {

@@ -3,13 +3,11 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QVBoxLayout>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <utility>
 
 #include "app/settings/observer.h"
-#include "app/settings/settings_types.h"
+#include "app/widgets/window_bounds.h"
 
 namespace {
 
@@ -36,11 +34,6 @@ class SideFrameWindow final : public QWidget {
   TW_WidgetSideFrame& Owner;
 };
 
-QSize ScreenSize(const QWidget* Window) {
-  const QScreen* screen = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() : QSize();
-}
-
 }  // namespace
 
 TW_WidgetSideFrame::TW_WidgetSideFrame(QWidget& Frame, TTW_Observer& Observer, const QString& Name,
@@ -65,7 +58,7 @@ void TW_WidgetSideFrame::ShowIn(QWidget* Host) {
     Frame->setParent(Host);
     if (Host->layout()) Host->layout()->addWidget(Frame);
     Host->resize(Size);
-    if (TW_ShouldRestoreLayout(Layout, ScreenSize(Host))) Host->move(Layout.L, Layout.T);
+    TW_RestoreWindowPlace(*Host, Layout, Size, TW_WindowScreenSize(*Host));
     Host->show();
   }
   Frame->show();
@@ -105,7 +98,7 @@ void TW_WidgetSideFrame::Detach() {
 
 void TW_WidgetSideFrame::SaveWindowLayout() {
   if (QWidget* window = HostWindow())
-    TW_RecordLayout(Layout, QRect(window->pos(), window->size()), ScreenSize(window));
+    TW_SaveWindowBounds(*window, Layout, TW_WindowScreenSize(*window));
 }
 
 QWidget* TW_WidgetSideFrame::CreateWindowHost(QWidget* Parent) {

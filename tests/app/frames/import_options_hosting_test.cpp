@@ -190,7 +190,11 @@ TEST(ImportOptionsHosting, InItsWindowTheFrameSetsTheSizeAndClosingTheWindowHide
   EXPECT_TRUE(f.Listed());
   EXPECT_EQ(f.shown, 1);
 
+  // The user moves the window by its frame; its client area is what is kept (the offscreen
+  // platform gives a window a frame, so the two differ here as under a window manager).
   window->move(33, 44);
+  const QRect placed = window->geometry();
+  ASSERT_NE(placed.topLeft(), window->pos());
   window->close();
   ProcessDeferredDeletes();
   EXPECT_FALSE(window);
@@ -200,19 +204,27 @@ TEST(ImportOptionsHosting, InItsWindowTheFrameSetsTheSizeAndClosingTheWindowHide
   EXPECT_FALSE(f.Listed());
   EXPECT_TRUE(f.SettingsSaved());
   const TTW_FormLayout& layout = f.observer.OptionsDlgLayout;
-  EXPECT_EQ(QPoint(layout.L, layout.T), QPoint(33, 44));
+  EXPECT_EQ(QRect(layout.L, layout.T, layout.W, layout.H), placed);
   EXPECT_EQ(QSize(layout.SW, layout.SH), ScreenSize());
 
-  // The next window opens at the saved place, which fits this screen.
-  window = f.frame.CreateWindowHost(nullptr);
-  f.frame.ShowIn(window);
-  EXPECT_EQ(window->pos(), QPoint(33, 44));
+  // The next window opens at the saved place, which fits this screen, and the one after it
+  // at the same place again.
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    SCOPED_TRACE(reopen);
+    if (reopen) {
+      window->close();
+      ProcessDeferredDeletes();
+    }
+    window = f.frame.CreateWindowHost(nullptr);
+    f.frame.ShowIn(window);
+    EXPECT_EQ(window->geometry(), placed);
+  }
   // The frame's close request closes and frees the window.
   f.frame.CloseFrame();
   ProcessDeferredDeletes();
   EXPECT_FALSE(window);
   EXPECT_EQ(f.closed, 1);
-  EXPECT_EQ(f.hidden, 2);
+  EXPECT_EQ(f.hidden, 3);
 }
 
 TEST(ImportOptionsHosting, AtExitTheFrameKeepsItsShownStateAndSurvivesItsHost) {

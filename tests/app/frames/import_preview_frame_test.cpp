@@ -207,16 +207,28 @@ TEST(ImportPreviewFrame, ClosingTheWindowSavesItsBoundsAndKeepsTheFrame) {
   QPointer<TTW_ImportPreviewDLG_form> window = new TTW_ImportPreviewDLG_form(f.frame);
   f.frame.ShowIn(window);
   window->resize(410, 290);
-  window->move(70, 80);
+  window->move(70, 80);  // by its frame: the client area is what is kept
+  const QRect placed = window->geometry();
+  ASSERT_NE(placed.topLeft(), window->pos());  // the offscreen platform frames windows too
   f.frame.CloseFrame();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull());  // released
   EXPECT_FALSE(f.frame.Shown);
   EXPECT_EQ(f.frame.parentWidget(), nullptr);
-  EXPECT_EQ(f.layout.W, 410);
-  EXPECT_EQ(f.layout.H, 290);
+  EXPECT_EQ(QRect(f.layout.L, f.layout.T, f.layout.W, f.layout.H), placed);
   EXPECT_EQ(f.layout.SW, 1920);
   EXPECT_EQ(f.events, (QStringList{"show", "close", "hide"}));
+
+  // Opened again, and again, the window comes back exactly there.
+  for (int reopen = 0; reopen < 2; ++reopen) {
+    SCOPED_TRACE(reopen);
+    window = new TTW_ImportPreviewDLG_form(f.frame);
+    f.frame.ShowIn(window);
+    EXPECT_EQ(window->geometry(), placed);
+    f.frame.CloseFrame();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  f.events.clear();
 
   // A window destroyed without being closed (the program ends) does not take the frame with
   // it, and does not hide it: the frame is shown again at the next start.
@@ -227,7 +239,7 @@ TEST(ImportPreviewFrame, ClosingTheWindowSavesItsBoundsAndKeepsTheFrame) {
   EXPECT_TRUE(f.frame.Shown);
   EXPECT_EQ(f.frame.parentWidget(), nullptr);
   EXPECT_EQ(f.frame.Host(), nullptr);
-  EXPECT_EQ(f.events.size(), 4);  // one more show, no hide
+  EXPECT_EQ(f.events.size(), 1);  // one more show, no hide
   f.frame.ShowTree(SampleTree());  // still usable
 }
 

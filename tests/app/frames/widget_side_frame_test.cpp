@@ -77,8 +77,11 @@ TEST(WidgetSideFrame, PanelWindowAndExit) {
   EXPECT_EQ(window->size(), QSize(412, 219));
   EXPECT_TRUE(r.observer.ShowImportOptionsFrame);
 
-  // Its title bar's close hides the frame, keeps the window's place and frees the window.
+  // Its title bar's close hides the frame, keeps the window's place (its client area: the
+  // offscreen platform frames windows as a window manager does) and frees the window.
   window->move(33, 44);
+  const QRect placed = window->geometry();
+  ASSERT_NE(placed.topLeft(), window->pos());
   window->close();
   Settle();
   EXPECT_FALSE(window);
@@ -86,13 +89,16 @@ TEST(WidgetSideFrame, PanelWindowAndExit) {
   EXPECT_EQ(r.optionsWidget.parentWidget(), nullptr);
   EXPECT_FALSE(r.observer.ShowImportOptionsFrame);
   EXPECT_FALSE(r.observer.IsFormOpen("Tw_ImportOptionsFrame"));
-  EXPECT_EQ(r.observer.OptionsDlgLayout.W, 412);
-  EXPECT_GE(r.observer.OptionsDlgLayout.SW, 1);
+  const TTW_FormLayout& layout = r.observer.OptionsDlgLayout;
+  EXPECT_EQ(QRect(layout.L, layout.T, layout.W, layout.H), placed);
+  EXPECT_GE(layout.SW, 1);
 
-  // Shown again in a window; at exit it stays recorded as shown.
+  // Shown again in a window, which comes back at the same place; at exit it stays recorded
+  // as shown.
   r.panels->Actions(TW_SideFrame::Options).Show->trigger();
   Settle();
   ASSERT_TRUE(r.panels->Window(TW_SideFrame::Options));
+  EXPECT_EQ(r.panels->Window(TW_SideFrame::Options)->geometry(), placed);
   r.panels->DetachFrames();
   Settle();
   EXPECT_TRUE(r.observer.ShowImportOptionsFrame);

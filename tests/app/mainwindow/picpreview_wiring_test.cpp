@@ -60,8 +60,12 @@ TEST(MainFormPicPreview, OpenedByMenuAndDoubleClickFedByClicksAndItsPlaceIsStore
     EXPECT_EQ(w.PicPreview.data(), preview);
 
     preview->resize(500, 420);
+    preview->move(30, 40);  // by its frame; the client area is what is stored
+    const QRect placed = preview->geometry();
+    ASSERT_NE(placed.topLeft(), preview->pos());  // the offscreen platform frames windows too
     f.CloseWindow();
-    EXPECT_EQ(f.Globals->Observer.PicturePreviewLayout.W, 500);
+    const TTW_FormLayout& layout = f.Globals->Observer.PicturePreviewLayout;
+    EXPECT_EQ(QRect(layout.L, layout.T, layout.W, layout.H), placed);
   }
   MainFormFixture again({}, store);
   again.Window->show();  // loads the settings
