@@ -12,7 +12,11 @@
 #include "app/engine/engine.h"
 #include "app/engine/ini_file.h"
 #include "app/settings/registry.h"
+#include "app/startup/global_objects.h"
+#include "common/fake_ui_services.h"
 #include "common/scripted_prompter.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -173,6 +177,23 @@ TEST(NamingTextCleaning, TheComposedSubjectsHoldOnlyCleanedParts) {
   folder.Subject = "p/q";  // a whole record passed in is cleaned too
   f.engine.Params.SetFolderFormat(folder);
   EXPECT_EQ(f.engine.Params.FolderFormat.Subject, "p$q");
+}
+
+TEST(NamingTextCleaning, ARealStoreFileWithAHugeAndADirtyTextLoadsTheCurrentAndTheCleanedValue) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/registry.sqlite";
+  {
+    // Written by another program run (or by hand) into the real store file.
+    tw::RegistryStore store(file);
+    TW_Registry reg(store);
+    reg.RegWriteString("TTW_Observer", "Params_Folders_Subject", QString(10 * 1024 * 1024, 's'));
+    reg.RegWriteString("TTW_Observer", "Params_Files_Author", QString::fromUtf16(u"Ann/\x1b"));
+  }
+  FakeUiServices ui;
+  TTW_GlobalObjects globals{"/usr/bin/tarnwick", dir.path() + "/cache", file, ui};
+  globals.Observer.LoadFromRegistry();
+  EXPECT_EQ(globals.Observer.GetFolderSubject(), "A Subject");
+  EXPECT_EQ(globals.Observer.GetAuthor(), "Ann$$");
 }
 
 }  // namespace
