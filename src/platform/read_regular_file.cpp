@@ -26,7 +26,8 @@ ReadFileResult ReadRegularFile(const QString& path, qint64 maxBytes) {
   if (!PathRoundTrips(path)) return Failed(EILSEQ, path, qt_error_string(EILSEQ));
   // O_NONBLOCK: opening a FIFO to read returns at once instead of waiting for a writer; the
   // descriptor's file type is then checked before anything is read from it.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     return Failed(error, path, qt_error_string(error));

@@ -8,7 +8,8 @@
 class ScopedHome {
  public:
   // withPictures: the home holds a Pictures folder.
-  explicit ScopedHome(bool withPictures) : old_(qgetenv("HOME")), hadHome_(qEnvironmentVariableIsSet("HOME")) {
+  explicit ScopedHome(bool withPictures)
+      : old_(qgetenv("HOME")), hadHome_(qEnvironmentVariableIsSet("HOME")) {
     QDir().mkpath(Path());
     if (withPictures) QDir().mkpath(Pictures());
     qputenv("HOME", QFile::encodeName(Path()));

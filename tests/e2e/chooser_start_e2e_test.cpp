@@ -58,7 +58,8 @@ TEST(ChooserStartE2E, TheDestinationChooserOpensInPicturesNotInTheWorkingFolder)
   // Gone once it took the folder it shows (a chooser opened on a folder that does not exist
   // proposes a name in the working folder and stays).
   bool closed = false;
-  for (int i = 0; i < 25 && !closed; ++i) closed = x.WaitForWindow("^Choose Destination Folder$", 200).isEmpty();
+  for (int i = 0; i < 25 && !closed; ++i)
+    closed = x.WaitForWindow("^Choose Destination Folder$", 200).isEmpty();
   EXPECT_TRUE(closed) << "the chooser did not take the folder it opened in";
   QTest::qWait(300);
   if (!closed) x.Keys(chooser, "Escape");

@@ -36,7 +36,8 @@ TEST(ReadRegularFile, AFifoIsRefusedAtOnceAlsoThroughALink) {
   ASSERT_EQ(::symlink(QFile::encodeName(fifo).constData(), QFile::encodeName(link).constData()), 0);
   for (const QString& path : {fifo, link}) {
     tw::fs::ReadFileResult read;
-    EXPECT_TRUE(testfifo::ReturnsWithoutWaitingOnFifo(fifo, [&] { read = tw::fs::ReadRegularFile(path, 1024); }))
+    const auto readIt = [&] { read = tw::fs::ReadRegularFile(path, 1024); };
+    EXPECT_TRUE(testfifo::ReturnsWithoutWaitingOnFifo(fifo, readIt))
         << "the read waited for a writer: " << path.toStdString();
     EXPECT_EQ(read.error, EINVAL);
     EXPECT_EQ(read.message, "The file " + path + " is not a regular file.");

@@ -72,7 +72,8 @@ tw::Status TW_IniFile::SetText(const QByteArray& Text) {
   const QString text = Decode(Text);
   // No text file holds a NUL character; a picture or other binary file almost always does.
   if (text.contains(QChar(0)))
-    return tw::Status::Error(QStringLiteral("The file %1 is not a preset file: it is not text.").arg(fileName_));
+    return tw::Status::Error(
+        QStringLiteral("The file %1 is not a preset file: it is not text.").arg(fileName_));
   Section* current = nullptr;
   for (QStringView line : QStringView(text).split(u'\n')) {
     const QStringView trimmed = line.trimmed();

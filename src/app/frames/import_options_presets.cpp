@@ -80,7 +80,8 @@ void TTw_ImportOptionsFrame::ComboBox_PresetsClick() {
 
 void TTw_ImportOptionsFrame::TBItem_LoadPresetClick() {
   const QString file =
-      Ui_.ChooseOpenFile(QStringLiteral("Import Preset from File"), TW_ChooserStartFolder(), kPresetFileFilter);
+      Ui_.ChooseOpenFile(QStringLiteral("Import Preset from File"), TW_ChooserStartFolder(),
+                         kPresetFileFilter);
   if (!file.isEmpty()) {
     TW_IniFile ini(file);
     tw::Status status = ini.Load();

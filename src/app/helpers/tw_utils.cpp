@@ -92,7 +92,9 @@ namespace {
 
 // C0 controls (NUL included), DEL and the C1 controls: no name should hold them, and a terminal
 // or file manager showing one could be made to show something else.
-bool IsControlCharacter(QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f); }
+bool IsControlCharacter(QChar c) {
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+}
 
 QString Replaced(const QString& Text, bool (*Forbidden)(QChar)) {
   QString out = Text;
