@@ -20,14 +20,26 @@ ReadFileResult Failed(int error, const QString& path, const QString& why) {
   return Failed(error, QStringLiteral("Cannot read the file %1: %2").arg(path, why));
 }
 
+ReadFileResult NotRegular(const QString& path) {
+  return Failed(EINVAL, QStringLiteral("The file %1 is not a regular file.").arg(path));
+}
+
 }  // namespace
 
 ReadFileResult ReadRegularFile(const QString& path, qint64 maxBytes) {
   if (!PathRoundTrips(path)) return Failed(EILSEQ, path, qt_error_string(EILSEQ));
-  // O_NONBLOCK: opening a FIFO to read returns at once instead of waiting for a writer; the
-  // descriptor's file type is then checked before anything is read from it.
-  const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Looked at before it is opened: opening some devices does something (a tape rewinds, a
+  // serial line wakes its modem), and opening a FIFO to read would wait for a writer.
+  const QByteArray native = QFile::encodeName(path);
+  struct stat named {};
+  if (::stat(native.constData(), &named) != 0) {
+    const int error = errno;
+    return Failed(error, path, qt_error_string(error));
+  }
+  if (!S_ISREG(named.st_mode)) return NotRegular(path);
+  // O_NONBLOCK, and the type checked again through the descriptor: the name may have been given
+  // to a FIFO in between, whose open then returns at once and is refused here.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     return Failed(error, path, qt_error_string(error));
@@ -41,8 +53,7 @@ ReadFileResult ReadRegularFile(const QString& path, qint64 maxBytes) {
     const int error = errno;
     return Failed(error, path, qt_error_string(error));
   }
-  if (!S_ISREG(st.st_mode))
-    return Failed(EINVAL, QStringLiteral("The file %1 is not a regular file.").arg(path));
+  if (!S_ISREG(st.st_mode)) return NotRegular(path);
   if (st.st_size > maxBytes) return Failed(EFBIG, path, QStringLiteral("it is too large"));
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 

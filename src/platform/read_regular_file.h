@@ -1,9 +1,10 @@
 #pragma once
 // Reading a small file the user chose (a preset file, say) without trusting what the name
 // stands for. Opening a FIFO to read waits for a writer, and reading a character device may
-// never end; on the main thread either would freeze the window for good. The file is therefore
-// opened without blocking and looked at through its open descriptor before a byte is read:
-// anything but a regular file is refused, as is a file larger than the caller's limit.
+// never end; on the main thread either would freeze the window for good. The name is therefore
+// looked at before it is opened, and the file opened without blocking and looked at again
+// through its descriptor before a byte is read: anything but a regular file is refused, as is a
+// file larger than the caller's limit.
 #include <QByteArray>
 #include <QString>
 
