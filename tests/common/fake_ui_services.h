@@ -8,11 +8,21 @@
 
 class FakeUiServices final : public TW_UiServices {
  public:
+  // How a file chooser was set up: Path is the open chooser's folder or the save chooser's
+  // proposed file.
+  struct FileChoice {
+    QString Title;
+    QString Path;
+    QString Filter;
+    bool Save = false;
+  };
+
   QStringList messages;
   QStringList questions;
   QStringList okCancelQuestions;  // the questions asked with OK and Cancel (also in questions)
   QList<Answer> answers;
-  QList<TW_FolderChoice> folderChoices;  // how each chooser was set up
+  QList<TW_FolderChoice> folderChoices;  // how each folder chooser was set up
+  QList<FileChoice> fileChoices;         // how each file chooser was set up
   QStringList chosenPaths;               // answers of the folder and file choosers, in order
   QStringList explored, openedFiles, opened;
   QString clipboard;
@@ -30,8 +40,14 @@ class FakeUiServices final : public TW_UiServices {
     folderChoices << Choice;
     return nextPath();
   }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return nextPath(); }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return nextPath(); }
+  QString ChooseOpenFile(const QString& Title, const QString& Folder, const QString& Filter) override {
+    fileChoices << FileChoice{Title, Folder, Filter, false};
+    return nextPath();
+  }
+  QString ChooseSaveFile(const QString& Title, const QString& FileName, const QString& Filter) override {
+    fileChoices << FileChoice{Title, FileName, Filter, true};
+    return nextPath();
+  }
   void Explore(const QString& Folder) override { explored << Folder; }
   void OpenFile(const QString& File) override { openedFiles << File; }
   void Open(const QString& Target) override { opened << Target; }

@@ -1,7 +1,6 @@
 #include "app/dialogs/input_text_query.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <algorithm>
@@ -56,7 +55,10 @@ TFormInputQuery_EditText::TFormInputQuery_EditText(QWidget* Parent)
                  ~Qt::WindowContextHelpButtonHint);
   setFixedSize(188, 86);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  BitBtn1->setFocus();
+  // Keys go to the text: a blank typed must never land on "Ok" and press it. Return still
+  // accepts, as "Ok" is the default button.
+  BitBtn1->setDefault(true);
+  Edit_Text->setFocus();
 }
 
 TFormInputQuery_EditText::~TFormInputQuery_EditText() = default;
@@ -69,14 +71,6 @@ bool TFormInputQuery_EditText::event(QEvent* e) {
   // window at once.
   if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) Placement.PlaceDialog(this);
   return handled;
-}
-
-void TFormInputQuery_EditText::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-    e->accept();  // no cancel button: Esc does not close the window
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }
 
 void SetInputQueryPlacement(TFormInputQuery_EditText* Dialog, QPoint Point,
@@ -96,6 +90,7 @@ bool InputTextQuery(TInputTextQueryOptions& Options, QPoint Point, std::uint8_t 
   dialog->setWindowTitle(Options.Caption);
   dialog->Label1->setText(Options.Prompt);
   dialog->Edit_Text->setText(Options.Value);
+  dialog->Edit_Text->selectAll();  // typing replaces the proposed text
   SetInputQueryPlacement(dialog, Point, Placement);
   const int result = dialog->exec();
   if (!dialog) return false;

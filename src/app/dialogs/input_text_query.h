@@ -46,8 +46,9 @@ QSize InputQueryUsableArea(bool MainWindowMaximized, QSize MainWindowSize, QSize
 int InputQueryPlacedCoordinate(int Requested, std::uint8_t Placement, int DialogExtent,
                                int AreaExtent, int Current);
 
-// The dialog: prompt, one edit and "Ok". There is no cancel button: closing the window cancels;
-// Esc does nothing, so that a stray key press never throws the typed text away.
+// The dialog: prompt, one edit and "Ok". The edit has the focus with its text selected, so typing
+// replaces the proposed text; Return presses "Ok". There is no cancel button: Esc and closing
+// the window cancel.
 class TFormInputQuery_EditText : public QDialog {
  public:
   explicit TFormInputQuery_EditText(QWidget* Parent = nullptr);
@@ -65,7 +66,6 @@ class TFormInputQuery_EditText : public QDialog {
 
  protected:
   bool event(QEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   std::unique_ptr<Ui::TFormInputQuery_EditText> ui;

@@ -10,20 +10,6 @@ namespace {
 
 const QString kNameValue = QStringLiteral("Name");
 
-// The user texts of the parameters: typed ones pass SanitizeFileName, so imported ones do too.
-bool IsUserText(const QString& Name) {
-  return tw::AsciiEqualsNoCase(Name, u"Params_Folders_Subject") ||
-         tw::AsciiEqualsNoCase(Name, u"Params_Files_Author") ||
-         tw::AsciiEqualsNoCase(Name, u"Params_Files_MinorSubject");
-}
-
-// Separators and patterns keep every printable character; control characters (NUL included)
-// become "$", as the file-name sanitiser writes them.
-QString WithoutControls(QString Text) {
-  for (QChar& c : Text)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('$');
-  return Text;
-}
 
 const TW_ValueDescriptor<TTW_Engine_Params>* ParameterRow(const QString& Name) {
   for (const auto& row : TTW_Engine_Params::RegistryTable())
@@ -197,8 +183,9 @@ tw::Status TTW_Engine::ImportPreset(const QString& Section, TW_IniFile& IniFile)
     const QStringList sections = IniFile.ReadSections();
     if (!sections.isEmpty()) section = sections.first();
   }
-  if (section.isEmpty() || !IniFile.SectionExists(section))
-    return tw::Status::Error(QStringLiteral("The file %1 holds no preset.").arg(IniFile.FileName()));
+  const tw::Status noPreset =
+      tw::Status::Error(QStringLiteral("The file %1 holds no preset.").arg(IniFile.FileName()));
+  if (section.isEmpty() || !IniFile.SectionExists(section)) return noPreset;
 
   const QString key = TW_JoinKey(kTW_TempPresetsKey, kTW_ImportPresetKey);
   TTW_Engine_Params loaded = Params;
@@ -206,16 +193,20 @@ tw::Status TTW_Engine::ImportPreset(const QString& Section, TW_IniFile& IniFile)
     TW_Registry::Transaction tx(registry_, key);
     registry_.RegDeleteKey(key);  // nothing of an earlier import fills gaps of this one
     registry_.RegCreateKey(key);
+    int parameters = 0;
     for (const QString& name : IniFile.ReadSection(section)) {
       const TW_ValueDescriptor<TTW_Engine_Params>* row = ParameterRow(name);
       if (!row) continue;  // not a parameter: ignored
+      ++parameters;
       const QString text = IniFile.ReadString(section, name, QString());
       const QString rowName = QString::fromUtf16(row->Name);
       int number = 0;
       switch (row->Type) {
         case TW_ValueType::String:
-          registry_.RegWriteString(key, rowName, IsUserText(rowName) ? SanitizeFileName(text)
-                                                                      : WithoutControls(text));
+          // The load cleans the texts as the setters do; a text no name could hold is refused
+          // here, where the user can still be told which entry it was.
+          if (row->ValidCode && !row->ValidCode(int(qMin<qsizetype>(text.size(), INT_MAX)))) break;
+          registry_.RegWriteString(key, rowName, text);
           continue;
         case TW_ValueType::Boolean:
           if (tw::AsciiEqualsNoCase(text, u"TRUE") || tw::AsciiEqualsNoCase(text, u"FALSE")) {
@@ -245,6 +236,9 @@ tw::Status TTW_Engine::ImportPreset(const QString& Section, TW_IniFile& IniFile)
           QStringLiteral("The preset file %1 holds an invalid value for %2: \"%3\". Nothing was changed.")
               .arg(IniFile.FileName(), rowName, Shortened(text)));
     }
+    // A file without a single parameter (a text file of another kind, say) is no preset: taking
+    // it would change nothing and still say it worked.
+    if (parameters == 0) return noPreset;
     loaded.LoadFromRegistry(registry_, kTW_TempPresetsKey, kTW_ImportPresetKey);
     tx.Commit();
   } catch (const TW_RegistryError& e) {

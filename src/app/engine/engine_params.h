@@ -17,6 +17,12 @@
 
 class TW_Registry;
 
+// The longest naming text taken (subjects, author, separators, patterns; in UTF-16 units). No
+// file name part comes near it; a longer stored text keeps the current value, a longer preset
+// entry is refused and a longer typed one is cut here.
+inline constexpr int kTW_MaxNamingTextLength = 4096;
+bool TW_IsNamingTextLength(int Length);
+
 // Stored codes outside these keep the current value on a load.
 bool TW_IsValidPickMode(int Code);                 // list types 0..16
 bool TW_IsValidFileRenameOption(int Code);         // 0..3
@@ -45,8 +51,12 @@ class TTW_Engine_Params {
   void SetDivideTree(bool Value) { DivideTree = Value; }
   void SetMinimumYear(int Value) { MinimumYear = Value; }
   // Stores a copy, then its Subject := the composed subject.
+  // Every text that ends up in a file or folder name is cleaned, whichever way it comes in (the
+  // setters, a load from the store, a preset, which is loaded from the store): the user texts
+  // through SanitizeFileName, the separators and patterns through SanitizeNamePattern, each
+  // cut at kTW_MaxNamingTextLength.
   void SetFileFormat(const TLG_Shell_FileRenameFormat& Value);
-  // Stores the record whole, Subject included.
+  // Stores the record whole, Subject included (cleaned as the folder subject is).
   void SetFolderFormat(const TLG_Shell_FolderRenameFormat& Value);
   // The text through SanitizeFileName; FolderFormat.Subject follows.
   void SetFolderSubject(const QString& Value);
@@ -62,10 +72,11 @@ class TTW_Engine_Params {
   void NormalizePlaceholders();
 
   // Key, or Key + "\" + SubKey, under the base key. The load reads every value with the field's
-  // current value as default (texts unsanitised, bytes by their low 8 bits, invalid codes kept),
-  // recomposes both subjects and normalises the placeholders, also when a value had the wrong
-  // type; the first such error is raised afterwards (TW_RegistryError). The save writes the 24
-  // values in table order, in one transaction.
+  // current value as default (bytes by their low 8 bits, invalid codes and texts longer than
+  // kTW_MaxNamingTextLength kept), normalises the placeholders, cleans the texts as the setters
+  // do and recomposes both subjects, also when a value had the wrong type; the first such error
+  // is raised afterwards (TW_RegistryError). The save writes the 24 values in table order, in
+  // one transaction.
   void LoadFromRegistry(TW_Registry& Registry, const QString& Key, const QString& SubKey);
   void SaveToRegistry(TW_Registry& Registry, const QString& Key, const QString& SubKey) const;
 
@@ -78,4 +89,5 @@ class TTW_Engine_Params {
 
  private:
   void RecomposeSubjects();
+  void CleanTexts();
 };

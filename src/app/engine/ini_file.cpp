@@ -3,7 +3,11 @@
 #include <QFile>
 #include <QStringConverter>
 
+#include <cerrno>
+#include <utility>
+
 #include "platform/file_system.h"
+#include "platform/read_regular_file.h"
 #include "thumbs/core/ascii_text.h"
 
 namespace {
@@ -28,13 +32,24 @@ QString Quoted(QString Value) {
 }
 
 QString Decode(const QByteArray& Bytes) {
-  QByteArray data = Bytes;
-  if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+  // A UTF-16 file names its byte order in its first two bytes (as editors on other systems
+  // write INI files).
+  for (const auto& [mark, encoding] : {std::pair{QByteArrayView("\xFF\xFE"), QStringDecoder::Utf16LE},
+                                       std::pair{QByteArrayView("\xFE\xFF"), QStringDecoder::Utf16BE}}) {
+    if (!Bytes.startsWith(mark)) continue;
+    QStringDecoder utf16(encoding, QStringDecoder::Flag::Stateless);
+    const QString text = utf16.decode(QByteArrayView(Bytes).sliced(2));
+    if (!utf16.hasError()) return text;
+  }
+  QByteArrayView data = Bytes;
+  if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   const QString text = utf8.decode(data);
   if (!utf8.hasError()) return text;
   return QString::fromLatin1(data);
 }
+
+QString NameKey(QStringView Name) { return tw::AsciiToLower(Name); }
 
 }  // namespace
 
@@ -42,22 +57,23 @@ TW_IniFile::TW_IniFile(const QString& FileName) : fileName_(FileName) {}
 
 tw::Status TW_IniFile::Load() {
   sections_.clear();
-  QFile file(fileName_);
-  if (!file.exists()) return tw::Status::Ok();
-  if (!file.open(QIODevice::ReadOnly))
-    return tw::Status::Error(QStringLiteral("Cannot read the file %1: %2").arg(fileName_, file.errorString()));
-  if (file.size() > kTW_IniFileSizeLimit)
+  sectionIndex_.clear();
+  const tw::fs::ReadFileResult read = tw::fs::ReadRegularFile(fileName_, kTW_IniFileSizeLimit);
+  if (read.error == ENOENT) return tw::Status::Ok();
+  if (read.error == EFBIG)
     return tw::Status::Error(QStringLiteral("The file %1 is too large for a preset file.").arg(fileName_));
-  const QByteArray bytes = file.read(kTW_IniFileSizeLimit + 1);
-  if (bytes.size() > kTW_IniFileSizeLimit)  // it grew while we looked
-    return tw::Status::Error(QStringLiteral("The file %1 is too large for a preset file.").arg(fileName_));
-  SetText(bytes);
-  return tw::Status::Ok();
+  if (!read) return tw::Status::Error(read.message);
+  return SetText(read.bytes);
 }
 
-void TW_IniFile::SetText(const QByteArray& Text) {
+tw::Status TW_IniFile::SetText(const QByteArray& Text) {
   sections_.clear();
+  sectionIndex_.clear();
   const QString text = Decode(Text);
+  // No text file holds a NUL character; a picture or other binary file almost always does.
+  if (text.contains(QChar(0)))
+    return tw::Status::Error(
+        QStringLiteral("The file %1 is not a preset file: it is not text.").arg(fileName_));
   Section* current = nullptr;
   for (QStringView line : QStringView(text).split(u'\n')) {
     const QStringView trimmed = line.trimmed();
@@ -66,10 +82,7 @@ void TW_IniFile::SetText(const QByteArray& Text) {
       const qsizetype close = trimmed.indexOf(u']');
       const QString name = trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed().toString();
       current = FindSection(name);
-      if (!current) {
-        sections_.append({name, {}});
-        current = &sections_.last();
-      }
+      if (!current) current = &AddSection(name);
       continue;
     }
     const qsizetype eq = line.indexOf(u'=');
@@ -78,8 +91,9 @@ void TW_IniFile::SetText(const QByteArray& Text) {
     if (raw.endsWith(u'\r')) raw.chop(1);
     const QString name = line.left(eq).trimmed().toString();
     if (name.isEmpty()) continue;
-    current->Entries.append({name, raw.toString()});
+    AddEntry(*current, name, raw.toString());
   }
+  return tw::Status::Ok();
 }
 
 QByteArray TW_IniFile::Text() const {
@@ -92,13 +106,28 @@ QByteArray TW_IniFile::Text() const {
 }
 
 TW_IniFile::Section* TW_IniFile::FindSection(const QString& Name) {
-  for (Section& s : sections_)
-    if (tw::AsciiEqualsNoCase(s.Name, Name)) return &s;
-  return nullptr;
+  const auto at = sectionIndex_.constFind(NameKey(Name));
+  return at == sectionIndex_.cend() ? nullptr : &sections_[*at];
 }
 
 const TW_IniFile::Section* TW_IniFile::FindSection(const QString& Name) const {
   return const_cast<TW_IniFile*>(this)->FindSection(Name);
+}
+
+TW_IniFile::Section& TW_IniFile::AddSection(const QString& Name) {
+  sectionIndex_.insert(NameKey(Name), sections_.size());
+  sections_.append({Name, {}, {}});
+  return sections_.last();
+}
+
+void TW_IniFile::AddEntry(Section& S, const QString& Name, const QString& Raw) {
+  const QString key = NameKey(Name);
+  if (!S.FirstEntry.contains(key)) S.FirstEntry.insert(key, S.Entries.size());  // the first wins
+  S.Entries.append({Name, Raw});
+}
+
+qsizetype TW_IniFile::FindEntry(const Section& S, const QString& Name) {
+  return S.FirstEntry.value(NameKey(Name), -1);
 }
 
 QStringList TW_IniFile::ReadSections() const {
@@ -112,11 +141,9 @@ bool TW_IniFile::SectionExists(const QString& Section) const { return FindSectio
 QStringList TW_IniFile::ReadSection(const QString& SectionName) const {
   QStringList names;
   if (const Section* s = FindSection(SectionName)) {
-    for (const Entry& e : s->Entries) {
-      bool seen = false;
-      for (const QString& n : names) seen = seen || tw::AsciiEqualsNoCase(n, e.Name);
-      if (!seen) names.append(e.Name);
-    }
+    // Each name once, spelt as its first entry, in file order.
+    for (qsizetype i = 0; i < s->Entries.size(); ++i)
+      if (s->FirstEntry.value(NameKey(s->Entries[i].Name)) == i) names.append(s->Entries[i].Name);
   }
   return names;
 }
@@ -124,24 +151,18 @@ QStringList TW_IniFile::ReadSection(const QString& SectionName) const {
 QString TW_IniFile::ReadString(const QString& SectionName, const QString& Ident,
                                const QString& Default) const {
   if (const Section* s = FindSection(SectionName))
-    for (const Entry& e : s->Entries)
-      if (tw::AsciiEqualsNoCase(e.Name, Ident)) return Unquoted(e.Raw);
+    if (const qsizetype at = FindEntry(*s, Ident); at >= 0) return Unquoted(s->Entries[at].Raw);
   return Default;
 }
 
 void TW_IniFile::WriteString(const QString& SectionName, const QString& Ident, const QString& Value) {
   Section* s = FindSection(SectionName);
-  if (!s) {
-    sections_.append({SectionName, {}});
-    s = &sections_.last();
+  if (!s) s = &AddSection(SectionName);
+  if (const qsizetype at = FindEntry(*s, Ident); at >= 0) {
+    s->Entries[at].Raw = Quoted(Value);
+    return;
   }
-  for (Entry& e : s->Entries) {
-    if (tw::AsciiEqualsNoCase(e.Name, Ident)) {
-      e.Raw = Quoted(Value);
-      return;
-    }
-  }
-  s->Entries.append({Ident, Quoted(Value)});
+  AddEntry(*s, Ident, Quoted(Value));
 }
 
 void TW_IniFile::WriteInteger(const QString& SectionName, const QString& Ident, int Value) {

@@ -7,12 +7,16 @@
 // Reading: a line "[name]" opens a section; a line "name=value" is an entry of the current
 // section (name and value trimmed; one pair of enclosing double or single quotes is removed
 // from the value). Blank lines, ";" comments, lines without "=" and lines before the first
-// section are ignored. The text is UTF-8 (a byte-order mark is dropped); a file that is not
-// valid UTF-8 is read as Latin-1.
+// section are ignored. The text is UTF-8 (a byte-order mark is dropped), or UTF-16 when it
+// starts with that byte-order mark; a file that is not valid UTF-8 is read as Latin-1. Text
+// never holds a NUL character: a file that does is not an INI file and is refused whole.
+// Look-ups go through indexes of the names, so reading a file, and then every entry of a
+// section, takes time in proportion to the file's size, however many sections or entries it has.
 // Writing: a new value replaces the entry in place or is appended to its section (a missing
 // section is appended to the file); a value with blanks at an edge, or one that would lose
 // enclosing quotes when read back, is written inside double quotes; line breaks inside a value
 // become blanks. UpdateFile writes the whole file at once, atomically.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,11 +31,14 @@ class TW_IniFile {
   // An empty file object for FileName; nothing is read yet.
   explicit TW_IniFile(const QString& FileName);
 
-  // Reads FileName. A missing file gives an empty object and no error; a file that cannot be
-  // read or is larger than kTW_IniFileSizeLimit gives a message and an empty object.
+  // Reads FileName. A missing file gives an empty object and no error. Anything but a regular
+  // file (a FIFO, a device: refused before a byte is read, so nothing waits), a file that cannot
+  // be read, one larger than kTW_IniFileSizeLimit and one that is not text give a message and
+  // an empty object.
   tw::Status Load();
-  // The object parsed from Text (tests and Load).
-  void SetText(const QByteArray& Text);
+  // The object parsed from Text (tests and Load); a text holding a NUL character gives a
+  // message and an empty object.
+  tw::Status SetText(const QByteArray& Text);
   QByteArray Text() const;
 
   QString FileName() const { return fileName_; }
@@ -56,13 +63,18 @@ class TW_IniFile {
   struct Section {
     QString Name;
     QList<Entry> Entries;
+    QHash<QString, qsizetype> FirstEntry;  // ASCII-lower-cased name -> first entry of that name
   };
 
   Section* FindSection(const QString& Name);
   const Section* FindSection(const QString& Name) const;
+  Section& AddSection(const QString& Name);
+  static void AddEntry(Section& S, const QString& Name, const QString& Raw);
+  static qsizetype FindEntry(const Section& S, const QString& Name);  // -1: none
 
   QString fileName_;
   QList<Section> sections_;
+  QHash<QString, qsizetype> sectionIndex_;  // ASCII-lower-cased name -> its section
 };
 
 // Whether Text is a whole 32-bit integer as the preset import accepts it: optional leading

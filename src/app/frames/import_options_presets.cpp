@@ -8,6 +8,7 @@
 #include "app/engine/engine.h"
 #include "app/engine/ini_file.h"
 #include "app/frames/import_options_frame.h"
+#include "app/helpers/chooser_start_folder.h"
 #include "app/helpers/tw_ui_services.h"
 #include "app/settings/observer.h"
 #include "app/settings/registry.h"
@@ -79,7 +80,8 @@ void TTw_ImportOptionsFrame::ComboBox_PresetsClick() {
 
 void TTw_ImportOptionsFrame::TBItem_LoadPresetClick() {
   const QString file =
-      Ui_.ChooseOpenFile(QStringLiteral("Import Preset from File"), QString(), kPresetFileFilter);
+      Ui_.ChooseOpenFile(QStringLiteral("Import Preset from File"), TW_ChooserStartFolder(),
+                         kPresetFileFilter);
   if (!file.isEmpty()) {
     TW_IniFile ini(file);
     tw::Status status = ini.Load();
@@ -91,7 +93,8 @@ void TTw_ImportOptionsFrame::TBItem_LoadPresetClick() {
 
 void TTw_ImportOptionsFrame::TBItem_SavePresetClick() {
   QString file =
-      Ui_.ChooseSaveFile(QStringLiteral("Export Preset to File"), QString(), kPresetFileFilter);
+      Ui_.ChooseSaveFile(QStringLiteral("Export Preset to File"), TW_ChooserStartFolder() + u'/',
+                         kPresetFileFilter);
   if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) {
     // The chooser asked about the name as typed; a name that only exists with the extension
     // added is asked about here.

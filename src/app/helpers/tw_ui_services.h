@@ -10,7 +10,7 @@
 // How the folder chooser is set up for one use.
 struct TW_FolderChoice {
   QString Title;
-  QString StartFolder;
+  QString StartFolder;  // where it opens (TW_ChooserStartFolder: never empty or relative)
   bool ReadOnly = true;     // no "New Folder" (choosing a source)
   bool ShowHidden = false;  // hidden folders listed
 };
@@ -20,7 +20,10 @@ class TW_UiServices : public TW_UserPrompter {
   // The chosen folder, or an empty string when the user cancelled.
   virtual QString ChooseFolder(const TW_FolderChoice& Choice) = 0;
   // The chosen file to read or to write, or an empty string when the user cancelled. Filter is
-  // in Qt's form ("Preset files (*.twi)").
+  // in Qt's form ("Preset files (*.twi)"). The open chooser starts in Folder, the save chooser
+  // with FileName proposed, an absolute path whose folder it starts in (callers pass
+  // TW_ChooserStartFolder / TW_ChooserStartFile; the desktop's choosers apply them again, so a
+  // chooser never opens in the program's working folder).
   virtual QString ChooseOpenFile(const QString& Title, const QString& Folder,
                                  const QString& Filter) = 0;
   virtual QString ChooseSaveFile(const QString& Title, const QString& FileName,

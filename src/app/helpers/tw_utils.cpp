@@ -88,13 +88,32 @@ QString GetTruePath(const QString& Path) {
 
 bool IsRemovableDrive(const QString& Path) { return tw::IsRemovablePath(Path); }
 
-QString SanitizeFileName(const QString& Text) {
-  static const QString forbidden = QStringLiteral("\\/:*?\"<>|") + QChar(0);
+namespace {
+
+// C0 controls (NUL included), DEL and the C1 controls: no name should hold them, and a terminal
+// or file manager showing one could be made to show something else.
+bool IsControlCharacter(QChar c) {
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
+}
+
+QString Replaced(const QString& Text, bool (*Forbidden)(QChar)) {
   QString out = Text;
   for (QChar& c : out) {
-    if (forbidden.contains(c)) c = u'$';
+    if (Forbidden(c)) c = u'$';
   }
   return out;
+}
+
+}  // namespace
+
+QString SanitizeFileName(const QString& Text) {
+  return Replaced(Text, [](QChar c) {
+    return IsControlCharacter(c) || QStringView(u"\\/:*?\"<>|").contains(c);
+  });
+}
+
+QString SanitizeNamePattern(const QString& Text) {
+  return Replaced(Text, [](QChar c) { return IsControlCharacter(c) || c == u'/'; });
 }
 
 void TakeFirstPart(QString& Text, QChar Separator, QString& Part) {

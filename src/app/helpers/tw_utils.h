@@ -45,8 +45,15 @@ QString GetTruePath(const QString& Path);
 // True when Path lies on removable media (card, USB drive, optical disc); see tw::IsRemovablePath.
 bool IsRemovableDrive(const QString& Path);
 
-// Text with each of \ / : * ? " < > | and NUL replaced by "$", one for one.
+// A user text that becomes part of a file or folder name (subject, description, author): each
+// of \ / : * ? " < > |, NUL and every other control character (U+0001..U+001F, U+007F..U+009F)
+// replaced by "$", one for one.
 QString SanitizeFileName(const QString& Text);
+
+// A separator or date/time pattern of the naming formats: "/" and the control characters become
+// "$", one for one. "?" stays (it is a pattern's placeholder) and so does everything else a
+// Linux name may hold.
+QString SanitizeNamePattern(const QString& Text);
 
 // Part := the text before the first Separator, which is removed from Text with the separator;
 // without a Separator, Part := Text and Text becomes empty.

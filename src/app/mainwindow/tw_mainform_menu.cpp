@@ -11,6 +11,7 @@
 #include "app/dialogs/print_thumbnails.h"
 #include "app/helpers/drive_sense.h"
 #include "app/helpers/help_commands.h"
+#include "app/helpers/chooser_start_folder.h"
 #include "app/helpers/tw_ui_services.h"
 #include "app/frames/frame_hosting.h"
 #include "app/mainwindow/tw_mainform.h"
@@ -197,7 +198,7 @@ void TTW_MainForm::PrintThumbnails() {
   const TW_PrintDestination destination = dialog->Destination();
   if (destination.ToPdfFile) {
     output.PdfFile = UiServices.ChooseSaveFile(QStringLiteral("Print to PDF File"),
-                                               QStringLiteral("thumbnails.pdf"),
+                                               TW_ChooserStartFolder() + QStringLiteral("/thumbnails.pdf"),
                                                QStringLiteral("PDF files (*.pdf)"));
     if (output.PdfFile.isEmpty()) return;
   } else {

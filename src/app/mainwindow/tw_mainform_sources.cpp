@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/helpers/chooser_start_folder.h"
 #include "app/helpers/tw_ui_services.h"
 #include "app/helpers/tw_utils.h"
 #include "app/mainwindow/main_form_rules.h"
@@ -262,7 +263,8 @@ void TTW_MainForm::ChooseSourcePath() {
   ui->Edit_SrcPath->selectAll();
   TW_FolderChoice choice;
   choice.Title = QStringLiteral("Choose Source Folder");
-  choice.StartFolder = o.SrcPath == kTW_DroppedSourceText ? QString() : o.SrcPath;
+  choice.StartFolder =
+      TW_ChooserStartFolder({o.SrcPath == kTW_DroppedSourceText ? QString() : o.SrcPath});
   choice.ReadOnly = true;
   choice.ShowHidden = o.ShowHiddenFoldersInSource;
   const QString chosen = UiServices.ChooseFolder(choice);
@@ -280,7 +282,7 @@ void TTW_MainForm::ChooseDestPath() {
   ui->Edit_DestPath->selectAll();
   TW_FolderChoice choice;
   choice.Title = QStringLiteral("Choose Destination Folder");
-  choice.StartFolder = o.DestPath;
+  choice.StartFolder = TW_ChooserStartFolder({o.DestPath});
   choice.ReadOnly = false;
   choice.ShowHidden = o.ShowHiddenFoldersInDest;
   const QString chosen = UiServices.ChooseFolder(choice);

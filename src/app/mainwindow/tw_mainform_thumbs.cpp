@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "app/helpers/chooser_start_folder.h"
 #include "app/helpers/thumb_menu_rules.h"
 #include "app/helpers/thumb_selection_actions.h"
 #include "app/import/thumb_file_commands.h"
@@ -366,8 +367,11 @@ void TTW_MainForm::RunThumbCommand(TW_ThumbCommand Command) {
       break;
     case C::CopyToFolder: {
       CopyFolderChoice.ShowHidden = o.ShowHiddenFoldersInDest;
-      if (CopyFolderChoice.StartFolder.isEmpty()) CopyFolderChoice.StartFolder = o.DestPath;
-      const QString folder = ThumbFiles->CopySelectedToFolder(CopyFolderChoice);
+      // The folder of the last copy, else the destination, else the user's pictures; only a
+      // chosen folder is remembered.
+      TW_FolderChoice choice = CopyFolderChoice;
+      choice.StartFolder = TW_ChooserStartFolder({CopyFolderChoice.StartFolder, o.DestPath});
+      const QString folder = ThumbFiles->CopySelectedToFolder(choice);
       if (!folder.isEmpty()) CopyFolderChoice.StartFolder = folder;
       break;
     }

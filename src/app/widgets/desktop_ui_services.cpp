@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 
+#include "app/helpers/chooser_start_folder.h"
 #include "app/helpers/tw_utils.h"
 
 void DesktopUiServices::SetParent(QWidget* Parent) {
@@ -12,7 +13,7 @@ void DesktopUiServices::SetParent(QWidget* Parent) {
 }
 
 QString DesktopUiServices::ChooseFolder(const TW_FolderChoice& Choice) {
-  QFileDialog dialog(parent_, Choice.Title, Choice.StartFolder);
+  QFileDialog dialog(parent_, Choice.Title, TW_ChooserStartFolder({Choice.StartFolder}));
   dialog.setFileMode(QFileDialog::Directory);
   QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog;
   if (Choice.ReadOnly) options |= QFileDialog::ReadOnly;  // also hides "New Folder"
@@ -26,13 +27,13 @@ QString DesktopUiServices::ChooseFolder(const TW_FolderChoice& Choice) {
 
 QString DesktopUiServices::ChooseOpenFile(const QString& Title, const QString& Folder,
                                           const QString& Filter) {
-  return QFileDialog::getOpenFileName(parent_, Title, Folder, Filter, nullptr,
+  return QFileDialog::getOpenFileName(parent_, Title, TW_ChooserStartFolder({Folder}), Filter, nullptr,
                                       QFileDialog::DontUseNativeDialog);
 }
 
 QString DesktopUiServices::ChooseSaveFile(const QString& Title, const QString& FileName,
                                           const QString& Filter) {
-  return QFileDialog::getSaveFileName(parent_, Title, FileName, Filter, nullptr,
+  return QFileDialog::getSaveFileName(parent_, Title, TW_ChooserStartFile(FileName), Filter, nullptr,
                                       QFileDialog::DontUseNativeDialog);
 }
 

@@ -72,23 +72,56 @@ TEST(InputTextQuery, OkReturnsTheEnteredTextEvenWhenEmpty) {
 
   options.Value = "x";
   OnDialog([](TFormInputQuery_EditText& d) {
-    QTest::keyClicks(d.Edit_Text, "Holiday");
+    QTest::keyClicks(d.Edit_Text, "Holiday");  // the proposed text is selected: typing replaces it
     QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
   });
   EXPECT_TRUE(InputTextQuery(options, {kKeep, kKeep}, 0, nullptr));
-  EXPECT_EQ(options.Value, "xHoliday");
+  EXPECT_EQ(options.Value, "Holiday");
 }
 
-TEST(InputTextQuery, ClosingTheWindowCancelsAndEscDoesNothing) {
-  TInputTextQueryOptions options{"keep me", "c", "p"};
-  OnDialog([](TFormInputQuery_EditText& d) {
-    d.Edit_Text->setText("typed");
-    QTest::keyClick(d.Edit_Text, Qt::Key_Escape);
-    EXPECT_TRUE(d.isVisible());  // Esc left the dialog open
-    d.close();                   // as the title bar's close button does
-  });
-  EXPECT_FALSE(InputTextQuery(options, {kKeep, kKeep}, 0, nullptr));
-  EXPECT_EQ(options.Value, "keep me");
+// Keys as the user's keyboard delivers them: to the dialog's window, which hands each one to
+// whatever has the focus.
+void Press(TFormInputQuery_EditText& d, const QString& Keys) {
+  for (QChar c : Keys) {
+    if (c == u'\r' || c == u'\x1b')
+      QTest::keyClick(d.windowHandle(), c == u'\r' ? Qt::Key_Return : Qt::Key_Escape);
+    else
+      QTest::keyClick(d.windowHandle(), char(c.unicode()));
+  }
+}
+
+TEST(InputTextQuery, KeysGoToTheSelectedTextReturnAcceptsEscAndClosingCancel) {
+  struct Case {
+    const char* keys;  // "\r" Return, "\x1b" Esc
+    bool close;        // then the window is closed (its title bar's button)
+    bool accepted;
+    QString value;
+  };
+  const Case cases[] = {
+      {" ", false, false, "NewPreset"},  // a blank is text, never a press of "Ok"
+      {" trip\r", false, true, " trip"},
+      {"\r", false, true, "NewPreset"},
+      {"x\x1b", false, false, "NewPreset"},
+      {"x", true, false, "NewPreset"},
+  };
+  for (const Case& c : cases) {
+    TInputTextQueryOptions options{"NewPreset", "Enter Name", ""};
+    bool stillOpen = false;
+    OnDialog([&](TFormInputQuery_EditText& d) {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+      EXPECT_EQ(QApplication::focusWidget(), d.Edit_Text);
+      EXPECT_EQ(d.Edit_Text->selectedText(), "NewPreset");
+      Press(d, QString::fromLatin1(c.keys));
+      stillOpen = d.isVisible();
+      if (stillOpen) {
+        EXPECT_EQ(d.Edit_Text->text(), QString::fromLatin1(c.keys));
+        d.close();
+      }
+    });
+    EXPECT_EQ(InputTextQuery(options, {kKeep, kKeep}, 0, nullptr), c.accepted) << c.keys;
+    EXPECT_EQ(options.Value, c.value) << c.keys;
+    EXPECT_EQ(stillOpen, !c.accepted && !QByteArray(c.keys).contains('\x1b')) << c.keys;
+  }
 }
 
 TEST(InputTextQuery, DialogIsPlacedOnTheScreenAtTheRequestedPoint) {

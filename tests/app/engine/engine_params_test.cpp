@@ -102,7 +102,7 @@ TEST(EngineParams, ComposedSubject) {
   }
 }
 
-TEST(EngineParams, SettersSanitiseTheUserTextsButALoadTakesThemAsStored) {
+TEST(EngineParams, SettersAndLoadsSanitiseTheUserTextsAlike) {
   TTW_Engine_Params p;
   p.SetAuthor("A/B:C");
   EXPECT_EQ(p.Author, "A$B$C");
@@ -121,7 +121,7 @@ TEST(EngineParams, SettersSanitiseTheUserTextsButALoadTakesThemAsStored) {
   reg.RegWriteString("K", "Params_Files_Author", "A/B");
   TTW_Engine_Params loaded;
   loaded.LoadFromRegistry(reg, "K", "");
-  EXPECT_EQ(loaded.Author, "A/B");
+  EXPECT_EQ(loaded.Author, "A$B");  // a stored text is cleaned as a typed one
 }
 
 TEST(EngineParams, AStoredSeparatorInThePatternsBecomesThePlaceholder) {

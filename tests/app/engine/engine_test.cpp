@@ -393,7 +393,7 @@ TEST(PresetFiles, HostileValuesAreSanitisedAndNeverNameAPathOutsideTheDestinatio
   TW_IniFile ini(Fixture("hostile.twi"));
   ASSERT_TRUE(ini.Load().ok());
   QByteArray text = ini.Text();
-  text.replace("Params_Files_SepMain=/", QByteArray("Params_Files_SepMain=a\0b", 24));
+  text.replace("Params_Files_SepMain=/", QByteArray("Params_Files_SepMain=a\x1b" "b"));
   ini.SetText(text);
   ASSERT_TRUE(f.engine.ImportPreset("", ini).ok());
   const TTW_Engine_Params& p = f.engine.Params;
@@ -401,7 +401,8 @@ TEST(PresetFiles, HostileValuesAreSanitisedAndNeverNameAPathOutsideTheDestinatio
   EXPECT_EQ(p.Author, "a$b$c");
   EXPECT_EQ(p.MinorSubject, "..");  // no forbidden character; the name builders make it safe
   EXPECT_EQ(p.FileFormat.SepMain, "a$b");
-  EXPECT_FALSE(p.FileFormat.SepMain.contains(QChar(0)));
+  EXPECT_EQ(p.FileFormat.DateFormat, "YYYY$..$..");
+  EXPECT_EQ(p.FolderFormat.SepDate, "$..$");
 
   const QString destination = "/home/user/Pictures/Import";
   const TDateTime date = tw::EncodeDateTime(2004, 7, 1, 12);

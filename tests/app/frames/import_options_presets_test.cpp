@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "app/engine/ini_file.h"
 #include "app/startup/global_objects.h"
 #include "common/fake_ui_services.h"
+#include "common/fifo_watchdog.h"
 #include "common/file_bytes.h"
+#include "common/scoped_home.h"
 
 namespace {
 
@@ -266,6 +270,38 @@ TEST(ImportOptionsPresets, ABadOrHostilePresetFileChangesNothingOrLoadsSanitised
     EXPECT_EQ(f.ui.messages.size(), 2);
     EXPECT_EQ(f.engine.Params, before);
   }
+}
+
+TEST(ImportOptionsPresets, TheFileChoosersStartInPictures) {
+  ScopedHome home(true);
+  PresetFixture f;
+  f.frame.TBItem_LoadPreset->trigger();
+  f.frame.TBItem_SavePreset->trigger();
+  ASSERT_EQ(f.ui.fileChoices.size(), 2);
+  EXPECT_EQ(f.ui.fileChoices[0].Title, "Import Preset from File");
+  EXPECT_EQ(f.ui.fileChoices[0].Path, home.Pictures());
+  EXPECT_EQ(f.ui.fileChoices[1].Title, "Export Preset to File");
+  EXPECT_EQ(f.ui.fileChoices[1].Path, home.Pictures() + "/");
+  EXPECT_EQ(f.ui.fileChoices[1].Filter, "Tarnwick Ini File (*.twi)");
+}
+
+TEST(ImportOptionsPresets, AFifoChosenToImportFromOrExportToIsRefusedAtOnce) {
+  PresetFixture f;
+  f.observer.SetAuthor("Ann");
+  const TTW_Engine_Params before = f.engine.Params;
+  const QString fifo = f.dir.path() + "/f.twi";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (QAction* item : {f.frame.TBItem_LoadPreset, f.frame.TBItem_SavePreset}) {
+    f.ui.chosenPaths = {fifo};
+    f.ui.messages.clear();
+    EXPECT_TRUE(testfifo::ReturnsWithoutWaitingOnFifo(fifo, [item] { item->trigger(); }))
+        << "the window waited on the FIFO: " << item->objectName().toStdString();
+    EXPECT_EQ(f.ui.messages, QStringList{"The file " + fifo + " is not a regular file."});
+    EXPECT_EQ(f.engine.Params, before);
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the export left the FIFO in place";
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ TEST(TwUtilsText, TrimSplitSanitize) {
   EXPECT_EQ(SanitizeFileName("\\/:*?\"<>|"), "$$$$$$$$$");
   EXPECT_EQ(SanitizeFileName(QString("x") + QChar(0) + "y"), "x$y");
   EXPECT_EQ(SanitizeFileName("Caf\u00e9 [1] #2.jpg"), "Caf\u00e9 [1] #2.jpg");
+  // Control characters are no part of a name either: C0, DEL and C1, one for one.
+  EXPECT_EQ(SanitizeFileName(QString::fromUtf16(u"a\tb\vc\x1b" u"d\x7f" u"e\x9f" u"f\xa0" u"g")),
+            QString::fromUtf16(u"a$b$c$d$e$f\xa0" u"g"));
+  EXPECT_EQ(SanitizeNamePattern(QString::fromUtf16(u"YYYY?MM/DD:\x1b" u"*")), "YYYY?MM$DD:$*");
 }
 
 TEST(TwUtilsPath, TrailingSeparatorAndDcim) {

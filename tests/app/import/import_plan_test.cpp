@@ -118,9 +118,9 @@ TEST(ImportPlan, SubjectsNeverLeaveTheDestination) {
   };
   const Case cases[] = {
       {"..", 2, true, "/dest/__"},
-      {"a/b", 2, false, "/dest/a_b"},
+      {"a/b", 2, false, "/dest/a$b"},  // the format's "/" is cleaned as a typed subject's
       {"..", 0, true, "/dest/__/2001/"},
-      {"../..", 1, true, "/dest/2001/.._../"},
+      {"../..", 1, true, "/dest/2001/..$../"},
       {"..", 0, false, "/dest/___2001/"},
   };
   for (const Case& c : cases) {
@@ -129,7 +129,8 @@ TEST(ImportPlan, SubjectsNeverLeaveTheDestination) {
     f.observer.ShowCheckBoxes = false;
     f.observer.SetDestPath(QStringLiteral("/dest"));
     f.observer.SetDivideTree(c.divide);
-    // Straight into the format, as a preset file could put it, past the subject setter.
+    // Straight into the format, past the subject setter: the format's setter cleans the "/" as
+    // the subject setter would, and the name builders make ".." safe.
     f.SetFolderStyle(c.renameOptions, QStringLiteral("YYYY"), false, 4,
                      QString::fromUtf8(c.subject));
     f.Add(Day(2001, 1, 1), tw::kNoDate, true, false);
