@@ -8,16 +8,11 @@
 #include <QTemporaryDir>
 
 #include "app/engine/engine.h"
+#include "common/silent_ui_services.h"
 #include "app/engine/ini_file.h"
 #include "app/settings/registry.h"
 
 namespace {
-
-class SilentPrompter final : public TW_UserPrompter {
- public:
-  void Message(Kind, const QString&) override {}
-  Answer Question(const QString&, bool) override { return Answer::Yes; }
-};
 
 QString WriteFile(const QTemporaryDir& dir, const QByteArray& text) {
   const QString path = dir.path() + "/big.twi";
@@ -32,7 +27,7 @@ void ImportFile(benchmark::State& state, const QByteArray& text) {
   const QString path = WriteFile(dir, text);
   tw::RegistryStore store(":memory:");
   TW_Registry reg(store);
-  SilentPrompter prompter;
+  SilentUiServices prompter(TW_UserPrompter::Answer::Yes);
   TTW_Engine engine(reg, prompter);
   for (auto _ : state) {
     TW_IniFile ini(path);
