@@ -74,8 +74,9 @@ tw::Status TTW_Engine::AddPreset(const QString& Name) {
   try {
     const QString existing = FindPresetKey(Name);
     if (!existing.isEmpty()) {
-      if (prompter_.Question(QStringLiteral("Preset Name already Exists, do you want to overwrite?"),
-                             false) == TW_UserPrompter::Answer::Yes)
+      if (prompter_.OkCancelQuestion(
+              QStringLiteral("Preset Name already Exists, do you want to overwrite?")) ==
+          TW_UserPrompter::Answer::Ok)
         StorePreset(existing, Name);
       return tw::Status::Ok();
     }

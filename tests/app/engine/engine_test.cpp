@@ -83,11 +83,12 @@ TEST(Presets, AnExistingNameIsOverwrittenOnlyWhenTheUserAgrees) {
   f.engine.Params.SetAuthor("First");
   ASSERT_TRUE(f.engine.AddPreset("Beach").ok());
   f.engine.Params.SetAuthor("Second");
-  f.prompter.answers = {Answer::No};
+  f.prompter.answers = {Answer::Cancel};
   ASSERT_TRUE(f.engine.AddPreset("beach").ok());
-  EXPECT_EQ(f.prompter.questions, QStringList{"Preset Name already Exists, do you want to overwrite?"});
+  EXPECT_EQ(f.prompter.okCancelQuestions,
+            QStringList{"Preset Name already Exists, do you want to overwrite?"});
   EXPECT_EQ(f.reg.RegReadString("Engine Presets\\EngPreset1", "Params_Files_Author", ""), "First");
-  f.prompter.answers = {Answer::Yes};
+  f.prompter.answers = {Answer::Ok};
   ASSERT_TRUE(f.engine.AddPreset("beach").ok());
   EXPECT_EQ(f.reg.RegReadString("Engine Presets\\EngPreset1", "Params_Files_Author", ""), "Second");
   QStringList names;

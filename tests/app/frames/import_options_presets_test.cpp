@@ -99,9 +99,10 @@ TEST(ImportOptionsPresets, ANameDifferingOnlyInCaseIsSelectedOnlyWhenItIsTheStor
   {
     PresetFixture f;
     f.Add("Beach");
-    f.ui.answers = {TW_UserPrompter::Answer::Yes};
+    f.ui.answers = {TW_UserPrompter::Answer::Ok};
     f.Add("beach");
-    EXPECT_EQ(f.ui.questions, QStringList{"Preset Name already Exists, do you want to overwrite?"});
+    EXPECT_EQ(f.ui.okCancelQuestions,
+              QStringList{"Preset Name already Exists, do you want to overwrite?"});
     EXPECT_EQ(f.ComboItems(), QStringList{"beach"});
     EXPECT_EQ(f.Selected(), "beach");
   }
@@ -109,7 +110,7 @@ TEST(ImportOptionsPresets, ANameDifferingOnlyInCaseIsSelectedOnlyWhenItIsTheStor
   {
     PresetFixture f;
     f.Add("Beach");
-    f.ui.answers = {TW_UserPrompter::Answer::No};
+    f.ui.answers = {TW_UserPrompter::Answer::Cancel};
     f.Add("beach");
     EXPECT_EQ(f.ComboItems(), QStringList{"Beach"});
     EXPECT_EQ(f.Selected(), QString());
