@@ -116,6 +116,9 @@ TTW_ImportRunResult TTW_ImportRun::Execute(const TTW_ImportPlan& Plan) {
         break;
       }
       if (step.SetGroupDate) shell_.GroupDate = step.GroupDate;
+      // The folder's progress display shows (and is painted) before its first file starts:
+      // the first file's own report may come only once its copy is final.
+      if (ReportProgress) ReportProgress(0);
       result.Transfers.Append(ImportIntoFolder(step.Folder, Plan.ListType, Plan.Pick));
       ++result.FoldersReached;
       if (step.ProgressAfter >= 0 && ReportProgress) ReportProgress(step.ProgressAfter);

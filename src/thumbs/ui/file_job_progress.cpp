@@ -1,16 +1,23 @@
 #include "thumbs/ui/file_job_progress.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
 
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "ui_file_job_progress.h"
+
+namespace {
+// How long the window may wait for the window system to show it before the job goes on.
+constexpr qint64 kExposeWaitMs = 500;
+}  // namespace
 
 // Drops the user's input to every window while a job runs; Esc asks the job to stop.
 class TFileJobProgress::TInputGate : public QObject {
@@ -117,6 +124,22 @@ void TFileJobProgress::Begin() {
   if (main_) move(main_->mapToGlobal(main_->rect().center()) - rect().center());
   show();
   raise();
+  ShowNow();
+}
+
+void TFileJobProgress::ShowNow() {
+  // A window just shown is drawn only once the window system has mapped and exposed it, one
+  // round trip later; the job's work would otherwise start first and keep the window blank
+  // (or unmapped) until its next report. Wait for that, briefly, with the gate dropping input.
+  QWindow* window = windowHandle();
+  QElapsedTimer waited;
+  waited.start();
+  while (window && !window->isExposed() && waited.elapsed() < kExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    if (!window->isExposed()) QThread::msleep(2);
+  }
+  repaint();
 }
 
 void TFileJobProgress::End() {
