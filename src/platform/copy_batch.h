@@ -55,6 +55,8 @@ class CopyBatch {
   // and unsynced data in memory, both bounded.
   bool Full() const;
   bool IsEmpty() const;
+  // The bytes added since the last Sync: what the next Sync must write.
+  qint64 UnsyncedBytes() const { return unsyncedBytes_; }
   // Step 2 for every copy added since the last Sync.
   void Sync();
   // Step 3 for one synced copy; `to` may differ from the name given to Add (a name taken

@@ -160,7 +160,8 @@ class TPendingCopies {
   // show progress): what is done should be reported.
   bool Due(qint64 Ms) const {
     if (Pending_.empty()) return false;
-    return Ms <= 0 || Waiting_.elapsed() >= std::max(Ms, 3 * LastSyncMs_);
+    return Ms <= 0 || Batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||
+           Waiting_.elapsed() >= std::max(Ms, 3 * LastSyncMs_);
   }
 
   // An entry whose outcome is already known (it failed or was skipped before copying).

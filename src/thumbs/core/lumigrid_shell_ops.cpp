@@ -57,7 +57,8 @@ class TShellCopies {
   // progress): what is done should be reported.
   bool Due(qint64 Ms) const {
     if (pending_.empty()) return false;
-    return Ms <= 0 || waiting_.elapsed() >= std::max(Ms, 3 * lastSyncMs_);
+    return Ms <= 0 || batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||
+           waiting_.elapsed() >= std::max(Ms, 3 * lastSyncMs_);
   }
   int Failed() const { return failed_; }
 

@@ -111,7 +111,9 @@ void TFileJobProgress::Report(const QString& Caption, int Percent) {
   if (!gate_) Begin();
   Label_Caption->setText(Caption);
   Label_Caption->setVisible(!Caption.isEmpty());
-  setWindowTitle(Caption);
+  // Frameless, so the title is not seen; it names the window for the window system (and for
+  // the tests that look for it there).
+  setWindowTitle(Caption.isEmpty() ? Label1->text() : Caption);
   ProgressBar1->setValue(std::clamp(Percent, 0, 100));
   KeepPainted();
   if (Percent >= 100) End();
