@@ -338,6 +338,28 @@ class FileOpsReportPacingTest : public FileOpsTest {
   }
 };
 
+// Copying from page cache outruns any disk: however long the report interval, the copies are
+// made final (and reported) once a few tens of megabytes wait for their sync, so that one
+// sync of everything copied meanwhile cannot hold the progress still for seconds.
+TEST_F(FileOpsTest, LargeCopiesAreReportedEveryFewTensOfMegabytes) {
+  constexpr int kFiles = 24;
+  constexpr int kSize = 3 << 20;
+  for (int i = 0; i < kFiles; ++i)
+    WriteFile(src + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QChar('0')), Content(i, kSize));
+  for (int i = 0; i < kFiles; ++i)
+    grid.AddFileItem(src + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QChar('0')));
+  processor.CopiesReportedAfterMs = 600000;  // the interval alone would wait for the end
+  std::vector<int> inPlaceAtReport;
+  processor.OnProgress = [&](TLumigridShellProcessor*, int) {
+    inPlaceAtReport.push_back(int(QDir(dst).entryList(QDir::Files).size()));
+  };
+  const tw::FileJobReport report = Copy(dst);
+  EXPECT_EQ(report.DoneCount(), kFiles);
+  ASSERT_EQ(inPlaceAtReport.size(), std::size_t(kFiles));
+  EXPECT_LT(inPlaceAtReport.front(), kFiles * 3 / 4)
+      << "the first report waited for " << inPlaceAtReport.front() << " copies of 3 MiB";
+}
+
 TEST_F(FileOpsReportPacingTest, EachCopyIsReportedWhenItIsInPlace) {
   CheckEachFileIsReportedWhenInPlace(false);
 }
