@@ -298,7 +298,8 @@ class FileOpsReportPacingTest : public FileOpsTest {
  protected:
   void CheckEachFileIsReportedWhenInPlace(bool MoveAcrossDevices) {
     constexpr int kFiles = 24;
-    for (int i = 0; i < kFiles; ++i) AddPicture(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar('0')), i);
+    for (int i = 0; i < kFiles; ++i)
+      AddPicture(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar('0')), i);
     struct Report {
       qint64 ms;
       int percent;
@@ -330,7 +331,8 @@ class FileOpsReportPacingTest : public FileOpsTest {
     ASSERT_EQ(reports.size(), std::size_t(kFiles)) << "one report per file";
     for (int k = 0; k < kFiles; ++k) {
       EXPECT_EQ(reports[k].percent, ProgressPercent(k + 1, 1, kFiles));
-      EXPECT_GE(reports[k].inPlace, k + 1) << "report " << k << " came before its file was in place";
+      EXPECT_GE(reports[k].inPlace, k + 1)
+          << "report " << k << " came before its file was in place";
     }
     EXPECT_LT(reports.front().inPlace, kFiles / 2)
         << "the first report waited for most of the folder";

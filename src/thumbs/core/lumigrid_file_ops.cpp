@@ -155,9 +155,10 @@ class TPendingCopies {
 
   bool IsEmpty() const { return Pending_.empty(); }
   bool Full() const { return Batch_.Full(); }
-  // The oldest waiting entry has waited at least Ms, and three times as long as the last
-  // sync took (a busy disk is not asked to sync more than about a quarter of the time just to
-  // show progress): what is done should be reported.
+  // What is done should be made final and reported: the oldest waiting entry has waited at
+  // least Ms and three times as long as the last sync took (a busy disk is not asked to sync
+  // more than about a quarter of the time just to show progress), or kCopiesReportedAfterBytes
+  // wait for their sync. Ms 0: at once.
   bool Due(qint64 Ms) const {
     if (Pending_.empty()) return false;
     return Ms <= 0 || Batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||

@@ -52,9 +52,10 @@ class TShellCopies {
 
   bool IsEmpty() const { return pending_.empty(); }
   bool Full() const { return batch_.Full(); }
-  // The oldest waiting file has waited at least Ms, and three times as long as the last sync
-  // took (a busy disk is not asked to sync more than about a quarter of the time just to show
-  // progress): what is done should be reported.
+  // What is done should be made final and reported: the oldest waiting file has waited at
+  // least Ms and three times as long as the last sync took (a busy disk is not asked to sync
+  // more than about a quarter of the time just to show progress), or kCopiesReportedAfterBytes
+  // wait for their sync. Ms 0: at once.
   bool Due(qint64 Ms) const {
     if (pending_.empty()) return false;
     return Ms <= 0 || batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||

@@ -488,8 +488,9 @@ TEST(ImportRun, ACameraMoveLeavesNothingToUndo) {
   std::map<QString, QByteArray> contents;
   for (const Picture& picture : kFourPictures) {
     contents[picture.name] = Content(picture.name);
-    TThumbEx* item =
-        f.grid.AddDeviceItem(camera.AddItem("/DCIM/100TEST/" + picture.name, contents[picture.name]).ref);
+    const tw::FakeCameraItem& onCamera =
+        camera.AddItem("/DCIM/100TEST/" + picture.name, contents[picture.name]);
+    TThumbEx* item = f.grid.AddDeviceItem(onCamera.ref);
     item->FileDate = picture.date;
     ++f.items.Count;
   }

@@ -118,7 +118,8 @@ TEST(MainFormImportProgress, TheWindowShowsBeforeTheFirstFileAndEachFileIsReport
   SCOPED_TRACE(trace);
   EXPECT_EQ(QDir(dest + "/Trip").entryList(QDir::Files).size(), kPictures);
   EXPECT_GT(shownAtFirstRead.load(), 0) << "the first file was read before the window showed";
-  EXPECT_GT(paintedAtFirstRead.load(), 0) << "the first file was read before the window was painted";
+  EXPECT_GT(paintedAtFirstRead.load(), 0)
+      << "the first file was read before the window was painted";
   ASSERT_EQ(reports.size(), std::size_t(kPictures)) << "one report per file";
   EXPECT_TRUE(reports.front().windowVisible);
   EXPECT_LT(reports.front().inPlace, kPictures / 2) << "the first report waited for most files";
