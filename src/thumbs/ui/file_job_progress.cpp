@@ -133,14 +133,19 @@ void TFileJobProgress::ShowNow() {
   // A window just shown is drawn only once the window system has mapped and exposed it, one
   // round trip later; the job's work would otherwise start first and keep the window blank
   // (or unmapped) until its next report. Wait for that, briefly, with the gate dropping input.
+  // A window system that did not show it once (a minimised main window, say) is not waited
+  // for again: every folder of an import would lose that time.
   QWindow* window = windowHandle();
   QElapsedTimer waited;
   waited.start();
-  while (window && !window->isExposed() && waited.elapsed() < kExposeWaitMs) {
+  while (window && !window->isExposed() && !exposeTimedOut_) {
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers);
-    if (!window->isExposed()) QThread::msleep(2);
+    if (window->isExposed()) break;
+    exposeTimedOut_ = waited.elapsed() >= kExposeWaitMs;
+    QThread::msleep(2);
   }
+  if (window && window->isExposed()) exposeTimedOut_ = false;
   repaint();
 }
 

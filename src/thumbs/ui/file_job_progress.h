@@ -56,4 +56,5 @@ class TFileJobProgress : public QWidget {
   std::unique_ptr<Ui::TFileJobProgress> ui_;
   std::unique_ptr<TInputGate> gate_;
   QWidget* main_ = nullptr;
+  bool exposeTimedOut_ = false;  // the window system did not show the window in time
 };
