@@ -436,6 +436,25 @@ TEST(ImportRun, EscInTheMiddleLeavesEveryPictureWholeAtOnePlace) {
   }
 }
 
+// Esc pressed as the second folder's progress display appears: that folder is not made and
+// its pictures stay where they were.
+TEST(ImportRun, EscAsAFolderStartsLeavesThatFolderUntouched) {
+  Places p(false);
+  ImportRunFixture f(p.dest);
+  const auto contents = AddFour(f, p);
+  bool windowAbort = false;
+  int starts = 0;
+  f.OnFolderProgress = [&](int Percent) {
+    if (Percent == 0 && ++starts == 2) windowAbort = true;
+  };
+  const TTW_ImportRunResult result = f.Run([&] { return windowAbort; });
+  EXPECT_TRUE(result.Aborted);
+  EXPECT_EQ(result.FoldersReached, 1);
+  EXPECT_FALSE(QFileInfo::exists(p.dest + "/Trip_2008-06"));
+  EXPECT_EQ(CheckEachPictureWholeSomewhere(p, contents, true), QStringList({"a.jpg", "b.jpg"}));
+  EXPECT_EQ(f.folderProgress, QList<int>({0, 100, 0, 100})) << "the display closed at the end";
+}
+
 // A picture the run could only copy (its source cannot be removed, as on a write-protected
 // card) is imported but not recorded as a move, so undo never takes the only copy away.
 TEST(ImportRun, APictureThatCouldOnlyBeCopiedIsNotRecordedAndIsReported) {
