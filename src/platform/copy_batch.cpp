@@ -31,6 +31,11 @@ constexpr qint64 kBatchMaxUnsyncedBytes = qint64(1) << 30;
 // calling thread; two copies at once nearly halve an import's time, more gain little and take
 // cores from the rest of the desktop.
 constexpr int kBatchCopyThreads = 2;
+// Copies waiting or running at once: Add waits while this many are on their way, so the caller
+// stays a few files behind the copying. It can then make the finished copies final and report
+// them while the next ones are made, instead of queueing a whole folder in a moment and
+// waiting for all of it at the end; and Esc still finds most of the files not yet started.
+constexpr int kBatchCopiesAhead = 2 * kBatchCopyThreads;
 }  // namespace
 
 struct CopyBatch::Copy {
@@ -85,6 +90,11 @@ struct CopyBatch::Workers {
   void Wait() {
     std::unique_lock<std::mutex> lock(mutex);
     idle.wait(lock, [this] { return queue.empty() && busy == 0; });
+  }
+  // Until fewer than Ahead copies are waiting or running.
+  void WaitForRoom(int Ahead) {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this, Ahead] { return int(queue.size()) + busy < Ahead; });
   }
   void Run() {
     for (;;) {
@@ -213,6 +223,7 @@ int CopyBatch::Add(const QString& from, const QString& to, Result& result,
   const qint64 size = ::stat(Native(from).constData(), &source) == 0 ? source.st_size : 0;
   copy->size = size;
   if (!workers_) workers_ = std::make_unique<Workers>();
+  workers_->WaitForRoom(kBatchCopiesAhead);
   workers_->Submit(copy.get());
   copies_.push_back(std::move(copy));
   ++openFiles_;

@@ -16,9 +16,11 @@ namespace tw::fs {
 // import of a thousand pictures those waits cost more than the copying. A batch goes in steps:
 //  1. Add: the file is copied into a hidden temporary beside its target (mode and times set,
 //     size checked), not yet synced; the descriptor stays open until step 2. The copying runs
-//     on the batch's own threads (two files at once) while the caller goes on; Add itself only
-//     refuses a taken target, every other failure shows in ResultOf. A progress callback is
-//     called on those threads. Writeback of each finished temporary starts at once
+//     on the batch's own threads (two files at once) while the caller goes on, at most a few
+//     files ahead of it: Add waits while four copies are still waiting or running, so a caller
+//     that syncs and reports what is done every so often follows the copying file by file.
+//     Add itself only refuses a taken target, every other failure shows in ResultOf. A
+//     progress callback is called on those threads. Writeback of each finished temporary starts at once
 //     (sync_file_range), so the disk works while the next files are copied.
 //  2. Sync: one syncfs() per file system writes all the batch's data and metadata in one go;
 //     then every temporary is fsync()ed on its own, which is cheap by now but is where a write
@@ -53,6 +55,8 @@ class CopyBatch {
   // and unsynced data in memory, both bounded.
   bool Full() const;
   bool IsEmpty() const;
+  // The bytes added since the last Sync: what the next Sync must write.
+  qint64 UnsyncedBytes() const { return unsyncedBytes_; }
   // Step 2 for every copy added since the last Sync.
   void Sync();
   // Step 3 for one synced copy; `to` may differ from the name given to Add (a name taken

@@ -90,6 +90,7 @@ class FileJobProgressTest : public ::testing::Test {
 };
 
 TEST_F(FileJobProgressTest, ShellCopyShowsItsCaptionStaysPaintedAndStopsOnEsc) {
+  processor.CopiesReportedAfterMs = 0;  // each copy reported before the next one starts
   int paintsBefore = 0;
   BeforeReport = [&](int Report) {
     if (Report == 0) {

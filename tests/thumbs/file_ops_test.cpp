@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "platform/file_system.h"
 #include "platform/safe_name.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
+#include "thumbs/core/lumigrid_utils.h"
 
 namespace {
 
@@ -267,6 +270,9 @@ TEST_F(FileOpsTest, MovesThatCopyAndRenamesKeepTheJobOrder) {
 
 TEST_F(FileOpsTest, CopyAbortedHalfWayReportsTheCopiesMadeThenTheRest) {
   for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.jpg").arg(i), i);
+  // Every copy final (and reported) before the next one starts: Esc at the third report
+  // leaves exactly three copies.
+  processor.CopiesReportedAfterMs = 0;
   processor.OnProgress = [this](TLumigridShellProcessor* sender, int p) {
     percents.push_back(p);
     if (percents.size() == 3) sender->Abort();
@@ -281,6 +287,87 @@ TEST_F(FileOpsTest, CopyAbortedHalfWayReportsTheCopiesMadeThenTheRest) {
   EXPECT_EQ(copied.size(), 3);
   EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
   EXPECT_EQ(QDir(src).entryList(QDir::Files).size(), 10);
+}
+
+// Copies are made on other threads and synced together, yet each file's progress report
+// comes once that file is in place, while the job goes on: not all at the end of the folder,
+// and never ahead of the file. Copying is slowed (as from a card) so that the job lasts
+// several report intervals; each report records when it came, its percent and how many
+// pictures were then complete at their targets.
+class FileOpsReportPacingTest : public FileOpsTest {
+ protected:
+  void CheckEachFileIsReportedWhenInPlace(bool MoveAcrossDevices) {
+    constexpr int kFiles = 24;
+    for (int i = 0; i < kFiles; ++i)
+      AddPicture(QStringLiteral("p%1.jpg").arg(i, 2, 10, QChar('0')), i);
+    struct Report {
+      qint64 ms;
+      int percent;
+      int inPlace;  // pictures complete under their names in the destination
+    };
+    std::vector<Report> reports;
+    QElapsedTimer clock;
+    processor.OnProgress = [&](TLumigridShellProcessor*, int Percent) {
+      int inPlace = 0;
+      for (const QString& name : QDir(dst).entryList(QDir::Files))
+        inPlace += ReadAll(dst + '/' + name) == Content(name.mid(1, 2).toInt());
+      reports.push_back({clock.elapsed(), Percent, inPlace});
+    };
+    tw::FileJobReport report;
+    {
+      tw::fs::ScopedFaultHook slow([](Operation operation, const QString&) {
+        if (operation == Operation::OpenSource) QThread::msleep(50);
+        return operation == Operation::MoveRename ? EXDEV : 0;
+      });
+      clock.start();
+      report = MoveAcrossDevices ? Move(dst) : Copy(dst);
+    }
+    std::string trace;
+    for (const Report& r : reports)
+      trace += std::to_string(r.ms) + " ms: " + std::to_string(r.percent) + "%, " +
+               std::to_string(r.inPlace) + " in place\n";
+    SCOPED_TRACE(trace);
+    EXPECT_EQ(report.DoneCount(), kFiles);
+    ASSERT_EQ(reports.size(), std::size_t(kFiles)) << "one report per file";
+    for (int k = 0; k < kFiles; ++k) {
+      EXPECT_EQ(reports[k].percent, ProgressPercent(k + 1, 1, kFiles));
+      EXPECT_GE(reports[k].inPlace, k + 1)
+          << "report " << k << " came before its file was in place";
+    }
+    EXPECT_LT(reports.front().inPlace, kFiles / 2)
+        << "the first report waited for most of the folder";
+    EXPECT_EQ(QDir(src).entryList(QDir::Files).size(), MoveAcrossDevices ? 0 : kFiles);
+  }
+};
+
+// Copying from page cache outruns any disk: however long the report interval, the copies are
+// made final (and reported) once a few tens of megabytes wait for their sync, so that one
+// sync of everything copied meanwhile cannot hold the progress still for seconds.
+TEST_F(FileOpsTest, LargeCopiesAreReportedEveryFewTensOfMegabytes) {
+  constexpr int kFiles = 24;
+  constexpr int kSize = 3 << 20;
+  for (int i = 0; i < kFiles; ++i)
+    WriteFile(src + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QChar('0')), Content(i, kSize));
+  for (int i = 0; i < kFiles; ++i)
+    grid.AddFileItem(src + QStringLiteral("/p%1.jpg").arg(i, 2, 10, QChar('0')));
+  processor.CopiesReportedAfterMs = 600000;  // the interval alone would wait for the end
+  std::vector<int> inPlaceAtReport;
+  processor.OnProgress = [&](TLumigridShellProcessor*, int) {
+    inPlaceAtReport.push_back(int(QDir(dst).entryList(QDir::Files).size()));
+  };
+  const tw::FileJobReport report = Copy(dst);
+  EXPECT_EQ(report.DoneCount(), kFiles);
+  ASSERT_EQ(inPlaceAtReport.size(), std::size_t(kFiles));
+  EXPECT_LT(inPlaceAtReport.front(), kFiles * 3 / 4)
+      << "the first report waited for " << inPlaceAtReport.front() << " copies of 3 MiB";
+}
+
+TEST_F(FileOpsReportPacingTest, EachCopyIsReportedWhenItIsInPlace) {
+  CheckEachFileIsReportedWhenInPlace(false);
+}
+
+TEST_F(FileOpsReportPacingTest, EachMoveToAnotherDeviceIsReportedWhenItIsInPlace) {
+  CheckEachFileIsReportedWhenInPlace(true);
 }
 
 // ---- Faults: whatever fails, every byte of every picture still exists somewhere, and no
@@ -551,6 +638,7 @@ TEST_F(FileOpsTest, ShellCopyKeepsBothFilesOnACollision) {
 TEST_F(FileOpsTest, ShellCopyAndRecycleReportProgressUnderTheirCaptionsAndStopOnAbort) {
   SandboxHome home(tmp.path() + "/sandbox");
   for (int i = 0; i < 4; ++i) grid.Select(AddPicture(QStringLiteral("p%1.jpg").arg(i), i));
+  processor.CopiesReportedAfterMs = 0;  // each copy reported before the next one starts
   QStringList captions;
   processor.OnProgress = [&](TLumigridShellProcessor* sender, int p) {
     percents.push_back(p);

@@ -109,13 +109,21 @@ TTW_ImportRunResult TTW_ImportRun::Execute(const TTW_ImportPlan& Plan) {
       }
     } after{*this, result, Plan.Pick};
 
+    // Esc ends the run before the next folder; the last report closes the display.
+    const auto stopped = [&] {
+      if (!shellAborted_ && !(Aborted && Aborted())) return false;
+      result.Aborted = true;
+      if (ReportProgress) ReportProgress(100);
+      return true;
+    };
     for (const TTW_ImportFolderStep& step : Plan.Steps) {
-      if (shellAborted_ || (Aborted && Aborted())) {
-        result.Aborted = true;
-        if (ReportProgress) ReportProgress(100);
-        break;
-      }
+      if (stopped()) break;
       if (step.SetGroupDate) shell_.GroupDate = step.GroupDate;
+      // The folder's progress display shows (and is painted) before its first file starts:
+      // the first file's own report may come only once its copy is final. Esc pressed while
+      // it appears leaves the folder untouched.
+      if (ReportProgress) ReportProgress(0);
+      if (stopped()) break;
       result.Transfers.Append(ImportIntoFolder(step.Folder, Plan.ListType, Plan.Pick));
       ++result.FoldersReached;
       if (step.ProgressAfter >= 0 && ReportProgress) ReportProgress(step.ProgressAfter);

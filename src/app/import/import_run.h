@@ -43,8 +43,9 @@ class TTW_ImportRun {
                 TTW_UndoRecord& Undo, TW_UserPrompter& Prompter)
       : observer_(Observer), shell_(Shell), undo_(Undo), prompter_(Prompter) {}
 
-  // Called after each folder with its plan progress (at least 100, closing the display), and
-  // with 100 when an abort ends the run.
+  // Called with 0 before each folder's first file (the display shows at once), after each
+  // folder with its plan progress (at least 100, closing the display), and with 100 when an
+  // abort ends the run.
   std::function<void(int Percent)> ReportProgress;
   // The window's abort flag (Esc), asked before every folder. An abort of the shell processor
   // itself (Esc reaching the progress display during a transfer) ends the run as well.

@@ -2,10 +2,40 @@
 
 #include <algorithm>
 
+#include "app/helpers/tw_utils.h"
 #include "app/import/folders_manager.h"
+#include "app/import/import_plan.h"
 #include "app/settings/observer.h"
 #include "thumbs/core/name_building.h"
 #include "thumbs/core/shell_rename_formats.h"
+
+namespace {
+
+// The example folder of a divided tree, as the tree lays it out: the path below the
+// destination of the first folder the run will fill ("2007/08/06/Cornwall Holiday/"), from the
+// very plan the run executes. Without one (nothing to import yet, a refused destination) the
+// patterns in the same layout ("YYYY/MM/DD/Cornwall Holiday/").
+QString DividedFolderExample(const TTW_Observer& Observer, const TTW_Folders_Manager& Manager,
+                             const TLG_Shell_FolderRenameFormat& Resolved) {
+  const TTW_ImportPlan plan = BuildImportPlan(Observer, Manager.Folders);
+  const QString destination = EnsureTrailingBackslash(Observer.DestPath);
+  if (plan.Problem.isEmpty() && !plan.Steps.empty() &&
+      plan.Steps.front().Folder.startsWith(destination))
+    return plan.Steps.front().Folder.mid(destination.size());
+
+  QStringList parts = Resolved.SepDate.isEmpty()
+                          ? QStringList{Resolved.DateFormat}
+                          : Resolved.DateFormat.split(Resolved.SepDate, Qt::SkipEmptyParts);
+  if (!Resolved.Subject.isEmpty()) {
+    if (Resolved.RenameOptions == 0)
+      parts.prepend(Resolved.Subject);
+    else
+      parts.append(Resolved.Subject);
+  }
+  return parts.isEmpty() ? QString() : parts.join(u'/') + u'/';
+}
+
+}  // namespace
 
 bool HasFilesToImport(const TTW_Observer& Observer, const TTW_ImportItems& Items) {
   return Observer.ShowCheckBoxes ? !Items.CheckedItems().isEmpty()
@@ -78,7 +108,14 @@ void DescribeImportNaming(const TTW_Observer& Observer, TTW_Folders_Manager& Fol
   const QString folderText = FolderNamingExplanation(folderFormat.RenameOptions,
                                                      FoldersManager.Selection().ListType);
   if (!folderText.isEmpty()) FolderLines << folderText;
-  FolderLines << QString() << PreviewFolderNameOf(ResolveFolderFormat(folderFormat));
+  // A confirmation describes what will happen: with the tree divided the example is the path
+  // of nested folders the run makes, not the one folder name of an undivided tree.
+  const TLG_Shell_FolderRenameFormat resolved = ResolveFolderFormat(folderFormat);
+  const bool divided = Observer.GetDivideTree() &&
+                       (folderFormat.RenameOptions == 0 || folderFormat.RenameOptions == 1);
+  FolderLines << QString()
+              << (divided ? DividedFolderExample(Observer, FoldersManager, resolved)
+                          : PreviewFolderNameOf(resolved));
 
   const TLG_Shell_FileRenameFormat fileFormat = Observer.GetFileFormat();
   const QString fileText = FileNamingExplanation(fileFormat.RenameOptions);

@@ -28,7 +28,11 @@ QString FileNamingExplanation(std::uint8_t RenameOptions);
 // Total := every item of the manager's grid; ToImport := the visible items that will be
 // imported (with check boxes: the checked ones that pass the filter); Folders := the destination
 // folders that receive a picture (the manager's tree is rebuilt). FolderLines and FileLines are
-// replaced by the explanation (when there is one), an empty line and the example name.
+// replaced by the explanation (when there is one), an empty line and the example name. With
+// the tree divided ("Cascade Folders", a dated folder style) the folder example is the path
+// below the destination of the first folder the run will make ("2007/08/06/Trip/"), or the
+// patterns laid out the same way when there is none; otherwise the patterns as one name
+// ("YYYY-MM-DD_Trip").
 void DescribeImportNaming(const TTW_Observer& Observer, TTW_Folders_Manager& FoldersManager,
                           int& Total, int& ToImport, int& Folders, QStringList& FolderLines,
                           QStringList& FileLines);

@@ -9,12 +9,18 @@
 // about each file that got its new name or copy.
 //
 // Copies (and moves that must copy) are made in batches synced together (tw::fs::CopyBatch),
-// so their events and report entries come when the batch is final: after the job's last
-// entry (or when it stops), when a batch is full, and before a file that is renamed or
-// fetched from a camera, so that the report keeps the job's order.
+// so their events, report entries and progress come when the batch is final: every so often
+// while copies go on (CopiesReportedAfterMs), after the job's last entry (or when it stops),
+// when a batch is full, and before a file that is renamed or fetched from a camera, so that
+// the report keeps the job's order. Each file's progress report thus stands for a file that
+// is in place, and comes within moments of it.
 #include <QDir>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/camera/camera_device.h"
@@ -144,70 +150,72 @@ void TransferDeviceEntry(TLumigridShellProcessor& P, const TransferArgs& A, cons
 // before it was copied waits in line too.
 class TPendingCopies {
  public:
+  // Called after each entry the batch reports, with the entry's position in the job.
+  std::function<void(int JobIndex)> OnReported;
+
   bool IsEmpty() const { return Pending_.empty(); }
   bool Full() const { return Batch_.Full(); }
+  // What is done should be made final and reported: the oldest waiting entry has waited at
+  // least Ms and three times as long as the last sync took (a busy disk is not asked to sync
+  // more than about a quarter of the time just to show progress), or kCopiesReportedAfterBytes
+  // wait for their sync. Ms 0: at once.
+  bool Due(qint64 Ms) const {
+    if (Pending_.empty()) return false;
+    return Ms <= 0 || Batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||
+           Waiting_.elapsed() >= std::max(Ms, 3 * LastSyncMs_);
+  }
 
   // An entry whose outcome is already known (it failed or was skipped before copying).
-  void AddKnown(tw::FileJobEntry Entry) { Pending_.push_back({std::move(Entry), {}, -1}); }
+  void AddKnown(int JobIndex, tw::FileJobEntry Entry) {
+    Push({std::move(Entry), {}, -1, false, JobIndex});
+  }
 
   // Copies Entry into a temporary for Target (the free name found for RequestedTarget);
   // a name taken meanwhile makes the next free one be tried.
-  void AddCopy(const QString& Entry, const QString& RequestedTarget, bool Move = false) {
+  void AddCopy(int JobIndex, const QString& Entry, const QString& RequestedTarget,
+               bool Move = false) {
     tw::fs::Result staged;
     QString candidate;
     for (int attempt = 0; attempt <= kNameRaceRetries; ++attempt) {
       candidate = UniqueFileName(RequestedTarget);
       if (candidate.isEmpty()) {
-        AddKnown({Entry, RequestedTarget, tw::FileOutcome::Failed,
-                  QStringLiteral("No free name for \"%1\"").arg(RequestedTarget)});
+        AddKnown(JobIndex, {Entry, RequestedTarget, tw::FileOutcome::Failed,
+                            QStringLiteral("No free name for \"%1\"").arg(RequestedTarget)});
         return;
       }
       if (candidate == Entry) {
-        AddKnown({Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place")});
+        AddKnown(JobIndex,
+                 {Entry, candidate, tw::FileOutcome::Skipped, QStringLiteral("Already in place")});
         return;
       }
       const int ticket = Move ? Batch_.AddMove(Entry, candidate, staged)
                               : Batch_.Add(Entry, candidate, staged);
       if (ticket >= 0) {
-        Pending_.push_back(
-            {{Entry, candidate, tw::FileOutcome::Done, {}}, RequestedTarget, ticket, Move});
+        Push({{Entry, candidate, tw::FileOutcome::Done, {}}, RequestedTarget, ticket, Move,
+              JobIndex});
         return;
       }
       if (staged.error != EEXIST) break;
     }
-    AddKnown({Entry, candidate, tw::FileOutcome::Failed, staged.message});
+    AddKnown(JobIndex, {Entry, candidate, tw::FileOutcome::Failed, staged.message});
   }
 
   // Syncs and places every waiting copy, then reports all waiting entries in order.
   void Flush(TLumigridShellProcessor& P, tw::FileJobReport& Report) {
+    QElapsedTimer syncing;
+    syncing.start();
     Batch_.Sync();
     for (TPending& pending : Pending_)
       if (pending.Ticket >= 0) Place(pending);
     Batch_.SyncFolders();
     Batch_.FinishMoves();
-    for (const TPending& pending : Pending_) {
-      if (pending.Ticket < 0) {
-        Report.Add(pending.Known.source, pending.Known.target, pending.Known.outcome,
-                   pending.Known.message);
-        continue;
-      }
-      const QString target = Batch_.TargetOf(pending.Ticket);
-      if (pending.Move) {
-        const tw::fs::MoveResult moved = Batch_.MoveResultOf(pending.Ticket);
-        Report.Add(pending.Known.source, target, moved);
-        if (moved.outcome == tw::fs::MoveOutcome::Failed) continue;
-        SetItemTo(ExactVisibleItem(P, pending.Known.source), target);
-        // A move that could only copy (read-only card) leaves the source: a copy, not a move.
-        Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, pending.Known.source, target);
-        continue;
-      }
-      const tw::fs::Result copied = Batch_.ResultOf(pending.Ticket);
-      Report.Add(pending.Known.source, target, copied);
-      if (!copied) continue;
-      SetItemTo(ExactVisibleItem(P, pending.Known.source), target);
-      Fire(P.OnFileCopied, pending.Known.source, target);
+    LastSyncMs_ = syncing.elapsed();
+    // Taken out first: a report below may run the event loop (the progress display).
+    const std::vector<TPending> done = std::exchange(Pending_, {});
+    for (const TPending& pending : done) {
+      ReportOne(P, pending, Report);
+      if (OnReported) OnReported(pending.JobIndex);
     }
-    Pending_.clear();
     Batch_.Clear();
   }
 
@@ -217,7 +225,37 @@ class TPendingCopies {
     QString RequestedTarget;  // the name before the free-name search
     int Ticket = -1;
     bool Move = false;  // a move that had to copy: the source goes once the copy is final
+    int JobIndex = -1;  // the entry's position in the job
   };
+
+  void Push(TPending Pending) {
+    if (Pending_.empty()) Waiting_.start();
+    Pending_.push_back(std::move(Pending));
+  }
+
+  // The outcome of one entry once the batch is final: the report, the grid, the event.
+  void ReportOne(TLumigridShellProcessor& P, const TPending& Pending, tw::FileJobReport& Report) {
+    if (Pending.Ticket < 0) {
+      Report.Add(Pending.Known.source, Pending.Known.target, Pending.Known.outcome,
+                 Pending.Known.message);
+      return;
+    }
+    const QString target = Batch_.TargetOf(Pending.Ticket);
+    if (Pending.Move) {
+      const tw::fs::MoveResult moved = Batch_.MoveResultOf(Pending.Ticket);
+      Report.Add(Pending.Known.source, target, moved);
+      if (moved.outcome == tw::fs::MoveOutcome::Failed) return;
+      SetItemTo(ExactVisibleItem(P, Pending.Known.source), target);
+      // A move that could only copy (read-only card) leaves the source: a copy, not a move.
+      Fire(moved.moved() ? P.OnFileMoved : P.OnFileCopied, Pending.Known.source, target);
+      return;
+    }
+    const tw::fs::Result copied = Batch_.ResultOf(Pending.Ticket);
+    Report.Add(Pending.Known.source, target, copied);
+    if (!copied) return;
+    SetItemTo(ExactVisibleItem(P, Pending.Known.source), target);
+    Fire(P.OnFileCopied, Pending.Known.source, target);
+  }
 
   // A name can be taken between the copy and its placing, also by an earlier copy of this
   // very batch that got the same free name: the next free name is tried then.
@@ -236,6 +274,8 @@ class TPendingCopies {
 
   tw::fs::CopyBatch Batch_;
   std::vector<TPending> Pending_;
+  QElapsedTimer Waiting_;  // since the oldest waiting entry was added
+  qint64 LastSyncMs_ = 0;  // how long the last flush took to make its copies final
 };
 
 void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,
@@ -243,7 +283,7 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
   QString error;
   QString target = TargetFor(P, A, Entry, Index, false, error);
   if (target.isEmpty()) {
-    Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
+    Copies.AddKnown(Index, {Entry, {}, tw::FileOutcome::Failed, error});
     return;
   }
   // What happens at once (a rename, a refusal) is reported after the copies waiting before it.
@@ -290,7 +330,7 @@ void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
   if (needsCopy) {
     // Another device or a read-only card: a copy in the batch, the source removed only once
     // the copy is final.
-    Copies.AddCopy(Entry, target, true);
+    Copies.AddCopy(Index, Entry, target, true);
     return;
   }
   reportWaiting();
@@ -305,10 +345,10 @@ void CopyFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QStr
   QString error;
   const QString target = TargetFor(P, A, Entry, Index, false, error);
   if (target.isEmpty()) {
-    Copies.AddKnown({Entry, {}, tw::FileOutcome::Failed, error});
+    Copies.AddKnown(Index, {Entry, {}, tw::FileOutcome::Failed, error});
     return;
   }
-  Copies.AddCopy(Entry, target);
+  Copies.AddCopy(Index, Entry, target);
 }
 
 tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurrent,
@@ -327,7 +367,11 @@ tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurren
                           FolderFormat.CapitalizeTypeFolder, Folder};
   QStringList entries;
   P.CollectFiles(entries, ListType, Pick);
+  // Each entry's progress is reported once it is final: at once for a rename or a camera
+  // picture, when its batch is synced for a copy.
+  frame.ReportWhenFinished();
   TPendingCopies copies;
+  copies.OnReported = [&frame](int JobIndex) { frame.Finished(JobIndex + 1); };
   // The entries an abort leaves out are recorded by the frame; they follow every entry that
   // was handled, so they join the report after the last waiting copies.
   tw::FileJobReport notReached;
@@ -340,11 +384,14 @@ tw::FileJobReport Transfer(TLumigridShellProcessor& P, bool Move, bool UseCurren
         MoveFileEntry(P, args, entry, i, copies, report);
       else
         CopyFileEntry(P, args, entry, i, copies);
-      // The last entry's copies are final before its progress report, as the others' are
-      // whenever the batch is full.
-      if (!copies.IsEmpty() && (copies.Full() || i == entries.size() - 1))
+      // The last entry's copies are final before its progress report; the others' whenever
+      // the batch is full or the oldest has waited long enough.
+      const bool last = i == entries.size() - 1;
+      if (!copies.IsEmpty() && (copies.Full() || copies.Due(P.CopiesReportedAfterMs) || last))
         copies.Flush(P, report);
     }
+    // Nothing waits: this entry and all before it are final.
+    if (copies.IsEmpty()) frame.Finished(i + 1);
     return true;
   });
   if (!copies.IsEmpty()) copies.Flush(P, report);  // stopped early: what was copied counts

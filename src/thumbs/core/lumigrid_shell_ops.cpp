@@ -1,7 +1,11 @@
 #include "thumbs/core/lumigrid_shell_ops.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/copy_batch.h"
@@ -43,11 +47,25 @@ class TShellCopies {
   TShellCopies(const QString& Folder, tw::FileJobReport& Report)
       : folder_(AddTrailingBackslash(Folder)), report_(Report) {}
 
+  // Called after each file the batch reports, with the file's position in the job.
+  std::function<void(int JobIndex)> OnReported;
+
+  bool IsEmpty() const { return pending_.empty(); }
   bool Full() const { return batch_.Full(); }
+  // What is done should be made final and reported: the oldest waiting file has waited at
+  // least Ms and three times as long as the last sync took (a busy disk is not asked to sync
+  // more than about a quarter of the time just to show progress), or kCopiesReportedAfterBytes
+  // wait for their sync. Ms 0: at once.
+  bool Due(qint64 Ms) const {
+    if (pending_.empty()) return false;
+    return Ms <= 0 || batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||
+           waiting_.elapsed() >= std::max(Ms, 3 * lastSyncMs_);
+  }
   int Failed() const { return failed_; }
 
-  void Add(const QString& File) {
-    TPending pending{File, folder_ + tw::FileNamePart(File), 0, -1, {}};
+  void Add(int JobIndex, const QString& File) {
+    if (pending_.empty()) waiting_.start();
+    TPending pending{File, folder_ + tw::FileNamePart(File), 0, -1, {}, JobIndex};
     for (; pending.Number <= kUniqueFileNameMaxTries; ++pending.Number) {
       pending.Ticket = batch_.Add(File, NumberedName(pending.Wanted, pending.Number), pending.Known);
       if (pending.Ticket >= 0 || pending.Known.error != EEXIST) break;
@@ -59,17 +77,22 @@ class TShellCopies {
   // Syncs and places the waiting copies, then reports every waiting file in order.
   void Flush() {
     if (pending_.empty()) return;
+    QElapsedTimer syncing;
+    syncing.start();
     batch_.Sync();
     for (TPending& pending : pending_)
       if (pending.Ticket >= 0) Place(pending);
     batch_.SyncFolders();
-    for (const TPending& pending : pending_) {
+    lastSyncMs_ = syncing.elapsed();
+    // Taken out first: a report below may run the event loop (the progress display).
+    const std::vector<TPending> done = std::exchange(pending_, {});
+    for (const TPending& pending : done) {
       const bool copied = pending.Ticket >= 0;
       const tw::fs::Result result = copied ? batch_.ResultOf(pending.Ticket) : pending.Known;
       report_.Add(pending.File, copied ? batch_.TargetOf(pending.Ticket) : pending.Wanted, result);
       failed_ += result.ok() ? 0 : 1;
+      if (OnReported) OnReported(pending.JobIndex);
     }
-    pending_.clear();
     batch_.Clear();
   }
 
@@ -80,6 +103,7 @@ class TShellCopies {
     int Number = 0;  // of the numbered name tried last
     int Ticket = -1;
     tw::fs::Result Known;  // the failure when there is no ticket
+    int JobIndex = -1;     // the file's position in the job
   };
 
   static tw::fs::Result NoFreeName(const QString& File) {
@@ -104,6 +128,8 @@ class TShellCopies {
   tw::fs::CopyBatch batch_;
   std::vector<TPending> pending_;
   int failed_ = 0;
+  QElapsedTimer waiting_;  // since the oldest waiting file was added
+  qint64 lastSyncMs_ = 0;  // how long the last flush took to make its copies final
 };
 
 }  // namespace
@@ -125,13 +151,20 @@ int ShellRecycle(const QStringList& files, tw::FileJobReport& report, TShellJobF
 int ShellCopy(const QStringList& files, const QString& toFolder, tw::FileJobReport& report,
               TShellJobFrame* frame) {
   TShellCopies copies(toFolder, report);
+  // Each file's progress is reported once its copy is final; without a job, only the report
+  // counts, and the copies are synced together at the end.
+  const qint64 reportAfter = frame ? frame->Processor().CopiesReportedAfterMs : -1;
+  if (frame) {
+    frame->ReportWhenFinished();
+    copies.OnReported = [frame](int JobIndex) { frame->Finished(JobIndex + 1); };
+  }
   tw::FileJobReport notReached;
   const int last = int(files.size()) - 1;
   RunEntries(files, frame, notReached, [&](int i, const QString& file) {
-    copies.Add(file);
-    // The last file's copies are final before its progress report, the others' whenever
-    // the batch is full.
-    if (copies.Full() || i == last) copies.Flush();
+    copies.Add(i, file);
+    // The last file's copies are final before its progress report; the others' whenever
+    // the batch is full or the oldest has waited long enough.
+    if (copies.Full() || (reportAfter >= 0 && copies.Due(reportAfter)) || i == last) copies.Flush();
     return true;
   });
   copies.Flush();  // stopped early: what was copied counts

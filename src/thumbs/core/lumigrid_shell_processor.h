@@ -40,6 +40,11 @@ class TLumigridShellProcessor {
   QString JobCaption;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileMoved;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileCopied;
+  // Copies (and moves to another device) are made on other threads and synced together: the
+  // finished ones are made final, and reported, once the oldest has waited this long. Each
+  // time costs one sync of the file system and of the target folder; 0 makes every copy final
+  // before the next one starts.
+  int CopiesReportedAfterMs = 200;
 
   void SetFileRenameFormat(const TLG_Shell_FileRenameFormat& Format);
   void SetFolderRenameFormat(const TLG_Shell_FolderRenameFormat& Format);

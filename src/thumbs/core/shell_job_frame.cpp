@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include "thumbs/core/lumigrid_utils.h"
 
 namespace {
@@ -47,18 +49,26 @@ void TShellJobFrame::Run(const QStringList& Entries, tw::FileJobReport& Report,
                          const std::function<bool(int, const QString&)>& Process) {
   if (refused_) return;
   const int count = int(Entries.size());
+  count_ = count;
+  reported_ = 0;
   for (int i = 0; i < count; ++i) {
     if (processor_.Aborted) {
       for (int j = i; j < count; ++j)
         Report.Add(Entries[j], {}, tw::FileOutcome::Skipped,
                    QStringLiteral("Stopped before \"%1\"").arg(Entries[j]));
+      reported_ = count;  // the 100 below is the job's last report
       Progress(100);
       return;
     }
     const bool goOn = Process(i, Entries[i]);
-    Progress(ProgressPercent(i + 1, 1, count));
+    if (!deferred_) Finished(i + 1);
     if (!goOn) return;
   }
+}
+
+void TShellJobFrame::Finished(int Count) {
+  Count = std::min(Count, count_);
+  while (reported_ < Count) Progress(ProgressPercent(++reported_, 1, count_));
 }
 
 bool IsDeviceEntry(const QString& Entry) {

@@ -36,12 +36,25 @@ class TShellJobFrame {
   void Run(const QStringList& Entries, tw::FileJobReport& Report,
            const std::function<bool(int Index, const QString& Entry)>& Process);
 
+  // For a job whose entries are done only some time after Process returns (copies made on
+  // other threads and synced together): Run then reports no progress itself, and the job
+  // calls Finished as its entries become final, so that each report stands for a file that
+  // is really in place, at the moment it is. Call before Run.
+  void ReportWhenFinished() { deferred_ = true; }
+  // The first Count entries are final: the progress of each one not reported yet, in order.
+  void Finished(int Count);
+
+  const TLumigridShellProcessor& Processor() const { return processor_; }
+
  private:
   void Progress(int Percent);
 
   TLumigridShellProcessor& processor_;
   bool refused_ = false;
   bool locked_ = false;
+  bool deferred_ = false;
+  int count_ = 0;     // entries of the running job
+  int reported_ = 0;  // entries whose progress was reported
 };
 
 // "***WIA***" + the item's all-items position: how a device picture enters a file list.

@@ -1,16 +1,23 @@
 #include "thumbs/ui/file_job_progress.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
 
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "ui_file_job_progress.h"
+
+namespace {
+// How long the window may wait for the window system to show it before the job goes on.
+constexpr qint64 kExposeWaitMs = 500;
+}  // namespace
 
 // Drops the user's input to every window while a job runs; Esc asks the job to stop.
 class TFileJobProgress::TInputGate : public QObject {
@@ -104,7 +111,9 @@ void TFileJobProgress::Report(const QString& Caption, int Percent) {
   if (!gate_) Begin();
   Label_Caption->setText(Caption);
   Label_Caption->setVisible(!Caption.isEmpty());
-  setWindowTitle(Caption);
+  // Frameless, so the title is not seen; it names the window for the window system (and for
+  // the tests that look for it there).
+  setWindowTitle(Caption.isEmpty() ? Label1->text() : Caption);
   ProgressBar1->setValue(std::clamp(Percent, 0, 100));
   KeepPainted();
   if (Percent >= 100) End();
@@ -117,6 +126,27 @@ void TFileJobProgress::Begin() {
   if (main_) move(main_->mapToGlobal(main_->rect().center()) - rect().center());
   show();
   raise();
+  ShowNow();
+}
+
+void TFileJobProgress::ShowNow() {
+  // A window just shown is drawn only once the window system has mapped and exposed it, one
+  // round trip later; the job's work would otherwise start first and keep the window blank
+  // (or unmapped) until its next report. Wait for that, briefly, with the gate dropping input.
+  // A window system that did not show it once (a minimised main window, say) is not waited
+  // for again: every folder of an import would lose that time.
+  QWindow* window = windowHandle();
+  QElapsedTimer waited;
+  waited.start();
+  while (window && !window->isExposed() && !exposeTimedOut_) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    if (window->isExposed()) break;
+    exposeTimedOut_ = waited.elapsed() >= kExposeWaitMs;
+    QThread::msleep(2);
+  }
+  if (window && window->isExposed()) exposeTimedOut_ = false;
+  repaint();
 }
 
 void TFileJobProgress::End() {

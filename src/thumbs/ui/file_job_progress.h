@@ -1,8 +1,8 @@
 #pragma once
 // The progress window of the grid's file jobs (move, copy, shell copy, recycle, rotation,
 // conversion): the job's caption, "Press Esc to Abort" and a bar. It is the shell processor's
-// OnProgress display: the first report of a job shows it, each report moves the bar, and 100
-// hides it again.
+// OnProgress display: the first report of a job shows it, on screen and painted before the
+// report returns, each report moves the bar, and 100 hides it again.
 //
 // While a job runs the program's windows stay painted but take no user input except Esc:
 // after each report the window lets pending paints (and other posted work) run, with timers
@@ -49,10 +49,12 @@ class TFileJobProgress : public QWidget {
  private:
   class TInputGate;
   void Begin();
+  void ShowNow();
   void End();
   void KeepPainted();
 
   std::unique_ptr<Ui::TFileJobProgress> ui_;
   std::unique_ptr<TInputGate> gate_;
   QWidget* main_ = nullptr;
+  bool exposeTimedOut_ = false;  // the window system did not show the window in time
 };

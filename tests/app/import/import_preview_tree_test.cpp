@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/import/import_plan.h"
+#include "app/import/import_run.h"
+#include "app/import/undo_record.h"
 #include "common/fake_item_grid.h"
 #include "import_planning_fixture.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
@@ -49,13 +51,6 @@ std::string Lines(std::initializer_list<const char*> texts) {
   QStringList lines;
   for (const char* t : texts) lines << QString::fromUtf8(t);
   return Text(lines);
-}
-
-// The run sets the grid's shell processor from the settings when it starts; so does this.
-void Follow(TLumigridShellProcessor& shell, const TTW_Observer& observer) {
-  shell.SetFolderRenameFormat(observer.GetFolderFormat());
-  shell.SetFileRenameFormat(observer.GetFileFormat());
-  shell.MinimumYear = observer.GetMinimumYear();
 }
 
 struct PreviewFixture : ImportPlanningFixture {
@@ -309,6 +304,8 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
     std::uint8_t fileStyle;  // 0 subject | date-time, 2 name kept, 3 serial
     bool checkBoxes;
     int minimumYear = 1970;  // EXIF dates before it name nothing
+    std::uint8_t capitalize = 0;  // the file names' capitalisation option
+    bool capitalizeTypeFolder = true;
   };
   const Case cases[] = {
       {"divided by EXIF day, date-time names", 0, "YYYY?MM?DD", 15, true, false, 0, false},
@@ -316,6 +313,9 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
       {"one subject folder, serials", 2, "YYYY", 0, true, false, 3, true},
       {"divided by year, names kept, type folders", 1, "YYYY", 4, true, true, 2, false},
       {"EXIF dates of 2007 too early to count", 0, "YYYY?MM", 7, true, false, 0, false, 2008},
+      {"names and extensions lower case, type folders as they are", 1, "YYYY?MM", 14, true, true,
+       0, false, 1970, 4, false},
+      {"names upper case, serials", 0, "YYYY", 11, false, false, 3, true, 1970, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,7 +333,7 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
     f.SetFolderStyle(c.folderStyle, QString::fromUtf8(c.dateFormat), true, c.pickMode);
     TLG_Shell_FolderRenameFormat folder = f.observer.GetFolderFormat();
     folder.AddFileTypeFolder = c.typeFolders;
-    folder.CapitalizeTypeFolder = true;
+    folder.CapitalizeTypeFolder = c.capitalizeTypeFolder;
     f.observer.SetFolderFormat(folder);
     TLG_Shell_FileRenameFormat file = f.observer.GetFileFormat();
     file.RenameOptions = c.fileStyle;
@@ -342,7 +342,9 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
     file.TimeFormat = QStringLiteral("HH?NN?SS");
     file.SepDate = file.SepTime = QStringLiteral("-");
     file.UseExif = true;
+    file.CapitalizeOptions = c.capitalize;
     f.observer.SetFileFormat(file);
+    f.observer.ImportMode = 1;  // copy
 
     // Pictures over two years and three months, in date order as the grid shows them; some
     // without EXIF date, one hidden by the filter, some unchecked.
@@ -369,8 +371,9 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
       if (!p.visible) grid.Hide(item);
     }
 
+    // The processor keeps its factory formats and minimum year: the run itself must hand it
+    // the confirmed ones, and the group date of each folder.
     TLumigridShellProcessor shell(&grid);
-    Follow(shell, f.observer);
     f.manager.BuildDestinationTree();
     const TTW_ImportPreviewTree tree = BuildImportPreviewTreeOf(
         f.observer, f.manager.Folders, grid.VisibleItems(), {});
@@ -379,17 +382,14 @@ TEST(ImportPreviewTree, ShowsExactlyWhatTheImportWrites) {
       if (tree.Nodes[n].IsPicture()) previewed.insert(QDir::cleanPath(tree.PathOf(int(n))));
     ASSERT_FALSE(previewed.empty());
 
-    // The run: one copy per planned folder, selected by the plan's list type and pick.
+    // The run, as the window starts it after the confirmation.
     const TTW_ImportPlan plan = BuildImportPlan(f.observer, f.manager.Folders);
     ASSERT_TRUE(plan.Problem.isEmpty());
-    for (const TTW_ImportFolderStep& step : plan.Steps) {
-      ASSERT_TRUE(QDir().mkpath(step.Folder));  // the run creates each folder first
-      if (step.SetGroupDate) shell.GroupDate = step.GroupDate;
-      const tw::FileJobReport report =
-          shell.CopyFiles(true, folder.AddFileTypeFolder, f.observer.GetFileFormat(),
-                          f.observer.GetFolderFormat(), step.Folder, plan.ListType, plan.Pick);
-      EXPECT_FALSE(report.HasProblems()) << report.Summary().toStdString();
-    }
+    TTW_UndoRecord undo;
+    TTW_ImportRun run(f.observer, shell, undo, f.prompter);
+    const TTW_ImportRunResult result = run.Execute(plan);
+    EXPECT_EQ(result.Failed(), 0) << result.Message.toStdString();
+    EXPECT_EQ(result.Imported(), int(previewed.size()));
     EXPECT_EQ(Text(FilesUnder(out.path())), Text(previewed));
   }
 }

@@ -82,6 +82,8 @@ struct ImportRunFixture {
 
   // Called after each of the processor's per-file reports (where Esc would arrive).
   std::function<void(int Percent)> OnFileProgress;
+  // Called after each of the run's own reports (before and after each folder).
+  std::function<void(int Percent)> OnFolderProgress;
 
   // A file with Bytes dated Date (modification time) as a visible grid item.
   TThumbEx* AddPicture(const QString& Path, const QByteArray& Bytes, TDateTime Date) {
@@ -99,7 +101,10 @@ struct ImportRunFixture {
     manager.BuildDestinationTree();
     const TTW_ImportPlan plan = BuildImportPlan(observer, manager.Folders);
     TTW_ImportRun run(observer, shell, undo, prompter);
-    run.ReportProgress = [this](int Percent) { folderProgress << Percent; };
+    run.ReportProgress = [this](int Percent) {
+      folderProgress << Percent;
+      if (OnFolderProgress) OnFolderProgress(Percent);
+    };
     run.Aborted = Aborted;
     return run.Execute(plan);
   }

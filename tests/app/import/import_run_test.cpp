@@ -23,6 +23,7 @@
 #include "common/image_fixtures.h"
 #include "import_run_fixture.h"
 #include "platform/file_system.h"
+#include "platform/testing/fake_camera.h"
 
 namespace {
 
@@ -155,8 +156,14 @@ TEST(ImportRun, MovesAndCopiesIntoTheDatedTreeOnOneFileSystemAndAcrossTwo) {
     ImportRunFixture f(p.dest);
     f.observer.ImportMode = c.move ? 0 : 1;
     const auto contents = AddFour(f, p);
+    // Only the last import can be undone: the record of an earlier one is gone before the
+    // first file of this one moves.
+    f.undo.RecordMovedFile(QStringLiteral("/earlier/x.jpg"), QStringLiteral("/photos/x.jpg"));
+    int earlierAtAFile = 0;
+    f.OnFileProgress = [&](int) { earlierAtAFile += f.undo.Targets().contains("/photos/x.jpg"); };
 
     const TTW_ImportRunResult result = f.Run();
+    EXPECT_EQ(earlierAtAFile, 0) << "the earlier import's record was still there";
 
     EXPECT_EQ(FilesUnder(p.dest),
               QStringList({"Trip_2008-05/a.jpg", "Trip_2008-05/b.jpg", "Trip_2008-06/c.jpg",
@@ -166,7 +173,8 @@ TEST(ImportRun, MovesAndCopiesIntoTheDatedTreeOnOneFileSystemAndAcrossTwo) {
     EXPECT_EQ(result.Imported(), 4);
     EXPECT_FALSE(result.Aborted);
     EXPECT_EQ(f.prompter.messages, QStringList()) << "no message after a clean run";
-    EXPECT_EQ(f.folderProgress, QList<int>({100, 150}));
+    // Each folder's display shows before its first file and closes after its last.
+    EXPECT_EQ(f.folderProgress, QList<int>({0, 100, 0, 150}));
     if (c.move) {
       ExpectRecorded(f.undo, p, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
       // And back again, every byte where it was.
@@ -192,7 +200,7 @@ TEST(ImportRun, SubjectStyleFillsOneFolderWithoutFolderProgress) {
   EXPECT_EQ(FilesUnder(p.dest),
             QStringList({"Trip/a.jpg", "Trip/b.jpg", "Trip/c.jpg", "Trip/d.jpg"}));
   EXPECT_EQ(result.FoldersReached, 1);
-  EXPECT_EQ(f.folderProgress, QList<int>());
+  EXPECT_EQ(f.folderProgress, QList<int>({0})) << "shown at once, no progress of its own";
   EXPECT_EQ(f.fileProgress.last(), 100);
   EXPECT_EQ(f.undo.Entries().size(), 4u);
 }
@@ -428,6 +436,25 @@ TEST(ImportRun, EscInTheMiddleLeavesEveryPictureWholeAtOnePlace) {
   }
 }
 
+// Esc pressed as the second folder's progress display appears: that folder is not made and
+// its pictures stay where they were.
+TEST(ImportRun, EscAsAFolderStartsLeavesThatFolderUntouched) {
+  Places p(false);
+  ImportRunFixture f(p.dest);
+  const auto contents = AddFour(f, p);
+  bool windowAbort = false;
+  int starts = 0;
+  f.OnFolderProgress = [&](int Percent) {
+    if (Percent == 0 && ++starts == 2) windowAbort = true;
+  };
+  const TTW_ImportRunResult result = f.Run([&] { return windowAbort; });
+  EXPECT_TRUE(result.Aborted);
+  EXPECT_EQ(result.FoldersReached, 1);
+  EXPECT_FALSE(QFileInfo::exists(p.dest + "/Trip_2008-06"));
+  EXPECT_EQ(CheckEachPictureWholeSomewhere(p, contents, true), QStringList({"a.jpg", "b.jpg"}));
+  EXPECT_EQ(f.folderProgress, QList<int>({0, 100, 0, 100})) << "the display closed at the end";
+}
+
 // A picture the run could only copy (its source cannot be removed, as on a write-protected
 // card) is imported but not recorded as a move, so undo never takes the only copy away.
 TEST(ImportRun, APictureThatCouldOnlyBeCopiedIsNotRecordedAndIsReported) {
@@ -465,6 +492,37 @@ TEST(ImportRun, MovesToAnotherDeviceAreSyncedTogether) {
   EXPECT_EQ(CheckEachPictureWholeSomewhere(p, contents, true).size(), 4);
   EXPECT_EQ(syncs, 2) << "one sync per folder";
   ExpectRecorded(f.undo, p, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+}
+
+// Pictures moved off a camera are recorded as they arrive, but a camera cannot take them back:
+// the record is emptied at the end, so undo offers nothing. The pictures are off the camera
+// and whole in the destination.
+TEST(ImportRun, ACameraMoveLeavesNothingToUndo) {
+  Places p(false);
+  ImportRunFixture f(p.dest);
+  tw::FakeCamera camera;
+  f.grid.camera = &camera;
+  f.observer.BrowseMode = 1;
+  f.observer.ImportMode = 0;
+  std::map<QString, QByteArray> contents;
+  for (const Picture& picture : kFourPictures) {
+    contents[picture.name] = Content(picture.name);
+    const tw::FakeCameraItem& onCamera =
+        camera.AddItem("/DCIM/100TEST/" + picture.name, contents[picture.name]);
+    TThumbEx* item = f.grid.AddDeviceItem(onCamera.ref);
+    item->FileDate = picture.date;
+    ++f.items.Count;
+  }
+  int recordedDuringTheRun = 0;
+  f.OnFileProgress = [&](int) { recordedDuringTheRun = int(f.undo.Entries().size()); };
+
+  const TTW_ImportRunResult result = f.Run();
+
+  EXPECT_EQ(result.Imported(), 4);
+  for (const auto& [name, bytes] : contents) EXPECT_EQ(ReadOrEmpty(TargetOf(p, name)), bytes);
+  EXPECT_TRUE(camera.Items().empty()) << "the moved pictures are still on the camera";
+  EXPECT_GT(recordedDuringTheRun, 0) << "the moves were never recorded, so nothing was emptied";
+  EXPECT_TRUE(f.undo.IsEmpty()) << "a camera import left something to undo";
 }
 
 TEST(ImportRun, ARefusedDestinationTouchesNothing) {

@@ -92,6 +92,7 @@ void SetUpTheExample(ImportPlanningFixture& f) {
   f.observer.SetDestPath(QStringLiteral("/photos/sorted"));
   f.observer.SetFolderSubject(QStringLiteral("Trip"));
   f.SetFolderStyle(0, QStringLiteral("YYYY?MM"), true, 14);
+  f.observer.SetDivideTree(false);  // one folder per month, named as a whole
   f.observer.SetMinorSubject(QStringLiteral("Beach"));
   f.observer.SetAuthor(QStringLiteral("Ann"));
   TLG_Shell_FileRenameFormat file = f.observer.GetFileFormat();
@@ -134,6 +135,48 @@ TEST(ImportTexts, TheThirteenLineExample) {
   f.observer.SetImportMode(1);
   EXPECT_EQ(BuildConfirmText(f.observer, f.manager).front(),
             QStringLiteral(" You will COPY 12 (of 40) files"));
+}
+
+// With "Cascade Folders" on, the confirmation shows the example folder as the tree lays it
+// out: the nested path of the first folder the run makes (the patterns in that layout while
+// nothing is to be imported), never the one-name form of an undivided tree.
+TEST(ImportTexts, ADividedTreeIsShownAsItsPath) {
+  struct Case {
+    const char* name;
+    std::uint8_t style;  // 0 subject first, 1 date first, 2 subject only
+    const char* dateFormat;
+    std::uint8_t pickMode;
+    bool divide;
+    bool pictures;
+    const char* example;
+  };
+  const Case cases[] = {
+      {"date first, by day, divided", 1, "YYYY?MM?DD", 15, true, true,
+       "2007/08/06/Cornwall Holiday/"},
+      {"subject first, by month, divided", 0, "YYYY?MM", 14, true, true,
+       "Cornwall Holiday/2007/08/"},
+      {"divided, nothing to import", 1, "YYYY?MM?DD", 15, true, false,
+       "YYYY/MM/DD/Cornwall Holiday/"},
+      {"date first, by day, joined", 1, "YYYY?MM?DD", 15, false, true,
+       "YYYY-MM-DD_Cornwall Holiday"},
+      {"subject only, divided", 2, "YYYY?MM?DD", 0, true, true, "Cornwall Holiday"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportPlanningFixture f;
+    f.observer.ShowCheckBoxes = false;
+    f.observer.SetDestPath(QStringLiteral("/photos"));
+    f.SetFolderStyle(c.style, QString::fromUtf8(c.dateFormat), true, c.pickMode,
+                     QStringLiteral("Cornwall Holiday"));
+    f.observer.SetDivideTree(c.divide);
+    if (c.pictures) {
+      f.Add(Day(2021, 1, 1), Day(2007, 8, 6, 10), true, false);
+      f.Add(Day(2021, 1, 1), Day(2008, 9, 7, 10), true, false);
+    }
+    const QStringList lines = BuildConfirmText(f.observer, f.manager);
+    ASSERT_GE(lines.size(), 9);
+    EXPECT_EQ(lines[8], QString::fromUtf8(c.example));
+  }
 }
 
 TEST(ImportTexts, HiddenCheckedItemsAreNotCountedToImport) {

@@ -93,6 +93,7 @@ class EscapeJobAbort : public testing::Test {
 };
 
 TEST_F(EscapeJobAbort, EscStopsARunningCopyBeforeItsNextFileAndSaysSoAfterwards) {
+  shell.CopiesReportedAfterMs = 0;  // each copy final and reported before the next one starts
   int report = 0;
   shell.OnProgress = [&](TLumigridShellProcessor*, int) {
     ++report;
