@@ -1,0 +1,105 @@
+#include "app/dialogs/fresh_input_gate.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace {
+
+bool IsKey(QEvent::Type Type) {
+  return Type == QEvent::KeyPress || Type == QEvent::KeyRelease ||
+         Type == QEvent::ShortcutOverride;
+}
+
+bool IsMouseButton(QEvent::Type Type) {
+  return Type == QEvent::MouseButtonPress || Type == QEvent::MouseButtonRelease ||
+         Type == QEvent::MouseButtonDblClick;
+}
+
+bool IsOtherInput(QEvent::Type Type) {
+  return Type == QEvent::Wheel || Type == QEvent::TabletPress || Type == QEvent::TabletRelease ||
+         Type == QEvent::TouchBegin || Type == QEvent::TouchUpdate || Type == QEvent::TouchEnd;
+}
+
+}  // namespace
+
+TW_FreshInputGate::TW_FreshInputGate(QDialog& Dialog, TW_InputClock Clock)
+    : Dialog_(&Dialog), Clock_(std::move(Clock)) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+TW_FreshInputGate::~TW_FreshInputGate() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+std::optional<std::uint32_t> TW_FreshInputGate::ShownAt() const {
+  if (State_ != State::Timed) return std::nullopt;
+  return ShownAt_;
+}
+
+bool TW_FreshInputGate::Targets(QObject* Watched) const {
+  auto* widget = qobject_cast<QWidget*>(Watched);
+  return Dialog_ && widget && (widget == Dialog_ || Dialog_->isAncestorOf(widget));
+}
+
+void TW_FreshInputGate::TakeShownMoment() {
+  if (State_ != State::WaitingForShow) return;
+  const std::optional<tw::InputMoment> moment = Clock_ ? Clock_() : std::nullopt;
+  if (!moment) {
+    State_ = State::Untimed;
+    return;
+  }
+  State_ = State::Timed;
+  ShownAt_ = moment->Time;
+  HeldKeys_ = moment->KeysDown;
+  HeldButtons_ = moment->ButtonsDown;
+}
+
+bool TW_FreshInputGate::IsFresh(QEvent::Type Type, QInputEvent* Event) {
+  if (State_ == State::WaitingForShow) return false;
+  // Stamped at the moment of the show or before: given before the user could see the dialog.
+  if (State_ == State::Timed && !tw::InputTimeAtOrAfter(Event->timestamp(), ShownAt_ + 1))
+    return false;
+  if (IsKey(Type)) {
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    if (key->isAutoRepeat()) return false;
+    const std::uint32_t code = key->nativeScanCode();
+    if (code != 0 && HeldKeys_.contains(code)) {
+      if (Type == QEvent::KeyRelease) HeldKeys_.remove(code);
+      return false;
+    }
+  } else if (IsMouseButton(Type)) {
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(Event)->button();
+    if (HeldButtons_ & button) {
+      if (Type == QEvent::MouseButtonRelease) HeldButtons_ &= ~Qt::MouseButtons(button);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TW_FreshInputGate::eventFilter(QObject* Watched, QEvent* Event) {
+  const QEvent::Type type = Event->type();
+  if (type == QEvent::Expose && State_ == State::WaitingForShow && !MomentQueued_ && Dialog_ &&
+      Watched == Dialog_->windowHandle() && Dialog_->windowHandle()->isExposed()) {
+    // Read the clock once the exposure has been handled, that is after the dialog's first
+    // paint: input handled in between is still dropped, as the gate is not open yet.
+    MomentQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { TakeShownMoment(); }, Qt::QueuedConnection);
+    return false;
+  }
+  if (!IsKey(type) && !IsMouseButton(type) && !IsOtherInput(type)) return false;
+  if (!Targets(Watched)) return false;
+  if (IsFresh(type, static_cast<QInputEvent*>(Event))) return false;
+  // A stale key must not fire a shortcut either: an accepted override keeps the key from the
+  // shortcut map, and its key press is then dropped here.
+  if (type == QEvent::ShortcutOverride) Event->accept();
+  return true;
+}
+
+int TW_ExecWithFreshInput(QDialog& Dialog, TW_InputClock Clock) {
+  TW_FreshInputGate gate(Dialog, std::move(Clock));
+  return Dialog.exec();
+}
