@@ -53,23 +53,36 @@ void TW_FreshInputGate::TakeShownMoment() {
   }
   State_ = State::Timed;
   ShownAt_ = moment->Time;
-  HeldKeys_ = moment->KeysDown;
+  HeldKeys_.clear();
+  for (const std::uint32_t code : moment->KeysDown) HeldKeys_.insert(code, std::nullopt);
   HeldButtons_ = moment->ButtonsDown;
+}
+
+bool TW_FreshInputGate::IsHeldKey(QEvent::Type Type, std::uint32_t Code, std::uint64_t Time) {
+  const auto held = HeldKeys_.find(Code);
+  if (held == HeldKeys_.end()) return false;
+  if (Type == QEvent::KeyRelease) {
+    *held = Time;
+    return true;
+  }
+  // A press (or its shortcut override) after a release stamped apart is a new press.
+  if (held->has_value() && Time != **held) {
+    if (Type == QEvent::KeyPress) HeldKeys_.erase(held);
+    return false;
+  }
+  if (Type == QEvent::KeyPress) *held = std::nullopt;
+  return true;
 }
 
 bool TW_FreshInputGate::IsFresh(QEvent::Type Type, QInputEvent* Event) {
   if (State_ == State::WaitingForShow) return false;
-  // Stamped at the moment of the show or before: given before the user could see the dialog.
-  if (State_ == State::Timed && !tw::InputTimeAtOrAfter(Event->timestamp(), ShownAt_ + 1))
-    return false;
+  // The keys and buttons held at the show are followed first, whenever their events are
+  // stamped: a release soon after the show still ends the hold.
   if (IsKey(Type)) {
     const auto* key = static_cast<QKeyEvent*>(Event);
-    if (key->isAutoRepeat()) return false;
-    const std::uint32_t code = key->nativeScanCode();
-    if (code != 0 && HeldKeys_.contains(code)) {
-      if (Type == QEvent::KeyRelease) HeldKeys_.remove(code);
+    if (key->nativeScanCode() != 0 && IsHeldKey(Type, key->nativeScanCode(), Event->timestamp()))
       return false;
-    }
+    if (key->isAutoRepeat()) return false;
   } else if (IsMouseButton(Type)) {
     const Qt::MouseButton button = static_cast<QMouseEvent*>(Event)->button();
     if (HeldButtons_ & button) {
@@ -77,7 +90,9 @@ bool TW_FreshInputGate::IsFresh(QEvent::Type Type, QInputEvent* Event) {
       return false;
     }
   }
-  return true;
+  // Stamped before the show, or too soon after it: not given in answer to the dialog.
+  return State_ != State::Timed ||
+         tw::InputTimeAtOrAfter(Event->timestamp(), std::uint64_t(ShownAt_) + kTW_ReactionMs);
 }
 
 bool TW_FreshInputGate::eventFilter(QObject* Watched, QEvent* Event) {

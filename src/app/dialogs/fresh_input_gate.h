@@ -6,9 +6,12 @@
 //
 // - until the dialog has been exposed (and painted), all input to it is dropped;
 // - then the window system's input clock is read once (platform/input_clock.h); every key,
-//   shortcut or mouse button event stamped at or before that moment is dropped;
-// - keys and mouse buttons held down at that moment stay ignored until they are released, and
-//   auto-repeated keys are always ignored.
+//   shortcut or mouse button event stamped before that moment plus a reaction time is dropped:
+//   a Return typed together with the key that opened the dialog arrives a few milliseconds
+//   after it was shown, sooner than anyone can have read it;
+// - keys and mouse buttons held down at that moment stay ignored until they are released (the
+//   repeats of a held key, a release and a press stamped in the same millisecond, are no
+//   release), and auto-repeated keys are always ignored.
 //
 // Where the platform's input clock cannot be read (the offscreen platform of the tests), only
 // the last two rules hold. Main thread only; the gate watches the application's events while it
@@ -16,7 +19,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
+#include <QHash>
 
 #include <cstdint>
 #include <functional>
@@ -28,6 +31,10 @@ class QDialog;
 class QInputEvent;
 
 using TW_InputClock = std::function<std::optional<tw::InputMoment>()>;
+
+// Input stamped sooner than this after the dialog was shown is no answer to it (milliseconds;
+// nobody reacts to what appears on screen that fast, let alone reads it).
+inline constexpr std::uint32_t kTW_ReactionMs = 200;
 
 class TW_FreshInputGate : public QObject {
  public:
@@ -47,6 +54,7 @@ class TW_FreshInputGate : public QObject {
   enum class State { WaitingForShow, Timed, Untimed };
   bool Targets(QObject* Watched) const;
   bool IsFresh(QEvent::Type Type, QInputEvent* Event);
+  bool IsHeldKey(QEvent::Type Type, std::uint32_t Code, std::uint64_t Time);
   void TakeShownMoment();
 
   QPointer<QDialog> Dialog_;
@@ -54,7 +62,9 @@ class TW_FreshInputGate : public QObject {
   State State_ = State::WaitingForShow;
   bool MomentQueued_ = false;
   std::uint32_t ShownAt_ = 0;
-  QSet<std::uint32_t> HeldKeys_;
+  // Keys held down at the moment of the show, by native scan code: the time of their last
+  // release, or none while down. X repeats a held key as a release and a press stamped alike.
+  QHash<std::uint32_t, std::optional<std::uint64_t>> HeldKeys_;
   Qt::MouseButtons HeldButtons_;
 };
 
