@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/settings/registry_upgrade.h"
@@ -156,6 +157,18 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
       << "a fresh Return did not confirm";
   EXPECT_EQ(Contents(Photos()), onCard);
   EXPECT_TRUE(Contents(card).isEmpty());
+
+  // The undo's question likewise: Ctrl+Z and Alt+U ("Undo") typed together undo nothing.
+  QTest::qWait(1000);
+  ASSERT_TRUE(x_.Keys(main, "ctrl+z alt+u", 12));
+  const QString undo = x_.WaitForWindow("^Undo Import$");
+  ASSERT_FALSE(undo.isEmpty()) << "no undo dialog, or it was answered at once";
+  QTest::qWait(1000);
+  EXPECT_TRUE(Contents(card).isEmpty()) << "the undo ran unconfirmed";
+  EXPECT_EQ(Contents(Photos()), onCard);
+  x_.Keys(undo, "Escape");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return x_.WaitForWindow("^Undo Import$", 200).isEmpty(); }, 5000));
+  EXPECT_TRUE(Contents(card).isEmpty()) << "a cancelled undo moved pictures back";
   Quit(main);
 }
 
