@@ -13,13 +13,13 @@
 //   repeats of a held key, a release and a press stamped in the same millisecond, are no
 //   release), and auto-repeated keys are always ignored.
 //
-// Where the platform's input clock cannot be read (the offscreen platform of the tests), only
-// the last two rules hold. Main thread only; the gate watches the application's events while it
-// exists.
+// Where the platform's input clock cannot be read (the offscreen platform of the tests), nothing
+// tells what was held or when it was pressed: only the dialog's own show and the auto-repeat
+// flag are heeded. Main thread only; the gate watches the application's events while it exists.
 #include <QEvent>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 
 #include <cstdint>
 #include <functional>

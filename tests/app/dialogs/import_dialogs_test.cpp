@@ -222,7 +222,7 @@ TEST(FreshInputGate, TheConfirmationTakesOnlyInputGivenAfterItWasShown) {
   }
 }
 
-TEST(FreshInputGate, WithoutAnInputClockOnlyRepeatsAndHeldKeysAreIgnored) {
+TEST(FreshInputGate, WithoutAnInputClockOnlyRepeatedKeysAreIgnored) {
   for (const bool repeat : {true, false}) {
     SCOPED_TRACE(repeat ? "auto-repeated" : "pressed");
     TTW_ConfirmDLG_form dialog;
