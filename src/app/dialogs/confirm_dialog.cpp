@@ -35,6 +35,7 @@ void TTW_ConfirmDLG_form::done(int Result) {
   QDialog::done(Result == QDialog::Accepted && ConfirmPressed_ ? QDialog::Accepted
                                                                : QDialog::Rejected);
 }
+
 void TTW_ConfirmDLG_form::btn_CloseClick() { done(QDialog::Rejected); }
 void TTW_ConfirmDLG_form::Edit1Change() {
   Label_SubjectMissing->setVisible(Edit1->text().isEmpty());
