@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev
   libopenjp2-7-dev libraw-dev libexiv2-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libmagick++-6.q16-dev libgphoto2-dev
+  libmagick++-6.q16-dev libgphoto2-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core imagemagick xdotool openbox
 )

@@ -79,15 +79,22 @@ QString XSession::WaitForWindow(const QString& TitlePattern, int Milliseconds) c
   return {};
 }
 
-bool XSession::Keys(const QString& WindowId, const QString& KeySequence) const {
+bool XSession::Keys(const QString& WindowId, const QString& KeySequence, int DelayMs) const {
   bool focused = false, typed = false;
   Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), WindowId},
       5000, &focused);
   Run(QStringLiteral("xdotool"),
-      {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
-       QStringLiteral("60"), KeySequence},
+      QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
+                  QString::number(DelayMs)} +
+          KeySequence.split(u' ', Qt::SkipEmptyParts),
       5000, &typed);
   return focused && typed;
+}
+
+bool XSession::XDoTool(const QStringList& Arguments, int Milliseconds) const {
+  bool ok = false;
+  Run(QStringLiteral("xdotool"), Arguments, Milliseconds, &ok);
+  return ok;
 }
 
 bool XSession::Screenshot(const QString& File) const {

@@ -23,9 +23,11 @@ class XSession {
   // The id of a shown window whose title matches the regular expression, waiting up to
   // Milliseconds; empty when none appeared.
   QString WaitForWindow(const QString& TitlePattern, int Milliseconds = 15000) const;
-  // Gives the window the keyboard focus and types the keys (xdotool key names, e.g.
-  // "ctrl+i", "Return").
-  bool Keys(const QString& WindowId, const QString& KeySequence) const;
+  // Gives the window the keyboard focus and types the keys (xdotool key names separated by
+  // blanks, e.g. "ctrl+i", "ctrl+Return Return"), DelayMs apart.
+  bool Keys(const QString& WindowId, const QString& KeySequence, int DelayMs = 60) const;
+  // Runs xdotool with Arguments (a chain of its commands) on this server; true when it succeeded.
+  bool XDoTool(const QStringList& Arguments, int Milliseconds = 10000) const;
   // Saves the whole screen as a picture file; false when it could not.
   bool Screenshot(const QString& File) const;
 

@@ -26,7 +26,16 @@ TTW_ConfirmDLG_form::TTW_ConfirmDLG_form(QWidget* Parent)
 
 TTW_ConfirmDLG_form::~TTW_ConfirmDLG_form() = default;
 
-void TTW_ConfirmDLG_form::Button_UndoClick() { done(QDialog::Accepted); }
+void TTW_ConfirmDLG_form::Button_UndoClick() {
+  ConfirmPressed_ = true;
+  done(QDialog::Accepted);
+}
+
+void TTW_ConfirmDLG_form::done(int Result) {
+  QDialog::done(Result == QDialog::Accepted && ConfirmPressed_ ? QDialog::Accepted
+                                                               : QDialog::Rejected);
+}
+
 void TTW_ConfirmDLG_form::btn_CloseClick() { done(QDialog::Rejected); }
 void TTW_ConfirmDLG_form::Edit1Change() {
   Label_SubjectMissing->setVisible(Edit1->text().isEmpty());

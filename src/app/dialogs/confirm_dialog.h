@@ -26,6 +26,10 @@ class TTW_ConfirmDLG_form : public QDialog {
   void btn_CloseClick();    // "Cancel": rejected
   void Edit1Change();       // "[Missing]" shows exactly while the subject is empty
 
+  // Only "CONFIRM" accepts: a dialog closed any other way (Esc, the window manager, accept()
+  // called from elsewhere) has been cancelled.
+  void done(int Result) override;
+
   QPlainTextEdit* Memo1 = nullptr;
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
@@ -35,6 +39,7 @@ class TTW_ConfirmDLG_form : public QDialog {
 
  private:
   std::unique_ptr<Ui::TTW_ConfirmDLG_form> ui;
+  bool ConfirmPressed_ = false;
 };
 
 // Shows a fresh confirmation with Lines (BuildConfirmText) and the settings' folder subject,

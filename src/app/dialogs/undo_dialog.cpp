@@ -15,7 +15,14 @@ TTW_UndoDLG_form::TTW_UndoDLG_form(QWidget* Parent)
 
 TTW_UndoDLG_form::~TTW_UndoDLG_form() = default;
 
-void TTW_UndoDLG_form::Button_UndoClick() { done(QDialog::Accepted); }
+void TTW_UndoDLG_form::Button_UndoClick() {
+  UndoPressed_ = true;
+  done(QDialog::Accepted);
+}
+
+void TTW_UndoDLG_form::done(int Result) {
+  QDialog::done(Result == QDialog::Accepted && UndoPressed_ ? QDialog::Accepted : QDialog::Rejected);
+}
 void TTW_UndoDLG_form::btn_CloseClick() { done(QDialog::Rejected); }
 
 bool AskUndoImport(const QStringList& Targets, QWidget* Parent, const TW_DialogRunner& Runner) {

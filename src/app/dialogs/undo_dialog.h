@@ -21,12 +21,16 @@ class TTW_UndoDLG_form : public QDialog {
   void Button_UndoClick();  // "Undo": accepted
   void btn_CloseClick();    // "Cancel": rejected
 
+  // Only "Undo" accepts: a dialog closed any other way has been cancelled.
+  void done(int Result) override;
+
   QListWidget* ListBox1 = nullptr;
   QPushButton* Button_Undo = nullptr;
   QPushButton* btn_Close = nullptr;
 
  private:
   std::unique_ptr<Ui::TTW_UndoDLG_form> ui;
+  bool UndoPressed_ = false;
 };
 
 // Shows a fresh dialog listing Targets in order and frees it again; true on "Undo".

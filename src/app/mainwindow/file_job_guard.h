@@ -2,8 +2,11 @@
 // While a long file job runs (an import, an undo, a shell copy, printing) the main window is
 // kept painted but takes no input except Esc, and everything that would change the grid or the
 // settings under the job waits for its end: a close, a hand-over from a second instance, a drop,
-// a browse, a scheduler tick. A job holds a Scope for its whole run; work that arrives meanwhile
-// is handed to Defer and runs, in arrival order, when the outermost Scope ends.
+// a browse, a scheduler tick. A job holds a Scope for its whole run, and a job that asks first
+// (the import's confirmation, the undo's question) from before its question, so that what runs
+// is what was confirmed; work that arrives meanwhile is handed to Defer and runs, in arrival
+// order, when the outermost Scope ends. The question's own dialog is a window of its own and
+// keeps its input.
 //
 // While a Scope is held, an application-wide event filter drops keyboard and mouse input, drops
 // and wheel turns aimed at the guarded window (Esc keys pass, so the running job can be aborted)

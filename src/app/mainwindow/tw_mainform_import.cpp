@@ -164,35 +164,40 @@ void TTW_MainForm::Act_DoImportExecute() {
     return;
   }
 
-  // The selection shows the pictures about to be imported.
-  grid.ClearSelection();
-  if (o.ShowCheckBoxes) {
-    grid.BeginUpdate();
-    const QList<TThumbEx*> checked = grid.Lists().CheckedItems();
-    for (TThumbEx* item : checked) item->SetSelected(true);
-    grid.EndUpdate();
-    grid.UpdateDisplay();
-    const int nearest = grid.Lists().FindNearestMarked(grid.FirstShownIndex(), 0);
-    if (nearest >= 0) grid.GoToIndex(nearest, false);
-  } else {
-    grid.SelectAll();
-  }
-
-  // What is confirmed is what runs: the loader stops before the confirmation (it would change
-  // dates and visibility under the open dialog), and the chosen pictures it has not reached
-  // get their EXIF dates now, so they are grouped and named by them.
-  grid.StopLoading();
-  ReadMissingDates(ChosenItemsWithoutDates(items, ImportPickMode(o)));
-  if (!ConfirmImport()) {
-    grid.SelectNone();
-    if (o.BrowseMode == 0) grid.StartLoading();
-    return;
-  }
-
   TTW_ImportRunResult result;
   {
+    // What runs is what was confirmed: from the question to the end of the run, hand-overs,
+    // drops, browses and scheduler ticks wait (a second card inserted under the open dialog
+    // would otherwise replace the grid being confirmed), and run when the job lets go.
     TW_FileJobGuard::Scope job(JobGuard);
     Aborted = false;
+
+    // The selection shows the pictures about to be imported.
+    grid.ClearSelection();
+    if (o.ShowCheckBoxes) {
+      grid.BeginUpdate();
+      const QList<TThumbEx*> checked = grid.Lists().CheckedItems();
+      for (TThumbEx* item : checked) item->SetSelected(true);
+      grid.EndUpdate();
+      grid.UpdateDisplay();
+      const int nearest = grid.Lists().FindNearestMarked(grid.FirstShownIndex(), 0);
+      if (nearest >= 0) grid.GoToIndex(nearest, false);
+    } else {
+      grid.SelectAll();
+    }
+
+    // The loader stops before the confirmation (it would change dates and visibility under
+    // the open dialog), and the chosen pictures it has not reached get their EXIF dates now,
+    // so they are grouped and named by them.
+    grid.StopLoading();
+    ReadMissingDates(ChosenItemsWithoutDates(items, ImportPickMode(o)));
+    // A close asked for while the question was open (it aborts the job) cancels it too.
+    if (!ConfirmImport() || Aborted) {
+      grid.SelectNone();
+      if (o.BrowseMode == 0) grid.StartLoading();
+      return;
+    }
+
     Globals.FoldersManager.BuildDestinationTree();
     const TTW_ImportPlan plan = BuildImportPlan(o, Globals.FoldersManager.Folders);
     TAfterJobPrompter prompter(JobGuard, UiServices);
@@ -223,10 +228,12 @@ void TTW_MainForm::MenuItem_UndoImportClick() { UndoImport(); }
 
 void TTW_MainForm::UndoImport() {
   if (JobGuard.Running() || UndoRecord.IsEmpty()) return;
-  if (!AskUndoImport(UndoRecord.Targets(), this, UndoRunner)) return;
   {
+    // As for the import: nothing that changes the grid runs between the question and the end
+    // of the undo.
     TW_FileJobGuard::Scope job(JobGuard);
     Aborted = false;
+    if (!AskUndoImport(UndoRecord.Targets(), this, UndoRunner) || Aborted) return;
     TAfterJobPrompter prompter(JobGuard, UiServices);
     RunUndoImport(
         UndoRecord, prompter, [this](int Percent) { ReportProgress(nullptr, Percent); },

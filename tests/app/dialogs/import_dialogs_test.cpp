@@ -7,10 +7,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <vector>
 
 #include "../import/import_planning_fixture.h"
 #include "app/dialogs/confirm_dialog.h"
+#include "app/dialogs/fresh_input_gate.h"
 #include "app/dialogs/undo_dialog.h"
+#include "common/spin_until.h"
 
 namespace {
 
@@ -105,6 +110,157 @@ TEST(UndoDialog, ListsTheNewPathsAndAnswersByItsButtons) {
     EXPECT_EQ(listed, targets);
     EXPECT_EQ(title, "Undo Import");
     EXPECT_EQ(size, QSize(363, 393));
+  }
+}
+
+// ---- Only input given after the dialog was shown answers it
+
+constexpr std::uint32_t kShownAt = 1000;    // the input clock when the dialog has been shown
+constexpr quint32 kReturnCode = 36;         // the X key code of Return
+constexpr quint32 kOtherCode = 50;
+
+// One input event, stamped on the input clock.
+struct Input {
+  enum Kind { ReturnPress, ReturnRelease, ConfirmPress, ConfirmRelease } kind;
+  std::uint32_t stamp;
+  bool autoRepeat = false;
+};
+
+void Send(TTW_ConfirmDLG_form& Dialog, const Input& In) {
+  if (In.kind == Input::ReturnPress || In.kind == Input::ReturnRelease) {
+    const QEvent::Type type = In.kind == Input::ReturnPress ? QEvent::KeyPress : QEvent::KeyRelease;
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, kReturnCode, 0xff0d, 0, QStringLiteral("\r"),
+                  In.autoRepeat);
+    key.setTimestamp(In.stamp);
+    QWidget* target = Dialog.focusWidget() ? Dialog.focusWidget() : &Dialog;
+    QCoreApplication::sendEvent(target, &key);
+    return;
+  }
+  const bool press = In.kind == Input::ConfirmPress;
+  const QPointF at = QRectF(Dialog.Button_Undo->rect()).center();
+  QMouseEvent mouse(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at,
+                    Dialog.Button_Undo->mapToGlobal(at), Qt::LeftButton,
+                    press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+  mouse.setTimestamp(In.stamp);
+  QCoreApplication::sendEvent(Dialog.Button_Undo, &mouse);
+}
+
+TEST(FreshInputGate, TheConfirmationTakesOnlyInputGivenAfterItWasShown) {
+  struct Case {
+    const char* name;
+    std::vector<Input> typedAhead;  // queued before the dialog shows
+    std::vector<Input> afterShow;   // given once it shows
+    QSet<std::uint32_t> keysHeld;   // at the moment of the show
+    Qt::MouseButtons buttonsHeld;
+    bool confirmed;
+  };
+  using I = Input;
+  const Case cases[] = {
+      {"Return typed ahead", {{I::ReturnPress, 999}, {I::ReturnRelease, 999}}, {}, {}, {}, false},
+      {"Return typed ahead, stamped late, handled before the show",
+       {{I::ReturnPress, 5000}}, {}, {}, {}, false},
+      {"Return in the very millisecond of the show", {}, {{I::ReturnPress, kShownAt}}, {}, {}, false},
+      {"Return sooner after the show than anyone reads it",
+       {}, {{I::ReturnPress, kShownAt + kTW_ReactionMs - 1}}, {}, {}, false},
+      {"Return pressed after the show", {}, {{I::ReturnPress, kShownAt + kTW_ReactionMs}}, {}, {}, true},
+      {"Return held down: its repeats", {}, {{I::ReturnPress, 1400, true}}, {}, {}, false},
+      {"Return held since before the show", {}, {{I::ReturnPress, 1400}}, {kReturnCode}, {}, false},
+      {"Return held since before: X repeats it as a release and a press stamped alike",
+       {},
+       {{I::ReturnRelease, 1400}, {I::ReturnPress, 1400}, {I::ReturnRelease, 1440},
+        {I::ReturnPress, 1440}},
+       {kReturnCode},
+       {},
+       false},
+      {"Return held since before, released, pressed again",
+       {},
+       {{I::ReturnPress, 1400}, {I::ReturnRelease, 1500}, {I::ReturnPress, 1600}},
+       {kReturnCode},
+       {},
+       true},
+      {"Return held since before, released at once, pressed again later",
+       {},
+       {{I::ReturnRelease, kShownAt + 30}, {I::ReturnPress, 1300}},
+       {kReturnCode},
+       {},
+       true},
+      {"another key held does not matter", {}, {{I::ReturnPress, 1300}}, {kOtherCode}, {}, true},
+      {"a click on CONFIRM queued before the show",
+       {{I::ConfirmPress, 990}, {I::ConfirmRelease, 995}}, {}, {}, {}, false},
+      {"a click on CONFIRM pressed before, released after the show",
+       {}, {{I::ConfirmPress, 990}, {I::ConfirmRelease, 1300}}, {}, {}, false},
+      {"a button held since before the show, released on CONFIRM",
+       {}, {{I::ConfirmRelease, 1300}}, {}, Qt::LeftButton, false},
+      {"a click on CONFIRM after the show", {}, {{I::ConfirmPress, 1300}, {I::ConfirmRelease, 1310}},
+       {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTW_ConfirmDLG_form dialog;
+    TW_FreshInputGate gate(dialog, [&] {
+      tw::InputMoment moment;
+      moment.Time = kShownAt;
+      moment.KeysDown = c.keysHeld;
+      moment.ButtonsDown = c.buttonsHeld;
+      return std::optional<tw::InputMoment>(moment);
+    });
+    bool stillOpen = false;
+    // Handled before the dialog is shown and the gate opens: typed while the window was busy.
+    QTimer::singleShot(0, &dialog, [&] {
+      EXPECT_FALSE(gate.IsOpen());
+      for (const Input& in : c.typedAhead) Send(dialog, in);
+      if (!SpinUntil([&] { return gate.IsOpen() || !dialog.isVisible(); }, 5000)) return;
+      if (!dialog.isVisible()) return;
+      EXPECT_EQ(gate.ShownAt(), std::optional<std::uint32_t>(kShownAt));
+      for (const Input& in : c.afterShow) Send(dialog, in);
+      stillOpen = dialog.isVisible();
+      if (stillOpen) dialog.btn_CloseClick();
+    });
+    const int result = dialog.exec();
+    EXPECT_EQ(result == QDialog::Accepted, c.confirmed);
+    EXPECT_EQ(stillOpen, !c.confirmed) << "input that does not confirm leaves the dialog open";
+  }
+}
+
+TEST(FreshInputGate, WithoutAnInputClockOnlyRepeatedKeysAreIgnored) {
+  for (const bool repeat : {true, false}) {
+    SCOPED_TRACE(repeat ? "auto-repeated" : "pressed");
+    TTW_ConfirmDLG_form dialog;
+    TW_FreshInputGate gate(dialog, [] { return std::optional<tw::InputMoment>(); });
+    QTimer::singleShot(0, &dialog, [&] {
+      ASSERT_TRUE(SpinUntil([&] { return gate.IsOpen(); }, 5000));
+      EXPECT_EQ(gate.ShownAt(), std::nullopt);
+      Send(dialog, {Input::ReturnPress, 0, repeat});
+      if (dialog.isVisible()) dialog.btn_CloseClick();
+    });
+    EXPECT_EQ(dialog.exec() == QDialog::Accepted, !repeat);
+  }
+}
+
+TEST(FreshInputGate, OnlyTheirOwnButtonAcceptsTheDialogs) {
+  // Closed by the window manager, by Esc, or accepted by anything but the button: cancelled.
+  const std::function<void(QDialog&)> closes[] = {
+      [](QDialog& d) { d.accept(); },
+      [](QDialog& d) { d.close(); },
+      [](QDialog& d) { d.done(QDialog::Accepted); },
+      [](QDialog& d) {
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+      },
+  };
+  for (const auto& close : closes) {
+    ImportPlanningFixture f;
+    f.observer.SetFolderSubject(QStringLiteral("Trip"));
+    EXPECT_FALSE(ConfirmImport(f.observer, {"x"}, nullptr, [&](QDialog& d) {
+      static_cast<TTW_ConfirmDLG_form&>(d).Edit1->setText(QStringLiteral("Other"));
+      close(d);
+      return d.result();
+    }));
+    EXPECT_EQ(f.observer.GetFolderSubject(), "Trip");
+    EXPECT_FALSE(AskUndoImport({"/dest/a.jpg"}, nullptr, [&](QDialog& d) {
+      close(d);
+      return d.result();
+    }));
   }
 }
 

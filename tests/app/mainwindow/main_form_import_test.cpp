@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -335,6 +336,51 @@ TEST(MainFormImport, ADestinationThatRefusesEveryFileIsReportedOnce) {
       << t.f.Ui.messages[0].toStdString();
   EXPECT_FALSE(w.ui->Button_Undo->isEnabled());
   EXPECT_FALSE(w.JobGuard.Running());
+}
+
+// A second card handed over (or a browse asked for) while the confirmation is open changes
+// nothing under it: exactly the confirmed pictures are imported, and the other card is browsed
+// once the run, or the cancel, is over.
+TEST(MainFormImport, AHandOverWhileTheQuestionIsOpenWaitsForTheEndOfTheRun) {
+  for (const bool confirm : {true, false}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    ImportWindow t;
+    TTW_MainForm& w = *t.f.Window;
+    const QString other = t.setup.Dir.path() + "/other";
+    QDir().mkpath(other);
+    for (const char* name : {"x.jpg", "y.jpg"})
+      fixtures::WriteJpeg(other + '/' + name, fixtures::Sized(200, 150));
+
+    int itemsUnderTheDialog = 0;
+    QString sourceUnderTheDialog;
+    w.ConfirmRunner = [&](QDialog& d) {
+      auto& dialog = static_cast<TTW_ConfirmDLG_form&>(d);
+      w.OpenHandedOverSource(other + ';');
+      w.StartBrowse(false, 1);
+      itemsUnderTheDialog = w.Grid()->Lists().ItemCount();
+      sourceUnderTheDialog = t.f.Globals->Observer.SrcPath;
+      QTest::mouseClick(confirm ? dialog.Button_Undo : dialog.btn_Close, Qt::LeftButton);
+      return dialog.result();
+    };
+    w.ui->Act_DoCopy->trigger();
+
+    EXPECT_EQ(itemsUnderTheDialog, 5) << "the grid changed under the confirmation";
+    EXPECT_EQ(QDir::cleanPath(sourceUnderTheDialog), QDir::cleanPath(t.card.folder));
+    if (confirm) {
+      t.ExpectImported(false);
+    } else {
+      EXPECT_EQ(FilesUnder(t.dest), QStringList());
+    }
+    t.ExpectAllOnTheCard();
+    EXPECT_FALSE(w.JobGuard.Running());
+    EXPECT_EQ(QDir::cleanPath(t.f.Globals->Observer.SrcPath), QDir::cleanPath(other))
+        << "the hand-over was lost";
+    ASSERT_TRUE(t.f.WaitUntilLoaded());
+    QStringList shown;
+    for (TThumbEx* item : w.Grid()->Lists().AllItems()) shown << QFileInfo(item->FileName_Full).fileName();
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"x.jpg", "y.jpg"})) << "the handed-over card is browsed afterwards";
+  }
 }
 
 TEST(MainFormImport, TheModePopupSetsTheMode) {
