@@ -322,7 +322,12 @@ void TTW_MainForm::FilesDropped(const QStringList& Files) {
     DragStartedHere = false;
     return;
   }
-  if (JobGuard.Running()) return;
+  // A drop during a file job (or while an import asks its question) becomes the source once
+  // the job has ended, so what the job runs is what it was started on.
+  if (JobGuard.Running()) {
+    JobGuard.Defer([this, Files] { FilesDropped(Files); });
+    return;
+  }
   Observer().SetSrcPath(kTW_DroppedSourceText);
   DroppedFiles = Files;
   Timer_DropFiles.start();
