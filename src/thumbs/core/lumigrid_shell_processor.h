@@ -40,6 +40,8 @@ class TLumigridShellProcessor {
   QString JobCaption;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileMoved;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileCopied;
+  // A file that ApplyRotations turned in place: same name, new content (and a new inode).
+  std::function<void(const QString& FileName)> OnFileRewritten;
 
   void SetFileRenameFormat(const TLG_Shell_FileRenameFormat& Format);
   void SetFolderRenameFormat(const TLG_Shell_FolderRenameFormat& Format);
