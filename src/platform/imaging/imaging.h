@@ -227,7 +227,7 @@ class ImageContentNotKept : public ImageError {
 // XMP, IPTC, the ICC profile, PNG text and other copyable chunks, TIFF compression; a 1-bit
 // file stays 1-bit. `params` gives the rest (resolution, PNG interlacing). Formats: TIFF
 // (one page), PNG, BMP, PBM and PPM, in the layouts Rgb8, Rgba8 (TIFF, PNG) and Bilevel.
-// Atomic like SaveImage. Throws ImageContentNotKept, with the file untouched, for any other
+// Atomic like SaveImage; the file keeps its modification time, as for WriteExif. Throws ImageContentNotKept, with the file untouched, for any other
 // file or when something could not be carried over; ImageError on other failures.
 void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params);
 
@@ -265,8 +265,8 @@ struct ExifEdit {
 
 // Writes the edit atomically: a temporary copy in the same folder is edited, fsync'ed and
 // renamed over the original, which stays byte-for-byte unchanged on any failure. Keeps the
-// file's permissions; the modification time becomes the time of the edit, as for any write
-// (the thumbnail cache keys on it). Throws ImageError.
+// file's permissions and its modification time: that time is the picture's date wherever EXIF
+// has none, and an edit of its texts does not make it a picture of today. Throws ImageError.
 void WriteExif(const QString& path, const ExifEdit& edit);
 
 enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwise,

@@ -126,12 +126,12 @@ void RewritePicture(const QImage& image, const QString& path, const SaveParamete
   ReadExifFacts(path, before);
   const QSize size = image.size();
 
-  ReplaceFileAtomically(path, [&](const QString& temp) {
+  RewritePictureFileAtomically(path, [&](const QString& temp) {
     if (layout.format == u"png") {
       EncodePng(image, temp, own, path,
                 [&](const QByteArray& block) { return UprightExifBlock(block, size); });
     } else if (layout.format == u"tiff") {
-      EncodeTiff(image, temp, own, ReadTiffIccProfile(path));
+      EncodeTiffOver(image, temp, own, path);
       CarryTiffMetadata(path, temp, size);
     } else {
       EncodeForExtension(image, temp, ext, own);
