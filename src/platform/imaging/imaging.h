@@ -143,6 +143,9 @@ struct SaveParameters {
   int jpegSmooth = 0;                // libjpeg smoothing_factor 0..100
   bool jpegOptimalHuffman = false;   // optimize_coding
   bool jpegProgressive = false;
+  // The luminance's sampling factors against chroma sampled 1 x 1 (2 x 2 is 4:2:0, 2 x 1 is
+  // 4:2:2, 1 x 1 is 4:4:4); empty: the encoder's default, 4:2:0.
+  QSize jpegSampling;
   int pngCompression = 6;            // zlib level 0..9
   bool pngInterlaced = false;
   TiffCompression tiffCompression = TiffCompression::None;
@@ -208,6 +211,12 @@ struct PictureLayout {
   bool tiffCompressionKnown = true;
   bool pngInterlaced = false;
   int dpiX = 0, dpiY = 0;  // as recorded, 0 when not
+  // JPEG: the quality it was written with, estimated from its quantisation tables (1..100; 0
+  // when unknown), progressive coding, and the chroma subsampling as SaveParameters takes it
+  // (empty when the file is no YCbCr picture with chroma sampled 1 x 1).
+  int jpegQuality = 0;
+  bool jpegProgressive = false;
+  QSize jpegSampling;
 };
 
 // Never throws: an unreadable file gives a layout with an empty format.

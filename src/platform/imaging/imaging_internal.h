@@ -47,6 +47,8 @@ struct HeaderFacts {
 
 // Codec entry points. Each throws ImageError on any failure.
 HeaderFacts JpegHeader(const QString& path);
+// Fills the JPEG fields of `layout` from the file's header; leaves them when it cannot be read.
+void JpegSaveFacts(const QString& path, PictureLayout& layout);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
 // `options` (may be null: full size) choose a DCT reduction as for DecodeJpeg.
 QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,

@@ -85,7 +85,11 @@ PictureLayout ReadPictureLayout(const QString& path) noexcept {
     switch (sniffed.codec) {
       case Codec::Png: layout.format = QStringLiteral("png"); PngLayout(path, layout); break;
       case Codec::Tiff: layout.format = QStringLiteral("tiff"); TiffLayout(path, layout); break;
-      case Codec::Jpeg: layout.format = QStringLiteral("jpeg"); QtLayout(path, "jpeg", layout); break;
+      case Codec::Jpeg:
+        layout.format = QStringLiteral("jpeg");
+        QtLayout(path, "jpeg", layout);
+        JpegSaveFacts(path, layout);
+        break;
       case Codec::Gif: layout.format = QStringLiteral("gif"); QtLayout(path, "gif", layout); break;
       case Codec::Qt:
         layout.format = coder == "ppm" ? QStringLiteral("pnm") : QString::fromLatin1(coder);
