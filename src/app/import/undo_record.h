@@ -23,7 +23,8 @@ class TTW_UndoRecord {
   // The shell processor's report of one file moved by a rename or a verified copy, made right
   // after the move: the file now at Target is what an undo may move back.
   void RecordMovedFile(const QString& Source, const QString& Target);
-  // The program rewrote FileName in place (a turn): when it is a recorded target, the new file
+  // The program rewrote FileName in place (turned it, saved its texts): when it is a recorded
+  // target, the new file
   // there is the one to move back.
   void RecordRewrittenFile(const QString& FileName);
   void Clear() { entries_.clear(); }

@@ -123,7 +123,7 @@ void TTW_MainForm::FormCreate() {
   shell.OnFileMoved = [this](const QString& Source, const QString& Target) {
     RecordMovedFile(Source, Target);
   };
-  // "Rotate Now" after an import: the turned picture is still the one the undo moves back.
+  // A picture turned or annotated after an import is still the one the undo moves back.
   shell.OnFileRewritten = [this](const QString& File) { UndoRecord.RecordRewrittenFile(File); };
   Globals.FoldersManager.Browser = nullptr;
   ImportItems_ = std::make_unique<TTW_ItemListsImportItems>(Grid()->Lists());

@@ -40,7 +40,8 @@ class TLumigridShellProcessor {
   QString JobCaption;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileMoved;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileCopied;
-  // A file that ApplyRotations turned in place: same name, new content (and a new inode).
+  // A file rewritten in place by ApplyRotations or by the grid's information window (its
+  // texts saved): same name, new content (and a new inode).
   std::function<void(const QString& FileName)> OnFileRewritten;
 
   void SetFileRenameFormat(const TLG_Shell_FileRenameFormat& Format);
