@@ -22,8 +22,8 @@ case "$KIND" in
     "$BUILD/tests/platform_tests" --gtest_brief=1 \
       --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOver*:Autostart*:CopyBatch*:DeadTemporaries*:Layouts/TiffOneStrip.*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
-    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*:BrowseE2E*:ThumbPicture*'
-    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*:UndoRecord*:ImportOptions*:FrameHosting*:PicPreview*:MainFormPicPreview*:ImportRun*:UndoRun*:MainFormImport*'
+    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*:BrowseE2E*:ThumbPicture*:ConversionQuality*'
+    "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*:UndoRecord*:ImportOptions*:FrameHosting*:PicPreview*:MainFormPicPreview*:ImportRun*:UndoRun*:UndoIdentity*:RotateNow*:MainFormImport*:MainFormUndo*'
     ;;
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"

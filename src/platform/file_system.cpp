@@ -298,6 +298,17 @@ void CopyUserAttributes(int from, int to, const QString& target) {
   }
 }
 
+FileIdentity IdentityOfStat(const struct stat& st) {
+  FileIdentity identity;
+  if (!S_ISREG(st.st_mode)) return identity;
+  identity.device = quint64(st.st_dev);
+  identity.inode = quint64(st.st_ino);
+  identity.size = qint64(st.st_size);
+  identity.modifiedSeconds = qint64(st.st_mtim.tv_sec);
+  identity.modifiedNanoseconds = qint64(st.st_mtim.tv_nsec);
+  return identity;
+}
+
 // Copies the regular file `from` into a new temporary in `folder`: written, given the source's
 // permission bits (when `keepMode`) and times (when asked), synced and closed. Returns 0 or
 // the errno; on failure no temporary is left. `target` names the steps for the fault seam.
@@ -308,10 +319,15 @@ int CopyToNewTemp(const QString& from, const QString& folder, const QString& tar
                   const CopyOptions& options, bool keepMode, TempCopy& copy, int* unsynced) {
   if (const int injected = Injected(Operation::OpenSource, from)) return injected;
   // O_NONBLOCK: a FIFO or device in the way must not hang the job; it is refused below.
-  const UniqueFd source(::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (source.get() < 0) return errno;
+  // A source that must be one recorded file is never reached through a link.
+  const int noFollow = options.sourceIdentity ? O_NOFOLLOW : 0;
+  const UniqueFd source(
+      ::open(Native(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
+  if (source.get() < 0) return errno == ELOOP && noFollow ? ESTALE : errno;
   const int in = source.get();
   if (::fstat(in, &copy.source) != 0) return errno;
+  if (options.sourceIdentity && !(IdentityOfStat(copy.source) == *options.sourceIdentity))
+    return ESTALE;
   if (S_ISDIR(copy.source.st_mode)) return EISDIR;
   if (!S_ISREG(copy.source.st_mode)) return EINVAL;
   ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
@@ -551,6 +567,62 @@ MoveResult RenameToMove(const QString& from, const QString& to, bool& needsCopy)
   needsCopy = error == EXDEV || error == EROFS || error == EACCES || error == EPERM;
   const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
   return MoveResult{MoveOutcome::Failed, error, Fail(error, what).message};
+}
+
+FileIdentity IdentityOf(const QString& path) {
+  struct stat st;
+  if (!PathRoundTrips(path) || ::lstat(Native(path).constData(), &st) != 0) return {};
+  return IdentityOfStat(st);
+}
+
+namespace {
+
+// The refusal of a move whose source is no longer the recorded file.
+MoveResult NotTheRecordedFile(const QString& from, const QString& to, const QString& detail = {}) {
+  struct stat st;
+  const bool link = ::lstat(Native(from).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+  QString why = link ? QStringLiteral("%1 is now a symbolic link, not the file that was put there")
+                     : QStringLiteral("%1 is no longer the file that was put there");
+  why = QStringLiteral("Cannot move %1 to %2: ").arg(Quoted(from), Quoted(to)) +
+        why.arg(Quoted(from)) + detail;
+  return MoveResult{MoveOutcome::Failed, ESTALE, why};
+}
+
+}  // namespace
+
+MoveResult MoveFileIfUnchanged(const QString& from, const QString& to,
+                               const FileIdentity& expected) {
+  const QString what = QStringLiteral("Cannot move %1 to %2").arg(Quoted(from), Quoted(to));
+  if (!PathRoundTrips(from) || !PathRoundTrips(to))
+    return MoveResult{MoveOutcome::Failed, EILSEQ, Fail(EILSEQ, what).message};
+  struct stat now;
+  if (::lstat(Native(from).constData(), &now) != 0)
+    return MoveResult{MoveOutcome::Failed, errno, Fail(errno, what).message};
+  if (!expected.isFile() || !(IdentityOfStat(now) == expected))
+    return NotTheRecordedFile(from, to);
+
+  bool needsCopy = false;
+  const MoveResult renamed = RenameToMove(from, to, needsCopy);
+  if (renamed.moved()) {
+    // A rename takes whatever the name holds at that instant; a rename keeps the inode, so the
+    // file at its new place tells whether it was ours. Another one goes straight back.
+    if (IdentityOf(to) == expected) return renamed;
+    if (const Result back = RenameNoReplace(to, from); !back)
+      return NotTheRecordedFile(
+          from, to, QStringLiteral(" (it was moved all the same and is now %1)").arg(Quoted(to)));
+    return NotTheRecordedFile(from, to);
+  }
+  if (!needsCopy) return renamed;
+
+  CopyOptions options;
+  options.sourceIdentity = &expected;
+  TempCopy copy;
+  const Result copied = CopyAndPlace(from, to, options, copy);
+  if (copied.error == ESTALE) return NotTheRecordedFile(from, to);
+  if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
+  const MoveResult finished = FinishMove(from, to, copy.source, copy.device, copy.inode);
+  if (finished.moved()) SyncFolder(FolderOf(from));  // best effort, as for MoveFile
+  return finished;
 }
 
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {

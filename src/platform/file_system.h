@@ -36,6 +36,24 @@ struct Result {
 // path to itself succeeds and changes nothing.
 Result RenameNoReplace(const QString& from, const QString& to);
 
+// A file as the kernel describes it without reading it: which file it is (device, inode) and
+// what its content looks like (size, modification time to the nanosecond). A move that must
+// move only the very file it once placed compares this.
+struct FileIdentity {
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = -1;  // -1: no regular file
+  qint64 modifiedSeconds = 0;
+  qint64 modifiedNanoseconds = 0;
+
+  bool isFile() const { return size >= 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file named `path`, never following a symbolic link: a link, a
+// folder, a FIFO or a missing name give one whose isFile() is false.
+FileIdentity IdentityOf(const QString& path);
+
 struct CopyOptions {
   // Give the copy the source's access and modification times (nanoseconds kept).
   bool keepTimes = true;
@@ -43,6 +61,9 @@ struct CopyOptions {
   std::function<void(qint64 copied, qint64 total)> progress;
   // Checked before every chunk; when set, the copy stops with ECANCELED and leaves nothing.
   const std::atomic<bool>* abort = nullptr;
+  // When set, the source must be this very regular file: it is opened without following a
+  // symbolic link and compared before anything is copied (ESTALE when it is another file).
+  const FileIdentity* sourceIdentity = nullptr;
 };
 
 // Copies the regular file `from` to the new name `to` (which must not exist; EEXIST then).
@@ -84,6 +105,15 @@ struct MoveResult {
 // old content (CopiedOnly, EBUSY). A source that changes while it is being copied fails the
 // copy (EBUSY), as it does for CopyNoReplace.
 MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options = {});
+
+// MoveFile for a file that must still be the one recorded as `expected` (IdentityOf when it
+// was put at `from`): anything else now standing under `from` (another file swapped in, a
+// symbolic link, a folder) stays where it is and the move fails with ESTALE, saying so. A link
+// is never followed: neither renamed away nor read. Which file is moved is checked again on the
+// file itself: after a rename at its new place (a file swapped in at that very moment is
+// renamed back), for a copy on the descriptor it is read from.
+MoveResult MoveFileIfUnchanged(const QString& from, const QString& to,
+                               const FileIdentity& expected);
 
 // The first step of MoveFile on its own, for a caller that batches the copies: Moved when the
 // rename did it; otherwise Failed, with `needsCopy` set when only a copy can move the file

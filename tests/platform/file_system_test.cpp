@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -520,6 +521,65 @@ TEST_F(CrossDeviceMove, KeepsBytesModeAndModificationTime) {
   EXPECT_EQ(Hash(Path("dst/a.jpg")), hash);
   ExpectSameModeAndMtime(Stat(Path("dst/a.jpg")), source);
   EXPECT_EQ(Listing(Path("dst")), QStringList{"a.jpg"});
+}
+
+// A move of a recorded file (the undo of an import) checks the file it really moves: one
+// swapped in under the name at the last instant (here: when the rename, or the copy to another
+// device, starts) stays where it is, and nothing appears at the target.
+TEST_F(FileSystemTest, MoveIfUnchangedLeavesAFileSwappedInAtTheLastInstant) {
+  const QString from = Path("src/a.jpg");
+  WriteFile(from, "recorded");
+  WriteFile(Path("src/other"), "swapped in");
+  const tw::fs::FileIdentity recorded = tw::fs::IdentityOf(from);
+  ASSERT_TRUE(recorded.isFile());
+  {
+    tw::fs::ScopedFaultHook hook([&](Operation op, const QString& path) {
+      if (op == Operation::MoveRename && path == from && Exists(Path("src/other")))
+        ::rename(QFile::encodeName(Path("src/other")).constData(), QFile::encodeName(from).constData());
+      return 0;
+    });
+    const tw::fs::MoveResult result = tw::fs::MoveFileIfUnchanged(from, Path("dst/a.jpg"), recorded);
+    EXPECT_EQ(result.outcome, MoveOutcome::Failed);
+    EXPECT_EQ(result.error, ESTALE);
+  }
+  EXPECT_EQ(ReadFile(from), "swapped in");
+  EXPECT_FALSE(Exists(Path("dst/a.jpg")));
+  // The file it was recorded as moves; a link to it is never followed.
+  WriteFile(Path("src/b.jpg"), "b");
+  const tw::fs::FileIdentity b = tw::fs::IdentityOf(Path("src/b.jpg"));
+  ASSERT_EQ(::symlink(QFile::encodeName(Path("src/b.jpg")).constData(),
+                      QFile::encodeName(Path("src/link.jpg")).constData()), 0);
+  EXPECT_FALSE(tw::fs::IdentityOf(Path("src/link.jpg")).isFile());
+  EXPECT_EQ(tw::fs::MoveFileIfUnchanged(Path("src/link.jpg"), Path("dst/b.jpg"), b).error, ESTALE);
+  EXPECT_EQ(tw::fs::MoveFileIfUnchanged(Path("src/b.jpg"), Path("dst/b.jpg"), b).outcome,
+            MoveOutcome::Moved);
+  EXPECT_EQ(ReadFile(Path("dst/b.jpg")), "b");
+}
+
+TEST_F(CrossDeviceMove, IfUnchangedCopiesOnlyTheRecordedFile) {
+  const tw::fs::FileIdentity recorded = tw::fs::IdentityOf(from_);
+  const QString other = other_->filePath(QStringLiteral("other"));
+  WriteFile(other, "swapped in");
+  {
+    tw::fs::ScopedFaultHook hook([&](Operation op, const QString& path) {
+      if (op == Operation::OpenSource && path == from_ && Exists(other))
+        ::rename(QFile::encodeName(other).constData(), QFile::encodeName(from_).constData());
+      return 0;
+    });
+    const tw::fs::MoveResult result = tw::fs::MoveFileIfUnchanged(from_, Path("dst/a.jpg"), recorded);
+    EXPECT_EQ(result.outcome, MoveOutcome::Failed);
+    EXPECT_EQ(result.error, ESTALE);
+  }
+  EXPECT_EQ(ReadFile(from_), "swapped in");
+  EXPECT_EQ(Listing(Path("dst")), QStringList());
+  // Unchanged, it is copied with its date and its source removed.
+  WriteFile(other, "moved");
+  ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(from_).constData()), 0);
+  const tw::fs::MoveResult moved =
+      tw::fs::MoveFileIfUnchanged(from_, Path("dst/a.jpg"), tw::fs::IdentityOf(from_));
+  EXPECT_EQ(moved.outcome, MoveOutcome::Moved) << moved.message.toStdString();
+  EXPECT_EQ(ReadFile(Path("dst/a.jpg")), "moved");
+  EXPECT_FALSE(Exists(from_));
 }
 
 TEST_F(CrossDeviceMove, FailedUnlinkKeepsBothAndSaysCopied) {

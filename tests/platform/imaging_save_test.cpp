@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -141,6 +143,39 @@ TEST_F(ImagingSave, JpegParametersAreHonoured) {
   progressive.jpegProgressive = true;
   tw::SaveImage(picture, Path("prog.jpg"), progressive);
   EXPECT_TRUE(ReadBytes(Path("prog.jpg")).contains(QByteArray("\xFF\xC2", 2)));  // progressive SOF
+}
+
+// What a JPEG's header tells of how it was written, read back as a conversion takes it: the
+// quality (estimated from the quantisation tables; exact for files written by libjpeg), the
+// chroma subsampling and progressive coding; also for a file ImageMagick wrote.
+TEST_F(ImagingSave, JpegQualitySamplingAndCodingAreReadBack) {
+  const QImage picture = GradientPicture(64, 48);
+  int n = 0;
+  for (const int quality : {10, 50, 75, 90, 99, 100}) {
+    for (const QSize sampling : {QSize(2, 2), QSize(2, 1), QSize(1, 1)}) {
+      tw::SaveParameters params;
+      params.jpegQuality = quality;
+      params.jpegSampling = sampling;
+      params.jpegProgressive = quality == 90;
+      const QString path = Path(QStringLiteral("q%1.jpg").arg(n++));
+      tw::SaveImage(picture, path, params);
+      const tw::PictureLayout layout = tw::ReadPictureLayout(path);
+      SCOPED_TRACE(path.toStdString());
+      EXPECT_EQ(layout.jpegQuality, quality);
+      EXPECT_EQ(layout.jpegSampling, sampling);
+      EXPECT_EQ(layout.jpegProgressive, quality == 90);
+    }
+  }
+  EXPECT_EQ(tw::ReadPictureLayout(WritePicture(Path("p.png"), picture)).jpegQuality, 0);
+  if (QStandardPaths::findExecutable("convert").isEmpty()) GTEST_SKIP() << "no ImageMagick";
+  QProcess convert;
+  convert.start("convert", {Path("p.png"), "-quality", "95", "-sampling-factor", "1x1",
+                            "-interlace", "JPEG", Path("magick.jpg")});
+  ASSERT_TRUE(convert.waitForFinished(30000) && convert.exitCode() == 0);
+  const tw::PictureLayout magick = tw::ReadPictureLayout(Path("magick.jpg"));
+  EXPECT_EQ(magick.jpegQuality, 95);
+  EXPECT_EQ(magick.jpegSampling, QSize(1, 1));
+  EXPECT_TRUE(magick.jpegProgressive);
 }
 
 TEST_F(ImagingSave, AlphaIsFlattenedOntoTheBackgroundForFormatsWithoutIt) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -231,6 +232,37 @@ TEST_F(InfoFormTest, ShowsTheFactsOfAJpegWithExif) {
   EXPECT_FALSE(form.Button_save->isEnabled());
   EXPECT_TRUE(PreviewShown());
   EXPECT_EQ(form.ImageEnView1->Picture().size(), QSize(64, 48));
+}
+
+// A camera picture without an EXIF date is named and filed by its file date: saving its texts
+// must not make it a picture of today.
+TEST_F(InfoFormTest, SavingTextsKeepsTheFileDate) {
+  const QDateTime taken(QDate(2025, 5, 5), QTime(9, 30, 15, 250));
+  for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("t.tif")}) {
+    SCOPED_TRACE(name.toStdString());
+    QString path = Path(name);
+    if (name.endsWith(".tif")) {
+      fixtures::WritePicture(path, fixtures::QuadrantPicture(40, 30));
+      tw::ExifFacts facts;
+      facts.isoSpeed = 100;  // gives the TIFF its EXIF block
+      tw::WriteTestExifFacts(path, facts);
+    } else {
+      path = CameraJpeg(name);
+    }
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
+    }
+    const QByteArray before = fixtures::ReadBytes(path);
+    form.ShowItem(0, path, 7);
+    Edit(irTitle, "A longer title than before");
+    form.Button_save->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    EXPECT_NE(fixtures::ReadBytes(path), before) << "the title was written";
+    EXPECT_EQ(tw::ReadImageInfo(path).xpTitle, "A longer title than before");
+    EXPECT_EQ(QFileInfo(path).lastModified(), taken);
+  }
 }
 
 TEST_F(InfoFormTest, NonAsciiXpTextsAreSavedAndReadBack) {

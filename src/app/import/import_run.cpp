@@ -80,12 +80,15 @@ TTW_ImportRunResult TTW_ImportRun::Execute(const TTW_ImportPlan& Plan) {
     TRestoreOnExit<int> keepYear(shell_.MinimumYear);
     TRestoreOnExit<decltype(shell_.OnFileMoved)> keepMoved(shell_.OnFileMoved);
     TRestoreOnExit<decltype(shell_.OnProgress)> keepProgress(shell_.OnProgress);
+    TRestoreOnExit<decltype(shell_.OnFileRewritten)> keepRewritten(shell_.OnFileRewritten);
     shell_.SetFileRenameFormat(observer_.GetFileFormat());
     shell_.SetFolderRenameFormat(observer_.GetFolderFormat());
     shell_.MinimumYear = observer_.GetMinimumYear();
     shell_.OnFileMoved = [this](const QString& From, const QString& To) {
       undo_.RecordMovedFile(From, To);
     };
+    // A picture turned after its move is still the one moved: the undo takes the turned file.
+    shell_.OnFileRewritten = [this](const QString& File) { undo_.RecordRewrittenFile(File); };
     // Inside a transfer the processor's abort flag is clear unless Esc reached it; its own
     // frame sets the flag again when the transfer ends, so it is read during the reports.
     auto display = shell_.OnProgress;

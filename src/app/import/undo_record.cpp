@@ -4,7 +4,13 @@
 #include "platform/rounding.h"
 
 void TTW_UndoRecord::RecordMovedFile(const QString& Source, const QString& Target) {
-  entries_.push_back({Source, Target});
+  entries_.push_back({Source, Target, tw::fs::IdentityOf(Target)});
+}
+
+void TTW_UndoRecord::RecordRewrittenFile(const QString& FileName) {
+  for (Entry& e : entries_) {
+    if (e.Target == FileName) e.Identity = tw::fs::IdentityOf(FileName);
+  }
 }
 
 QStringList TTW_UndoRecord::Targets() const {
@@ -28,7 +34,8 @@ tw::FileJobReport TTW_UndoRecord::UndoImport(const std::function<void(int)>& Pro
       report.Add(e.Target, e.Source, tw::FileOutcome::Skipped);
       back[k] = true;
     } else {
-      const tw::fs::MoveResult moved = tw::fs::MoveFile(e.Target, e.Source);
+      const tw::fs::MoveResult moved =
+          tw::fs::MoveFileIfUnchanged(e.Target, e.Source, e.Identity);
       report.Add(e.Target, e.Source, moved);
       // A copy that could not remove its source is back at its old place all the same.
       back[k] = moved.outcome != tw::fs::MoveOutcome::Failed;

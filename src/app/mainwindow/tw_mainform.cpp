@@ -126,6 +126,8 @@ void TTW_MainForm::FormCreate() {
   shell.OnFileMoved = [this](const QString& Source, const QString& Target) {
     RecordMovedFile(Source, Target);
   };
+  // A picture turned or annotated after an import is still the one the undo moves back.
+  shell.OnFileRewritten = [this](const QString& File) { UndoRecord.RecordRewrittenFile(File); };
   Globals.FoldersManager.Browser = nullptr;
   ImportItems_ = std::make_unique<TTW_ItemListsImportItems>(Grid()->Lists());
   Globals.FoldersManager.Browser = ImportItems_.get();

@@ -107,7 +107,7 @@ void OnOriginal(const QString& path, F&& body) {
 void WriteExif(const QString& path, const ExifEdit& edit) {
   OnOriginal(path, [&] {
     if (!QFileInfo(path).isFile()) Fail(path, QStringLiteral("no such file"));
-    ReplaceFileAtomically(path, [&](const QString& temp) {
+    RewritePictureFileAtomically(path, [&](const QString& temp) {
       CopyInto(path, temp);
       ApplyExifEdit(temp, edit);
     });
@@ -126,7 +126,7 @@ void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExi
       Fail(path, QStringLiteral("its further pictures are located by offsets that a turn would "
                                 "invalidate; it is left unturned"));
     const QByteArray turned = TransformJpegBytes(original.left(extent.primaryLength), op, path);
-    ReplaceFileAtomically(path, [&](const QString& temp) {
+    RewritePictureFileAtomically(path, [&](const QString& temp) {
       WriteBytes(temp, turned + trailer);
       if (updateExif) UpdateExifAfterTurn(temp, turned, trailer, op);
       if (!trailer.isEmpty() && !ReadWholeFile(temp).endsWith(trailer))

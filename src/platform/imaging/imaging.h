@@ -143,6 +143,9 @@ struct SaveParameters {
   int jpegSmooth = 0;                // libjpeg smoothing_factor 0..100
   bool jpegOptimalHuffman = false;   // optimize_coding
   bool jpegProgressive = false;
+  // The luminance's sampling factors against chroma sampled 1 x 1 (2 x 2 is 4:2:0, 2 x 1 is
+  // 4:2:2, 1 x 1 is 4:4:4); empty: the encoder's default, 4:2:0.
+  QSize jpegSampling;
   int pngCompression = 6;            // zlib level 0..9
   bool pngInterlaced = false;
   TiffCompression tiffCompression = TiffCompression::None;
@@ -208,6 +211,12 @@ struct PictureLayout {
   bool tiffCompressionKnown = true;
   bool pngInterlaced = false;
   int dpiX = 0, dpiY = 0;  // as recorded, 0 when not
+  // JPEG: the quality it was written with, estimated from its quantisation tables (1..100; 0
+  // when unknown), progressive coding, and the chroma subsampling as SaveParameters takes it
+  // (empty when the file is no YCbCr picture with chroma sampled 1 x 1).
+  int jpegQuality = 0;
+  bool jpegProgressive = false;
+  QSize jpegSampling;
 };
 
 // Never throws: an unreadable file gives a layout with an empty format.
@@ -227,7 +236,7 @@ class ImageContentNotKept : public ImageError {
 // XMP, IPTC, the ICC profile, PNG text and other copyable chunks, TIFF compression; a 1-bit
 // file stays 1-bit. `params` gives the rest (resolution, PNG interlacing). Formats: TIFF
 // (one page), PNG, BMP, PBM and PPM, in the layouts Rgb8, Rgba8 (TIFF, PNG) and Bilevel.
-// Atomic like SaveImage. Throws ImageContentNotKept, with the file untouched, for any other
+// Atomic like SaveImage; the file keeps its modification time, as for WriteExif. Throws ImageContentNotKept, with the file untouched, for any other
 // file or when something could not be carried over; ImageError on other failures.
 void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params);
 
@@ -265,8 +274,8 @@ struct ExifEdit {
 
 // Writes the edit atomically: a temporary copy in the same folder is edited, fsync'ed and
 // renamed over the original, which stays byte-for-byte unchanged on any failure. Keeps the
-// file's permissions; the modification time becomes the time of the edit, as for any write
-// (the thumbnail cache keys on it). Throws ImageError.
+// file's permissions and its modification time: that time is the picture's date wherever EXIF
+// has none, and an edit of its texts does not make it a picture of today. Throws ImageError.
 void WriteExif(const QString& path, const ExifEdit& edit);
 
 enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwise,

@@ -196,7 +196,7 @@ namespace {
 // renamed over the file (given its mode and owner) or, for a new file, placed without replacing
 // anything that appeared meanwhile.
 void WriteThroughTemp(const QString& path, const std::function<void(const QString&)>& write,
-                      bool mustBeNew) {
+                      bool mustBeNew, bool keepModificationTime = false) {
   const bool existed = !mustBeNew && QFileInfo::exists(path);
   QString temp;
   if (const fs::Result created = fs::CreateTempBeside(path, temp); !created)
@@ -208,7 +208,10 @@ void WriteThroughTemp(const QString& path, const std::function<void(const QStrin
     throw;
   }
   // The commit removes the temporary when it fails.
-  const fs::Result placed = existed ? fs::CommitReplacement(temp, path) : fs::CommitNewFile(temp, path);
+  fs::ReplaceOptions replace;
+  replace.keepModificationTime = keepModificationTime;
+  const fs::Result placed =
+      existed ? fs::CommitReplacement(temp, path, replace) : fs::CommitNewFile(temp, path);
   if (mustBeNew && placed.error == EEXIST) throw ImageNameTaken(placed.message.toStdString());
   if (!placed) Fail(path, placed.message);
 }
@@ -217,6 +220,11 @@ void WriteThroughTemp(const QString& path, const std::function<void(const QStrin
 
 void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {
   WriteThroughTemp(path, write, false);
+}
+
+void RewritePictureFileAtomically(const QString& path,
+                                  const std::function<void(const QString&)>& write) {
+  WriteThroughTemp(path, write, false, true);
 }
 
 void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {

@@ -47,6 +47,8 @@ struct HeaderFacts {
 
 // Codec entry points. Each throws ImageError on any failure.
 HeaderFacts JpegHeader(const QString& path);
+// Fills the JPEG fields of `layout` from the file's header; leaves them when it cannot be read.
+void JpegSaveFacts(const QString& path, PictureLayout& layout);
 QImage DecodeJpeg(const QString& path, const LoadOptions& options);
 // `options` (may be null: full size) choose a DCT reduction as for DecodeJpeg.
 QImage DecodeJpegBytes(const QByteArray& bytes, const QString& nameForErrors,
@@ -84,6 +86,11 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options);
 // leaves it to the writer of the pixels).
 void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params,
                 const QByteArray& icc = {});
+// EncodeTiff for a rewrite of the TIFF file `original`: its ICC profile and the tags that
+// describe its picture without being part of the pixel layout (page number, white point,
+// primaries, transfer function) come along; Exiv2 cannot write those.
+void EncodeTiffOver(const QImage& image, const QString& path, const SaveParameters& params,
+                    const QString& original);
 QByteArray ReadTiffIccProfile(const QString& path);
 void TiffLayout(const QString& path, PictureLayout& layout);
 
@@ -150,6 +157,11 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // mode and renamed over `path`. On any failure the temporary is removed and `path` is
 // untouched. Tests make the steps fail with tw::fs::ScopedFaultHook.
 void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
+// The same for a picture rewritten in place (EXIF and XP writes, turns): the file keeps its
+// modification time. It is the picture's date wherever EXIF has none (naming, grouping,
+// sorting), and the picture is still the one taken then.
+void RewritePictureFileAtomically(const QString& path,
+                                  const std::function<void(const QString&)>& write);
 // The same for a file that must be new: placed without replacing; a name taken meanwhile
 // throws ImageNameTaken and leaves nothing behind.
 void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write);

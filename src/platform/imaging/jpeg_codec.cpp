@@ -1,5 +1,6 @@
 // JPEG through libjpeg-turbo: DCT-scaled decoding with an optional progress monitor,
-// CMYK/YCCK conversion, encoding with quality, smoothing and optimised Huffman tables, and
+// CMYK/YCCK conversion, encoding with quality, chroma subsampling, smoothing and optimised
+// Huffman tables, and
 // lossless transforms (TurboJPEG tjTransform).
 //
 // libjpeg reports fatal errors through error_exit, whose default calls exit(). Ours longjmps
@@ -265,6 +266,14 @@ bool RunEncode(EncodeState* s) {
   jpeg_set_quality(&s->cinfo, std::clamp(s->params->jpegQuality, 1, 100), TRUE);
   s->cinfo.smoothing_factor = std::clamp(s->params->jpegSmooth, 0, 100);
   s->cinfo.optimize_coding = s->params->jpegOptimalHuffman ? TRUE : FALSE;
+  const QSize sampling = s->params->jpegSampling;
+  // libjpeg allows 1 to 4 each way and at most 10 blocks in a unit (the two chroma ones too).
+  if (s->cinfo.jpeg_color_space == JCS_YCbCr && sampling.width() >= 1 && sampling.width() <= 4 &&
+      sampling.height() >= 1 && sampling.height() <= 4 &&
+      sampling.width() * sampling.height() <= 8) {
+    s->cinfo.comp_info[0].h_samp_factor = sampling.width();
+    s->cinfo.comp_info[0].v_samp_factor = sampling.height();
+  }
   if (s->params->jpegProgressive) jpeg_simple_progression(&s->cinfo);
   if (s->params->dpiX > 0) {
     s->cinfo.density_unit = 1;

@@ -85,7 +85,11 @@ PictureLayout ReadPictureLayout(const QString& path) noexcept {
     switch (sniffed.codec) {
       case Codec::Png: layout.format = QStringLiteral("png"); PngLayout(path, layout); break;
       case Codec::Tiff: layout.format = QStringLiteral("tiff"); TiffLayout(path, layout); break;
-      case Codec::Jpeg: layout.format = QStringLiteral("jpeg"); QtLayout(path, "jpeg", layout); break;
+      case Codec::Jpeg:
+        layout.format = QStringLiteral("jpeg");
+        QtLayout(path, "jpeg", layout);
+        JpegSaveFacts(path, layout);
+        break;
       case Codec::Gif: layout.format = QStringLiteral("gif"); QtLayout(path, "gif", layout); break;
       case Codec::Qt:
         layout.format = coder == "ppm" ? QStringLiteral("pnm") : QString::fromLatin1(coder);
@@ -126,12 +130,12 @@ void RewritePicture(const QImage& image, const QString& path, const SaveParamete
   ReadExifFacts(path, before);
   const QSize size = image.size();
 
-  ReplaceFileAtomically(path, [&](const QString& temp) {
+  RewritePictureFileAtomically(path, [&](const QString& temp) {
     if (layout.format == u"png") {
       EncodePng(image, temp, own, path,
                 [&](const QByteArray& block) { return UprightExifBlock(block, size); });
     } else if (layout.format == u"tiff") {
-      EncodeTiff(image, temp, own, ReadTiffIccProfile(path));
+      EncodeTiffOver(image, temp, own, path);
       CarryTiffMetadata(path, temp, size);
     } else {
       EncodeForExtension(image, temp, ext, own);

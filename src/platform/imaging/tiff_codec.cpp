@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -338,8 +339,42 @@ QByteArray ReadTiffIccProfile(const QString& path) {
   return {};
 }
 
-void EncodeTiff(const QImage& source, const QString& path, const SaveParameters& params,
-                const QByteArray& icc) {
+namespace {
+
+// Tags of a TIFF's picture that describe it without being part of how its pixels are stored:
+// page number, white point and primaries, transfer function, halftone hints. Exiv2 leaves them
+// to the file's own writer (it counts them among a TIFF's image tags), so a rewrite carries
+// them over here; ImageMagick, for one, writes the first three into every TIFF.
+void CarryDescriptiveTags(TIFF* from, TIFF* to) {
+  uint16_t first = 0, second = 0;
+  if (TIFFGetField(from, TIFFTAG_PAGENUMBER, &first, &second))
+    TIFFSetField(to, TIFFTAG_PAGENUMBER, first, second);
+  if (TIFFGetField(from, TIFFTAG_HALFTONEHINTS, &first, &second))
+    TIFFSetField(to, TIFFTAG_HALFTONEHINTS, first, second);
+  float* values = nullptr;
+  if (TIFFGetField(from, TIFFTAG_WHITEPOINT, &values) && values)
+    TIFFSetField(to, TIFFTAG_WHITEPOINT, values);
+  values = nullptr;
+  if (TIFFGetField(from, TIFFTAG_PRIMARYCHROMATICITIES, &values) && values)
+    TIFFSetField(to, TIFFTAG_PRIMARYCHROMATICITIES, values);
+  // One curve per colour channel, of 2^bits entries: only where both files agree on both.
+  uint16_t bitsFrom = 1, bitsTo = 1, samplesFrom = 1, samplesTo = 1, extraFrom = 0, extraTo = 0;
+  uint16_t* types = nullptr;
+  TIFFGetFieldDefaulted(from, TIFFTAG_BITSPERSAMPLE, &bitsFrom);
+  TIFFGetFieldDefaulted(to, TIFFTAG_BITSPERSAMPLE, &bitsTo);
+  TIFFGetFieldDefaulted(from, TIFFTAG_SAMPLESPERPIXEL, &samplesFrom);
+  TIFFGetFieldDefaulted(to, TIFFTAG_SAMPLESPERPIXEL, &samplesTo);
+  TIFFGetFieldDefaulted(from, TIFFTAG_EXTRASAMPLES, &extraFrom, &types);
+  TIFFGetFieldDefaulted(to, TIFFTAG_EXTRASAMPLES, &extraTo, &types);
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (bitsFrom == bitsTo && samplesFrom - extraFrom == samplesTo - extraTo &&
+      TIFFGetField(from, TIFFTAG_TRANSFERFUNCTION, &red, &green, &blue) && red)
+    TIFFSetField(to, TIFFTAG_TRANSFERFUNCTION, red, green, blue);
+}
+
+// The TIFF writer; `moreTags` may add tags before the first row is written.
+void WriteTiff(const QImage& source, const QString& path, const SaveParameters& params,
+               const QByteArray& icc, const std::function<void(TIFF*)>& moreTags) {
   const bool bilevel = params.bilevel;
   const QImage image = bilevel ? Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8)
                                : ToCanonical(source);
@@ -378,6 +413,7 @@ void EncodeTiff(const QImage& source, const QString& path, const SaveParameters&
   if (!params.tiffImageDescription.isEmpty())
     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, params.tiffImageDescription.toUtf8().constData());
   if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+  if (moreTags) moreTags(tif);
   std::vector<uint8_t> row(bilevel ? size_t(image.width() + 7) / 8 : size_t(image.width()) * samples);
   for (int y = 0; y < image.height(); ++y) {
     PackRow(image, y, bilevel, ccitt, samples, row);
@@ -388,6 +424,20 @@ void EncodeTiff(const QImage& source, const QString& path, const SaveParameters&
   TIFFClose(tif);
   h->tif = nullptr;
   if (!h->messages.error.empty()) Fail(path, QString::fromStdString(h->messages.error));
+}
+
+}  // namespace
+
+void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params,
+                const QByteArray& icc) {
+  WriteTiff(image, path, params, icc, {});
+}
+
+void EncodeTiffOver(const QImage& image, const QString& path, const SaveParameters& params,
+                    const QString& original) {
+  auto source = Open(original, "rm");
+  WriteTiff(image, path, params, ReadTiffIccProfile(original),
+            [&](TIFF* written) { CarryDescriptiveTags(source->tif, written); });
 }
 
 }  // namespace tw::imaging_detail

@@ -40,6 +40,11 @@ class TLumigridItemSource {
   // Adds the file as a new item (a picture the program wrote beside the shown ones); returns
   // the new item, null when none was added.
   virtual TThumbEx* AddFile(const QString& FileName) { return nullptr; }
+  // Item's file was rewritten in place (turned). A rewrite keeps the file's name and
+  // modification time and may keep its size, so nothing the next listing compares shows the
+  // change: the source forgets the item's thumbnail, here and in its cache, so that the next
+  // load reads the file again.
+  virtual void PictureRewritten(TThumbEx* Item) {}
   // The camera the device items come from; null when none is open.
   virtual tw::CameraDevice* Device() const { return nullptr; }
 };

@@ -159,6 +159,10 @@ tw::FileJobReport TLumigridShellProcessor::ApplyRotations(std::uint8_t ListType,
       return true;
     }
     item->SetRotation(rotNone);
+    if (result == 0) {
+      if (Browser) Browser->PictureRewritten(item);
+      if (OnFileRewritten) OnFileRewritten(entry);
+    }
     report.AddDone(entry, result == 2 ? detail : entry);
     return true;
   });

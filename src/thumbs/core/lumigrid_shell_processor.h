@@ -45,6 +45,9 @@ class TLumigridShellProcessor {
   // time costs one sync of the file system and of the target folder; 0 makes every copy final
   // before the next one starts.
   int CopiesReportedAfterMs = 200;
+  // A file rewritten in place by ApplyRotations or by the grid's information window (its
+  // texts saved): same name, new content (and a new inode).
+  std::function<void(const QString& FileName)> OnFileRewritten;
 
   void SetFileRenameFormat(const TLG_Shell_FileRenameFormat& Format);
   void SetFolderRenameFormat(const TLG_Shell_FolderRenameFormat& Format);

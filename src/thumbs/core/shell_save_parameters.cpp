@@ -9,6 +9,7 @@ TLG_Shell_SaveParameters ImagingDefaultSaveParameters() {
   s.JPEG_Smooth = d.jpegSmooth;
   s.JPEG_OptimalHuffman = d.jpegOptimalHuffman;
   s.JPEG_Progressive = d.jpegProgressive;
+  s.JPEG_Sampling = d.jpegSampling;
   s.PNG_Compression = d.pngCompression;
   s.PNG_Interlaced = d.pngInterlaced;
   s.TIFF_Compression = d.tiffCompression;
@@ -24,8 +25,8 @@ TLG_Shell_SaveParameters ImagingDefaultSaveParameters() {
 
 TLG_Shell_SaveParameters ReadSaveParameters(const QString& FileName) {
   TLG_Shell_SaveParameters s = ImagingDefaultSaveParameters();
-  // The resolution, compression and interlacing are what a file reliably tells about how it
-  // was written; an encoder's quality setting cannot be read back from the data.
+  // The resolution, compression, interlacing and, for a JPEG, its coding are what a file tells
+  // about how it was written; a JPEG's quality is estimated from its quantisation tables.
   const tw::ImageInfo info = tw::ReadImageInfo(FileName);
   if (info.dpiX > 0) s.Dpi = s.DpiX = s.DpiY = info.dpiX;
   // How the file stores its pixels: its TIFF compression and PNG interlacing.
@@ -34,6 +35,11 @@ TLG_Shell_SaveParameters ReadSaveParameters(const QString& FileName) {
   if (layout.format == QLatin1String("tiff") && layout.tiffCompressionKnown)
     s.TIFF_Compression = layout.tiffCompression;
   if (layout.format == QLatin1String("png")) s.PNG_Interlaced = layout.pngInterlaced;
+  if (layout.format == QLatin1String("jpeg")) {
+    if (layout.jpegQuality > 0) s.JPEG_Quality = layout.jpegQuality;
+    s.JPEG_Progressive = layout.jpegProgressive;
+    s.JPEG_Sampling = layout.jpegSampling;
+  }
   return s;
 }
 
@@ -51,6 +57,7 @@ void MergeSaveParameters(const TLG_Shell_SaveParameters& Picture,
   merge(Save.JPEG_Progressive, Picture.JPEG_Progressive, Defaults.JPEG_Progressive);
   merge(Save.JPEG_Quality, Picture.JPEG_Quality, Defaults.JPEG_Quality);
   merge(Save.JPEG_Smooth, Picture.JPEG_Smooth, Defaults.JPEG_Smooth);
+  merge(Save.JPEG_Sampling, Picture.JPEG_Sampling, Defaults.JPEG_Sampling);
   merge(Save.J2000_Rate, Picture.J2000_Rate, Defaults.J2000_Rate);
   merge(Save.TIFF_Compression, Picture.TIFF_Compression, Defaults.TIFF_Compression);
   merge(Save.TIFF_DocumentName, Picture.TIFF_DocumentName, Defaults.TIFF_DocumentName);
@@ -70,6 +77,7 @@ tw::SaveParameters WriteSaveParameters(const TLG_Shell_SaveParameters& Save) {
   p.jpegSmooth = Save.JPEG_Smooth;
   p.jpegOptimalHuffman = Save.JPEG_OptimalHuffman;
   p.jpegProgressive = Save.JPEG_Progressive;
+  p.jpegSampling = Save.JPEG_Sampling;
   p.pngCompression = Save.PNG_Compression;
   p.pngInterlaced = Save.PNG_Interlaced;
   p.tiffCompression = Save.TIFF_Compression;

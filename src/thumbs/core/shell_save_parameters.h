@@ -23,6 +23,7 @@ struct TLG_Shell_SaveParameters {
   bool JPEG_Progressive = false;
   int JPEG_Quality = 80;
   int JPEG_Smooth = 0;
+  QSize JPEG_Sampling;  // luminance sampling against chroma at 1 x 1; empty: 4:2:0
   double J2000_Rate = 1.0;  // kept fraction of the raw size; 1 = lossless
   tw::TiffCompression TIFF_Compression = tw::TiffCompression::None;
   QString TIFF_DocumentName;

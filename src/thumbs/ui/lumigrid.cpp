@@ -360,6 +360,12 @@ TThumbEx* TLumigrid::AddItem(bool Visible, bool Checked) {
   return Lists_.AddItem(Template_, Visible, Checked);
 }
 
+void TLumigrid::PictureRewritten(TThumbEx* Item) {
+  if (!Item) return;
+  Cache_.DeleteCacheRecord(Item->IDString);
+  Item->LoadDone = false;  // the next loading run decodes the file again
+}
+
 TThumbEx* TLumigrid::AddFile(const QString& FileName) {
   TThumbEx* item = AddItem(true, true);
   item->LoadDone = true;  // the loader must not load it again

@@ -345,6 +345,7 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
     return Index < 0 || Index > INT_MAX ? nullptr : GetItem(int(Index));
   }
   tw::CameraDevice* Device() const override { return WiaIO(); }
+  void PictureRewritten(TThumbEx* Item) override;
   void RemoveItem(TThumbEx* Item) { Lists_.RemoveItem(Item); }
   void RemoveItemAt(int Index) { Lists_.RemoveItemAt(Index); }
   void ClearItems(bool ClearFolders);

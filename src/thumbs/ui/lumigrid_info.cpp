@@ -38,6 +38,10 @@ void TLumigrid::EnsureInfoForm() {
   if (InfoForm) return;
   InfoForm = new TLumigrid_InfoForm(this);
   InfoForm->OnItemChanged = [this](int VisibleIndex) { InfoItemChanged(VisibleIndex); };
+  // Texts written into a picture rewrite it as a turn does: told through the shell processor.
+  InfoForm->OnFileRewritten = [this](const QString& FileName) {
+    if (ShellProcessor()->OnFileRewritten) ShellProcessor()->OnFileRewritten(FileName);
+  };
   InfoForm->OnFileRenamed = [this](const QString& OldName, const QString& NewName) {
     InfoFileRenamed(OldName, NewName);
   };

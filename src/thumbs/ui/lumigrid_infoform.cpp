@@ -402,6 +402,7 @@ bool TLumigrid_InfoForm::WriteExifValues(const QString& Target, bool ForceExif,
                   .arg(Target, QString::fromStdString(e.what()));
     return false;
   }
+  if (OnFileRewritten) OnFileRewritten(Target);
   return true;
 }
 

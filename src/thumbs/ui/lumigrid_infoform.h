@@ -50,6 +50,8 @@ class TLumigrid_InfoForm : public QWidget {
 
   // Set by the grid.
   std::function<void(int Index)> OnItemChanged;  // an item's file was saved
+  // A file whose texts were written: same name, new content (and a new inode), in both modes.
+  std::function<void(const QString& FileName)> OnFileRewritten;
   std::function<void(const QString& OldName, const QString& NewName)> OnFileRenamed;
   std::function<void(QObject* Sender, TCloseAction& Action)> OnFormClosed;
 
