@@ -22,6 +22,7 @@
 #include "app/mainwindow/main_form_rules.h"
 #include "app/settings/registry.h"
 #include "app/startup/global_objects.h"
+#include "app/widgets/window_bounds.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
 
@@ -304,10 +305,8 @@ void TTW_MainForm::SaveOnClose() {
 }
 
 void TTW_MainForm::SaveWindowBounds() {
-  QScreen* s = WindowScreen();
-  const QSize screenSize = s ? s->geometry().size() : QSize();
-  // The client area, not the frame: RestoreWindow gives it back the same way.
-  TW_RecordLayout(Observer().MainFormLayout, geometry(), screenSize);
+  // The client area, not the frame, as every window keeps it: RestoreWindow gives it back so.
+  TW_SaveWindowBounds(*this, Observer().MainFormLayout, TW_WindowScreenSize(*this));
 }
 
 void TTW_MainForm::resizeEvent(QResizeEvent* Event) {
