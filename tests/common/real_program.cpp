@@ -29,6 +29,12 @@ RealProgram::~RealProgram() {
   }
 }
 
+bool RealProgram::MakeFolders(const QStringList& BelowRoot) const {
+  for (const QString& folder : BelowRoot)
+    if (!QDir().mkpath(Path(folder))) return false;
+  return true;
+}
+
 QProcessEnvironment RealProgram::Environment() const {
   QProcessEnvironment env = x_.Environment(QProcessEnvironment::systemEnvironment());
   env.insert(QStringLiteral("HOME"), Home());

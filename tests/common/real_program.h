@@ -32,6 +32,8 @@ class RealProgram {
   // The root, and a path below it ("/card" -> root/card).
   const QString& Root() const { return root_; }
   QString Path(const QString& BelowRoot) const { return root_ + BelowRoot; }
+  // Makes the folders below the root that a test's files go into ({"/card/DCIM/100", "/photos"}).
+  [[nodiscard]] bool MakeFolders(const QStringList& BelowRoot) const;
   QString Home() const { return Path(QStringLiteral("/home")); }
   QString Cache() const { return Path(QStringLiteral("/cache")); }
   QString Runtime() const { return Path(QStringLiteral("/runtime")); }

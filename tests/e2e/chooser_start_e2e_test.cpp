@@ -20,8 +20,7 @@ TEST(ChooserStartE2E, TheDestinationChooserOpensInPicturesNotInTheWorkingFolder)
   RealProgram program(x, QStringLiteral(TW_TARNWICK_PATH));
   ASSERT_TRUE(program.Valid());
   const QString root = program.Root();
-  for (const char* d : {"/home/Pictures", "/work", "/source"})
-    ASSERT_TRUE(QDir().mkpath(root + QString::fromLatin1(d)));
+  ASSERT_TRUE(program.MakeFolders({"/home/Pictures", "/work", "/source"}));
   ASSERT_TRUE(program.Seed([&](TTW_GlobalObjects& globals) {
     globals.Observer.SetDestPath(root + "/card-that-was-removed/Import");
   }));

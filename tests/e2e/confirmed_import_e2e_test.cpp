@@ -36,7 +36,7 @@ class ConfirmedImportE2E : public ::testing::Test {
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
-    ASSERT_TRUE(QDir().mkpath(Photos()));
+    ASSERT_TRUE(program_.MakeFolders({"/photos"}));
   }
   void TearDown() override {
     if (HasFailure()) std::fprintf(stderr, "The program said:\n%s\n", program_.Output().c_str());

@@ -19,12 +19,12 @@ class HandOverE2E : public ::testing::Test {
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
-    ASSERT_TRUE(QDir().mkpath(program_.Path("/elsewhere")));
+    ASSERT_TRUE(program_.MakeFolders({"/elsewhere"}));
     Pictures("/start", 1);
   }
 
   void Pictures(const QString& Folder, int Count) {
-    ASSERT_TRUE(QDir().mkpath(program_.Path(Folder)));
+    ASSERT_TRUE(program_.MakeFolders({Folder}));
     for (int i = 0; i < Count; ++i)
       fixtures::WriteJpeg(QStringLiteral("%1/p%2.jpg").arg(program_.Path(Folder)).arg(i),
                           fixtures::Sized(160, 120));

@@ -37,7 +37,7 @@ TEST(ImportProgressE2E, TheProgressWindowShowsWhileACardIsCopied) {
   RealProgram program(x, QStringLiteral(TW_TARNWICK_PATH));
   ASSERT_TRUE(program.Valid() && card.isValid());
   const QString root = program.Root();
-  ASSERT_TRUE(QDir().mkpath(root + "/photos"));
+  ASSERT_TRUE(program.MakeFolders({"/photos"}));
 
   // Pictures as large as a camera's RAW files (their content does not matter to the copy).
   const QString pictures = card.path() + "/DCIM/100TEST";
@@ -73,6 +73,7 @@ TEST(ImportProgressE2E, TheProgressWindowShowsWhileACardIsCopied) {
   const QString progress = x.WaitForWindow("^Press Esc to Abort$", 20000);
   ASSERT_FALSE(progress.isEmpty()) << "no progress window during the import";
   const QRect area = x.Geometry(progress);
+  ASSERT_FALSE(area.isEmpty()) << "the progress window's place could not be read";
   QList<QImage> seen;  // the window's pixels in each screenshot while pictures were on their way
   for (int shot = 0; shot < 40; ++shot) {
     const int landed = FilesUnder(root + "/photos");

@@ -49,8 +49,7 @@ class RealProgramE2E : public ::testing::Test {
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
-    for (const char* d : {"/card/DCIM/100TEST", "/photos"})
-      ASSERT_TRUE(QDir().mkpath(program_.Path(QString::fromLatin1(d))));
+    ASSERT_TRUE(program_.MakeFolders({"/card/DCIM/100TEST", "/photos"}));
   }
 
   QString Card() const { return program_.Path("/card/DCIM/100TEST"); }

@@ -19,7 +19,7 @@ class ThumbnailPopupE2E : public ::testing::Test {
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
-    ASSERT_TRUE(QDir().mkpath(program_.Path("/pictures")));
+    ASSERT_TRUE(program_.MakeFolders({"/pictures"}));
     for (int i = 0; i < 3; ++i)
       fixtures::WriteJpeg(QStringLiteral("%1/pictures/p%2.jpg").arg(program_.Root()).arg(i),
                           fixtures::Sized(320, 240));
