@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 
 #include "app/startup/global_objects.h"
 #include "common/scripted_prompter.h"

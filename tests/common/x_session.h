@@ -1,8 +1,8 @@
 #pragma once
 // A private X server (Xvfb) for tests that run the real program as the user sees it, and the
-// few things such a test does in it with xdotool: find a window by its title, type keys into it,
-// and photograph the screen (ImageMagick's import). A test skips itself when one of those
-// programs is missing (Available() false, WhyNot() says which).
+// few things such a test does in it with xdotool: find a window by its title, read its place,
+// type keys into it, and photograph the screen (ImageMagick's import). A test skips itself when
+// one of those programs is missing (Available() false, WhyNot() says which).
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>

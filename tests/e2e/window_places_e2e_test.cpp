@@ -29,9 +29,6 @@ class WindowPlacesE2E : public ::testing::Test {
     ASSERT_TRUE(program_.Valid());
   }
 
-  // The window's place and size as xdotool reports them (compared only with each other).
-  QRect Reported(const QString& Id) const { return x_.Geometry(Id); }
-
   // The bounds the program stored for a window.
   QRect Stored(const ProgramWindow& Window) const {
     tw::RegistryStore store(program_.Store());
@@ -83,7 +80,7 @@ TEST_F(WindowPlacesE2E, MovedWindowsComeBackWhereTheyWereLeftAndAllStoreTheirCli
       ASSERT_TRUE(x_.XDoTool({"windowmove", "--sync", ids[2], "870", "400"}));
     }
     // A double click on the grid (the lower left of the main window) opens the picture preview.
-    const QSize mainSize = Reported(ids[0]).size();
+    const QSize mainSize = x_.Geometry(ids[0]).size();
     ASSERT_TRUE(x_.XDoTool({"mousemove", "--window", ids[0], QString::number(mainSize.width() / 4),
                             QString::number(mainSize.height() * 2 / 3)}));
     x_.XDoTool({"click", "--repeat", "2", "--delay", "80", "1"});
@@ -95,7 +92,7 @@ TEST_F(WindowPlacesE2E, MovedWindowsComeBackWhereTheyWereLeftAndAllStoreTheirCli
       QTest::qWait(500);
     }
     QList<QRect> places;
-    for (const QString& id : ids) places << Reported(id);
+    for (const QString& id : ids) places << x_.Geometry(id);
     shown << places;
 
     ASSERT_NO_FATAL_FAILURE(program_.Quit(ids[0]));
