@@ -1,8 +1,9 @@
 #include "common/x_session.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
-#include <QElapsedTimer>
 
 XSession::XSession(const QString& Screen) {
   for (const char* program : {"Xvfb", "xdotool", "import"}) {
@@ -95,6 +96,29 @@ bool XSession::XDoTool(const QStringList& Arguments, int Milliseconds) const {
   bool ok = false;
   Run(QStringLiteral("xdotool"), Arguments, Milliseconds, &ok);
   return ok;
+}
+
+QString XSession::XDoToolOutput(const QStringList& Arguments, bool* Ok, int Milliseconds) const {
+  return Run(QStringLiteral("xdotool"), Arguments, Milliseconds, Ok);
+}
+
+QStringList XSession::Windows(const QString& TitlePattern) const {
+  return XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), TitlePattern},
+                       nullptr, 5000)
+      .split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect XSession::Geometry(const QString& WindowId) const {
+  const QString text =
+      XDoToolOutput({QStringLiteral("getwindowgeometry"), WindowId}, nullptr, 5000);
+  static const QRegularExpression position(QStringLiteral(R"(Position:\s*(-?\d+),(-?\d+))"));
+  static const QRegularExpression size(QStringLiteral(R"(Geometry:\s*(\d+)x(\d+))"));
+  const QRegularExpressionMatch at = position.match(text);
+  const QRegularExpressionMatch extent = size.match(text);
+  if (!at.hasMatch() || !extent.hasMatch()) return {};
+  return QRect(at.captured(1).toInt(), at.captured(2).toInt(), extent.captured(1).toInt(),
+               extent.captured(2).toInt());
 }
 
 bool XSession::Screenshot(const QString& File) const {

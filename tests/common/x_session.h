@@ -1,11 +1,13 @@
 #pragma once
 // A private X server (Xvfb) for tests that run the real program as the user sees it, and the
-// few things such a test does in it with xdotool: find a window by its title, type keys into it,
-// and photograph the screen (ImageMagick's import). A test skips itself when one of those
-// programs is missing (Available() false, WhyNot() says which).
+// few things such a test does in it with xdotool: find a window by its title, read its place,
+// type keys into it, and photograph the screen (ImageMagick's import). A test skips itself when
+// one of those programs is missing (Available() false, WhyNot() says which).
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 class XSession {
  public:
@@ -28,6 +30,15 @@ class XSession {
   bool Keys(const QString& WindowId, const QString& KeySequence, int DelayMs = 60) const;
   // Runs xdotool with Arguments (a chain of its commands) on this server; true when it succeeded.
   bool XDoTool(const QStringList& Arguments, int Milliseconds = 10000) const;
+  // The same, for a question: what xdotool printed (trimmed), and in *Ok whether it succeeded.
+  QString XDoToolOutput(const QStringList& Arguments, bool* Ok = nullptr,
+                        int Milliseconds = 10000) const;
+  // The ids of the shown windows whose title matches the regular expression, now (no waiting).
+  QStringList Windows(const QString& TitlePattern) const;
+  // The window's place and size as xdotool reports them; empty when it cannot be read. (xdotool
+  // counts a framed window's place from its frame's corner twice, so compare such places only
+  // with each other.)
+  QRect Geometry(const QString& WindowId) const;
   // Saves the whole screen as a picture file; false when it could not.
   bool Screenshot(const QString& File) const;
 

@@ -6,48 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "app/settings/registry_upgrade.h"
-#include "app/startup/global_objects.h"
-#include "common/scripted_prompter.h"
-#include "common/x_session.h"
+#include "app/settings/registry.h"
+#include "common/real_program.h"
+#include "platform/registry_store.h"
 
 namespace {
 
 TEST(ChooserStartE2E, TheDestinationChooserOpensInPicturesNotInTheWorkingFolder) {
   XSession x;
   if (!x.Available()) GTEST_SKIP() << x.WhyNot().toStdString();
-  QTemporaryDir dir;
-  const QString root = dir.path();
-  for (const char* d : {"/home/Pictures", "/cache", "/config", "/data", "/runtime", "/work", "/source"})
-    ASSERT_TRUE(QDir().mkpath(root + QString::fromLatin1(d)));
-  QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const QString registry = root + "/config/tarnwick/registry.sqlite";
-  {
-    ScriptedPrompter prompter;
-    TTW_GlobalObjects globals("/usr/bin/tarnwick", root + "/cache", registry, prompter);
-    ASSERT_TRUE(UpgradeRegistry(globals.Registry).ok());
+  RealProgram program(x, QStringLiteral(TW_TARNWICK_PATH));
+  ASSERT_TRUE(program.Valid());
+  const QString root = program.Root();
+  ASSERT_TRUE(program.MakeFolders({"/home/Pictures", "/work", "/source"}));
+  ASSERT_TRUE(program.Seed([&](TTW_GlobalObjects& globals) {
     globals.Observer.SetDestPath(root + "/card-that-was-removed/Import");
-    globals.Observer.SaveToRegistry();
-  }
+  }));
 
-  QProcessEnvironment env = x.Environment(QProcessEnvironment::systemEnvironment());
-  env.insert("HOME", root + "/home");
-  env.insert("XDG_CACHE_HOME", root + "/cache");
-  env.insert("XDG_CONFIG_HOME", root + "/config");
-  env.insert("XDG_DATA_HOME", root + "/data");
-  env.insert("XDG_RUNTIME_DIR", root + "/runtime");
-  QProcess app;
-  app.setProcessEnvironment(env);
-  app.setWorkingDirectory(root + "/work");
-  app.setProcessChannelMode(QProcess::MergedChannels);
-  app.start(QStringLiteral(TW_TARNWICK_PATH), {root + "/source"});
-  ASSERT_TRUE(app.waitForStarted());
+  ASSERT_TRUE(program.Start({root + "/source"}, root + "/work"));
   const QString main = x.WaitForWindow("^Tarnwick");
-  ASSERT_FALSE(main.isEmpty()) << app.readAll().toStdString();
+  ASSERT_FALSE(main.isEmpty()) << program.Output();
   QTest::qWait(1000);
 
   ASSERT_TRUE(x.Keys(main, "ctrl+d"));
@@ -63,12 +43,9 @@ TEST(ChooserStartE2E, TheDestinationChooserOpensInPicturesNotInTheWorkingFolder)
   EXPECT_TRUE(closed) << "the chooser did not take the folder it opened in";
   QTest::qWait(300);
   if (!closed) x.Keys(chooser, "Escape");
-  ASSERT_TRUE(x.Keys(main, "ctrl+q"));
-  const bool ended = app.waitForFinished(15000);
-  if (!ended) app.kill();
-  ASSERT_TRUE(ended) << "the program did not end";
+  ASSERT_NO_FATAL_FAILURE(program.Quit(main));
 
-  tw::RegistryStore store(registry);
+  tw::RegistryStore store(program.Store());
   TW_Registry reg(store);
   EXPECT_EQ(QDir::cleanPath(reg.RegReadString("TTW_Observer", "DestPath", QString())),
             root + "/home/Pictures");

@@ -8,18 +8,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/settings/registry_upgrade.h"
-#include "app/startup/global_objects.h"
 #include "common/image_fixtures.h"
-#include "common/scripted_prompter.h"
-#include "common/x_session.h"
+#include "common/real_program.h"
 
 namespace {
 
@@ -40,26 +35,18 @@ class ConfirmedImportE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
-    root_ = dir_.path();
-    for (const char* d : {"/home", "/cache", "/config", "/data", "/photos"})
-      ASSERT_TRUE(QDir().mkpath(root_ + QString::fromLatin1(d)));
-    ASSERT_TRUE(QDir().mkpath(root_ + "/runtime"));
-    QFile::setPermissions(root_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(program_.Valid());
+    ASSERT_TRUE(program_.MakeFolders({"/photos"}));
   }
   void TearDown() override {
-    if (HasFailure()) std::fprintf(stderr, "The program said:\n%s\n", app_.readAll().constData());
-    for (QProcess* p : {&app_, &second_}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->kill();
-      p->waitForFinished(3000);
-    }
+    if (HasFailure()) std::fprintf(stderr, "The program said:\n%s\n", program_.Output().c_str());
   }
 
-  QString Photos() const { return root_ + "/photos"; }
+  QString Photos() const { return program_.Path("/photos"); }
 
   // A folder of Count pictures, each unlike those of any other folder made here.
   QString MakePictures(const QString& Name, int Count) {
-    const QString folder = root_ + "/pics/" + Name;
+    const QString folder = program_.Path("/pics/" + Name);
     EXPECT_TRUE(QDir().mkpath(folder));
     for (int i = 0; i < Count; ++i) {
       fixtures::JpegRecipe r = fixtures::Sized(200 + 8 * pictures_++, 150);
@@ -69,57 +56,31 @@ class ConfirmedImportE2E : public ::testing::Test {
     return folder;
   }
 
-  QProcessEnvironment Environment() const {
-    QProcessEnvironment env = x_.Environment(QProcessEnvironment::systemEnvironment());
-    env.insert("HOME", root_ + "/home");
-    env.insert("XDG_CACHE_HOME", root_ + "/cache");
-    env.insert("XDG_CONFIG_HOME", root_ + "/config");
-    env.insert("XDG_DATA_HOME", root_ + "/data");
-    env.insert("XDG_RUNTIME_DIR", root_ + "/runtime");
-    return env;
-  }
-
-  QString RegistryFile() const { return root_ + "/config/tarnwick/registry.sqlite"; }
-
   // The user's settings before the start: the destination and the import mode.
   void PrepareSettings(int ImportMode) {
-    ScriptedPrompter prompter;
-    TTW_GlobalObjects globals("/usr/bin/tarnwick", root_ + "/cache", RegistryFile(), prompter);
-    ASSERT_TRUE(UpgradeRegistry(globals.Registry).ok());
-    globals.Observer.SetDestPath(Photos());
-    globals.Observer.SetImportMode(std::uint8_t(ImportMode));
-    globals.Observer.SetFolderSubject("Coast");
-    globals.Observer.SaveToRegistry();
+    ASSERT_TRUE(program_.Seed([&](TTW_GlobalObjects& globals) {
+      globals.Observer.SetDestPath(Photos());
+      globals.Observer.SetImportMode(std::uint8_t(ImportMode));
+      globals.Observer.SetFolderSubject("Coast");
+    }));
   }
 
-  QString SavedSource() {
-    ScriptedPrompter prompter;
-    TTW_GlobalObjects globals("/usr/bin/tarnwick", root_ + "/cache", RegistryFile(), prompter);
-    globals.Observer.LoadFromRegistry();
-    return QDir::cleanPath(globals.Observer.SrcPath);
+  QString SavedSource() const {
+    return program_.Stored(
+        [](TTW_GlobalObjects& globals) { return QDir::cleanPath(globals.Observer.SrcPath); });
   }
 
   // Starts the program on Folder and waits for its window and thumbnails.
   QString Start(const QString& Folder) {
-    app_.setProcessEnvironment(Environment());
-    app_.setProcessChannelMode(QProcess::MergedChannels);
-    app_.start(QStringLiteral(TW_TARNWICK_PATH), {Folder});
-    if (!app_.waitForStarted()) return {};
+    if (!program_.Start({Folder})) return {};
     const QString main = x_.WaitForWindow("^Tarnwick");
     QTest::qWait(2000);  // the thumbnails load
     return main;
   }
 
-  void Quit(const QString& Main) {
-    ASSERT_TRUE(x_.Keys(Main, "ctrl+q"));
-    ASSERT_TRUE(app_.waitForFinished(15000)) << "the program did not end";
-    EXPECT_EQ(app_.exitCode(), 0);
-  }
-
   XSession x_;
-  QTemporaryDir dir_;
-  QString root_;
-  QProcess app_, second_;
+  RealProgram program_{x_, QStringLiteral(TW_TARNWICK_PATH)};
+  QProcess& second_ = program_.Second();
   int pictures_ = 0;
 };
 
@@ -128,7 +89,7 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
   const QList<QByteArray> onCard = Contents(card);
   PrepareSettings(0);  // move: pictures would leave the card
   const QString main = Start(card);
-  ASSERT_FALSE(main.isEmpty()) << app_.readAll().toStdString();
+  ASSERT_FALSE(main.isEmpty()) << program_.Output();
 
   // Typed ahead: Ctrl+Return and Return together.
   ASSERT_TRUE(x_.Keys(main, "ctrl+Return Return", 12));
@@ -169,7 +130,7 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
   x_.Keys(undo, "Escape");
   ASSERT_TRUE(QTest::qWaitFor([&] { return x_.WaitForWindow("^Undo Import$", 200).isEmpty(); }, 5000));
   EXPECT_TRUE(Contents(card).isEmpty()) << "a cancelled undo moved pictures back";
-  Quit(main);
+  program_.Quit(main);
 }
 
 TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForTheRun) {
@@ -178,16 +139,14 @@ TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForThe
   const QList<QByteArray> picturesOfA = Contents(a), picturesOfB = Contents(b);
   PrepareSettings(1);  // copy
   const QString main = Start(a);
-  ASSERT_FALSE(main.isEmpty()) << app_.readAll().toStdString();
+  ASSERT_FALSE(main.isEmpty()) << program_.Output();
 
   ASSERT_TRUE(x_.Keys(main, "ctrl+Return"));
   const QString confirm = x_.WaitForWindow("^Confirm$");
   ASSERT_FALSE(confirm.isEmpty()) << "no confirmation";
 
   // The second start hands B over to the running program and ends.
-  second_.setProcessEnvironment(Environment());
-  second_.setProcessChannelMode(QProcess::MergedChannels);
-  second_.start(QStringLiteral(TW_TARNWICK_PATH), {b});
+  ASSERT_TRUE(program_.Start(second_, {b}));
   ASSERT_TRUE(second_.waitForFinished(15000));
   EXPECT_EQ(second_.exitCode(), 0) << second_.readAll().toStdString();
   QTest::qWait(700);
@@ -199,7 +158,7 @@ TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForThe
   EXPECT_EQ(Contents(Photos()), picturesOfA) << "not exactly the confirmed pictures were copied";
   EXPECT_EQ(Contents(a), picturesOfA);
   EXPECT_EQ(Contents(b), picturesOfB);
-  Quit(main);
+  program_.Quit(main);
   EXPECT_EQ(SavedSource(), QDir::cleanPath(b)) << "the hand-over was not browsed after the run";
 }
 

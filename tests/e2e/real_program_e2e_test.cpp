@@ -2,7 +2,7 @@
 // generated memory card (a DCIM tree of pictures, most with EXIF dates), imports them by moving
 // into a dated tree through its confirmation, undoes the import through its undo dialog, and
 // ends. Every file is checked by its bytes after each step; screenshots of each step are left in
-// the test's output folder (TW_TEST_OUTPUT, or the working folder).
+// the test's output folder (TW_TEST_OUTPUT, or the build folder).
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -10,15 +10,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "app/settings/registry_upgrade.h"
-#include "app/startup/global_objects.h"
 #include "common/image_fixtures.h"
-#include "common/scripted_prompter.h"
-#include "common/x_session.h"
+#include "common/real_program.h"
 #include "thumbs/core/shell_rename_formats.h"
 
 namespace {
@@ -53,24 +48,12 @@ class RealProgramE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
-    root_ = dir_.path();
-    for (const char* d : {"/home", "/cache", "/config", "/data", "/card/DCIM/100TEST", "/photos"})
-      ASSERT_TRUE(QDir().mkpath(root_ + QString::fromLatin1(d)));
-    QFile::setPermissions(root_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(QDir().mkpath(root_ + "/runtime"));
-    QFile::setPermissions(root_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    out_ = qEnvironmentVariable("TW_TEST_OUTPUT", QDir::currentPath());
-    QDir().mkpath(out_);
-  }
-  void TearDown() override {
-    if (app_.state() != QProcess::NotRunning) {
-      app_.kill();
-      app_.waitForFinished(3000);
-    }
+    ASSERT_TRUE(program_.Valid());
+    ASSERT_TRUE(program_.MakeFolders({"/card/DCIM/100TEST", "/photos"}));
   }
 
-  QString Card() const { return root_ + "/card/DCIM/100TEST"; }
-  QString Photos() const { return root_ + "/photos"; }
+  QString Card() const { return program_.Path("/card/DCIM/100TEST"); }
+  QString Photos() const { return program_.Path("/photos"); }
 
   void MakeCard() {
     struct Picture {
@@ -97,37 +80,24 @@ class RealProgramE2E : public ::testing::Test {
     }
   }
 
-  QProcessEnvironment Environment() const {
-    QProcessEnvironment env = x_.Environment(QProcessEnvironment::systemEnvironment());
-    env.insert("HOME", root_ + "/home");
-    env.insert("XDG_CACHE_HOME", root_ + "/cache");
-    env.insert("XDG_CONFIG_HOME", root_ + "/config");
-    env.insert("XDG_DATA_HOME", root_ + "/data");
-    env.insert("XDG_RUNTIME_DIR", root_ + "/runtime");
-    return env;
-  }
-
   // The settings a user would have chosen before: destination, move, subject.
   void PrepareSettings() {
-    ScriptedPrompter prompter;
-    TTW_GlobalObjects globals("/usr/bin/tarnwick", root_ + "/cache",
-                              root_ + "/config/tarnwick/registry.sqlite", prompter);
-    ASSERT_TRUE(UpgradeRegistry(globals.Registry).ok());
-    // The program's own naming: folders by subject and date, files by date and time.
-    globals.Engine.Params.SetFolderFormat(FactoryFolderRenameFormat());
-    globals.Engine.Params.SetFileFormat(FactoryFileRenameFormat());
-    globals.Observer.SetDestPath(Photos());
-    globals.Observer.SetImportMode(0);
-    globals.Observer.SetFolderSubject("Coast");
-    globals.Observer.SaveToRegistry();
+    ASSERT_TRUE(program_.Seed([&](TTW_GlobalObjects& globals) {
+      // The program's own naming: folders by subject and date, files by date and time.
+      globals.Engine.Params.SetFolderFormat(FactoryFolderRenameFormat());
+      globals.Engine.Params.SetFileFormat(FactoryFileRenameFormat());
+      globals.Observer.SetDestPath(Photos());
+      globals.Observer.SetImportMode(0);
+      globals.Observer.SetFolderSubject("Coast");
+    }));
   }
 
-  void Shot(const QString& Step) { x_.Screenshot(out_ + "/real_program_e2e_" + Step + ".png"); }
+  void Shot(const QString& Step) {
+    x_.Screenshot(RealProgram::OutputFile("real_program_e2e_" + Step + ".png"));
+  }
 
   XSession x_;
-  QTemporaryDir dir_;
-  QString root_, out_;
-  QProcess app_;
+  RealProgram program_{x_, QStringLiteral(TW_TARNWICK_PATH)};
 };
 
 TEST_F(RealProgramE2E, ImportsACardByMovingAndUndoesIt) {
@@ -136,12 +106,9 @@ TEST_F(RealProgramE2E, ImportsACardByMovingAndUndoesIt) {
   const QMap<QString, QByteArray> card = Hashes(Card());
   ASSERT_EQ(card.size(), 5);
 
-  app_.setProcessEnvironment(Environment());
-  app_.setProcessChannelMode(QProcess::MergedChannels);
-  app_.start(QStringLiteral(TW_TARNWICK_PATH), {root_ + "/card"});
-  ASSERT_TRUE(app_.waitForStarted());
+  ASSERT_TRUE(program_.Start({program_.Path("/card")}));
   const QString main = x_.WaitForWindow("^Tarnwick");
-  ASSERT_FALSE(main.isEmpty()) << app_.readAll().toStdString();
+  ASSERT_FALSE(main.isEmpty()) << program_.Output();
   QTest::qWait(2500);  // the card's five thumbnails load
   Shot("1_browsed");
 
@@ -188,9 +155,7 @@ TEST_F(RealProgramE2E, ImportsACardByMovingAndUndoesIt) {
   EXPECT_TRUE(Hashes(Photos()).isEmpty());
   Shot("5_undone");
 
-  ASSERT_TRUE(x_.Keys(main, "ctrl+q"));
-  ASSERT_TRUE(app_.waitForFinished(15000)) << "the program did not end";
-  EXPECT_EQ(app_.exitCode(), 0);
+  program_.Quit(main);
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#include "common/real_program.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "app/settings/registry_upgrade.h"
+
+RealProgram::RealProgram(const XSession& X, const QString& Program)
+    : x_(X), program_(Program), root_(dir_.path()) {
+  valid_ = dir_.isValid();
+  for (const char* folder : {"/home", "/cache", "/config", "/data", "/runtime"})
+    valid_ = valid_ && QDir().mkpath(Path(QString::fromLatin1(folder)));
+  // Qt refuses a runtime folder that others can enter.
+  valid_ = valid_ && QFile::setPermissions(Runtime(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner);
+}
+
+RealProgram::~RealProgram() {
+  for (QProcess* p : {&app_, &second_, &windowManager_}) {
+    if (p->state() == QProcess::NotRunning) continue;
+    p->terminate();
+    if (!p->waitForFinished(3000)) p->kill();
+    p->waitForFinished(1000);
+  }
+}
+
+bool RealProgram::MakeFolders(const QStringList& BelowRoot) const {
+  for (const QString& folder : BelowRoot)
+    if (!QDir().mkpath(Path(folder))) return false;
+  return true;
+}
+
+QProcessEnvironment RealProgram::Environment() const {
+  QProcessEnvironment env = x_.Environment(QProcessEnvironment::systemEnvironment());
+  env.insert(QStringLiteral("HOME"), Home());
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), Cache());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("/config")));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), Path(QStringLiteral("/data")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime());
+  return env;
+}
+
+bool RealProgram::Seed(const std::function<void(TTW_GlobalObjects&)>& Change) const {
+  ScriptedPrompter prompter;
+  TTW_GlobalObjects globals(QStringLiteral("/usr/bin/tarnwick"), Cache(), Store(), prompter);
+  if (!UpgradeRegistry(globals.Registry).ok()) return false;
+  Change(globals);
+  globals.Observer.SaveToRegistry();
+  return true;
+}
+
+bool RealProgram::Start(const QStringList& Arguments, const QString& WorkingFolder) {
+  return Start(app_, Arguments, WorkingFolder);
+}
+
+bool RealProgram::Start(QProcess& Program, const QStringList& Arguments,
+                        const QString& WorkingFolder) const {
+  Program.setProcessEnvironment(Environment());
+  if (!WorkingFolder.isEmpty()) Program.setWorkingDirectory(WorkingFolder);
+  Program.setProcessChannelMode(QProcess::MergedChannels);
+  Program.start(program_, Arguments);
+  return Program.waitForStarted();
+}
+
+void RealProgram::Quit(const QString& MainWindow) {
+  ASSERT_TRUE(x_.Keys(MainWindow, QStringLiteral("ctrl+q")));
+  ASSERT_TRUE(app_.waitForFinished(15000)) << "the program did not end";
+  EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(app_.exitCode(), 0) << Output();
+}
+
+bool RealProgram::StartWindowManager(QString* WhyNot) {
+  if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+    *WhyNot = QStringLiteral("openbox is not installed (scripts/install-deps.sh installs it)");
+    return false;
+  }
+  windowManager_.setProcessEnvironment(Environment());
+  windowManager_.setProcessChannelMode(QProcess::MergedChannels);
+  windowManager_.start(QStringLiteral("openbox"), {});
+  if (!windowManager_.waitForStarted(5000)) {
+    *WhyNot = QStringLiteral("openbox did not start");
+    return false;
+  }
+  // Ready once it answers for its desktops.
+  const bool ready = QTest::qWaitFor(
+      [&] {
+        bool ok = false;
+        x_.XDoToolOutput({QStringLiteral("get_num_desktops")}, &ok, 5000);
+        return ok;
+      },
+      10000);
+  if (!ready) *WhyNot = QStringLiteral("openbox did not take the display");
+  return ready;
+}
+
+QString RealProgram::OutputFile(const QString& File) {
+  const QString folder =
+      qEnvironmentVariable("TW_TEST_OUTPUT", QCoreApplication::applicationDirPath());
+  QDir().mkpath(folder);
+  return folder + u'/' + File;
+}
