@@ -46,22 +46,22 @@ class HandOverE2E : public ::testing::Test {
 };
 
 TEST_F(HandOverE2E, ARelativeFolderWithASemicolonIsBrowsedWholeWhereItWasTyped) {
-  Pictures("/work/A", 3);    // what a cut at ";" would browse
-  Pictures("/work/A;B", 2);  // what the user asked for
+  Pictures("/cards/A", 3);    // what a cut at ";" would browse
+  Pictures("/cards/A;B", 2);  // what the user asked for
   // Started as a user's shell would, in a working folder of its own.
   ASSERT_TRUE(program_.Start({root_ + "/start"}, root_ + "/elsewhere"));
   const QString main = x_.WaitForWindow("^Tarnwick");
   ASSERT_FALSE(main.isEmpty()) << program_.Output();
 
-  // cd work && tarnwick "A;B"
-  ASSERT_TRUE(program_.Start(second_, {"A;B"}, root_ + "/work"));
+  // cd cards && tarnwick "A;B"
+  ASSERT_TRUE(program_.Start(second_, {"A;B"}, root_ + "/cards"));
   ASSERT_TRUE(second_.waitForFinished(20000)) << "the second start did not end";
   EXPECT_EQ(second_.exitCode(), 0) << second_.readAll().toStdString();
   QTest::qWait(1500);  // the two pictures load
   Shot("browsed");
 
   ASSERT_NO_FATAL_FAILURE(program_.Quit(main));
-  EXPECT_EQ(StoredSource(), root_ + "/work/A;B/");
+  EXPECT_EQ(StoredSource(), root_ + "/cards/A;B/");
 }
 
 TEST_F(HandOverE2E, AnInstanceThatDoesNotAnswerIsToldAndTheStartEndsWithAnError) {
