@@ -28,7 +28,7 @@ case "$KIND" in
   thread)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp"
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='MainThreadInvoker*:ThumbCache*:ImagingThreads*:CopyBatch*:DeadTemporaries*'
-    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='*Loader*:LoadPicThread*:CameraBrowse*:LumigridCache*:BrowseE2E*:FileOps*'
+    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='*Loader*:LoadPicThread*:CameraBrowse*:LumigridCache*:BrowseE2E*:FileOps*:*SortAfterLoad*'
     "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='PicPreview*:ImportRun*:UndoRun*'
     ;;
   *) echo "unknown sanitizer: $KIND" >&2; exit 2 ;;
