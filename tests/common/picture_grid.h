@@ -12,6 +12,7 @@
 
 #include "common/image_fixtures.h"
 #include "common/sandbox_home.h"
+#include "platform/main_thread_invoker.h"
 #include "thumbs/ui/lumigrid.h"
 
 class PictureGrid {
@@ -39,6 +40,22 @@ class PictureGrid {
   QString Pic(int I) const { return Folder() + QStringLiteral("/p%1.jpg").arg(I); }
   TThumbEx* Item(int VisibleIndex) const { return grid_->GetVisibleItem(VisibleIndex); }
 
+  // Gives the grid its real cache (table Table in the fixture's "cache" folder) and counts the
+  // loads that end, for tests that run the background loader.
+  void UseCache(const QString& Table) {
+    const QString folder = root_.filePath(QStringLiteral("cache"));
+    QDir().mkpath(folder);
+    grid_->SetDBLocation(folder);
+    grid_->SetDBTableName(Table);
+    grid_->SetDBActive(true);
+    grid_->OnfinishedLoading = [this](TLumigrid*) { ++loadsFinished_; };
+  }
+  // Waits (serving the loader's calls) until Count loads have ended since UseCache.
+  bool WaitForLoads(int Count) {
+    return tw::MainThreadInvoker::Instance().WaitServingUntil(
+        [this, Count] { return loadsFinished_ >= Count; }, 30000);
+  }
+
   // Selects the items at these visible indices, in this order (the selection order).
   void Select(std::initializer_list<int> Indices) {
     grid_->ClearSelection();
@@ -56,4 +73,5 @@ class PictureGrid {
   QTemporaryDir root_;
   SandboxHome home_;
   std::unique_ptr<TLumigrid> grid_;
+  int loadsFinished_ = 0;
 };

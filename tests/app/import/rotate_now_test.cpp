@@ -22,7 +22,6 @@
 #include "common/picture_grid.h"
 #include "platform/imaging/exif_table.h"
 #include "platform/imaging/imaging.h"
-#include "platform/main_thread_invoker.h"
 #include "platform/testing/test_pictures.h"
 
 namespace {
@@ -101,19 +100,9 @@ TEST(RotateNow, TurnsEachPictureInItsOwnFileKeepingFormatMetadataAndDate) {
   if (!haveConvert) std::cerr << "ImageMagick's convert is missing: its TIFFs are left out\n";
 
   TLumigrid& grid = pictures.Grid();
-  const QString cacheFolder = pictures.Root() + "/cache";
-  QDir().mkpath(cacheFolder);
-  grid.SetDBLocation(cacheFolder);
-  grid.SetDBTableName("RotateNow");
-  grid.SetDBActive(true);
-  int finished = 0;
-  grid.OnfinishedLoading = [&](TLumigrid*) { ++finished; };
-  auto waitForLoad = [&](int Count) {
-    return tw::MainThreadInvoker::Instance().WaitServingUntil([&] { return finished >= Count; },
-                                                              30000);
-  };
+  pictures.UseCache("RotateNow");
   grid.BrowseFolder(pictures.Folder());
-  ASSERT_TRUE(waitForLoad(1));
+  ASSERT_TRUE(pictures.WaitForLoads(1));
   grid.StopLoading();
   ASSERT_EQ(grid.ItemCount(), int(cases.size()));
   for (int i = 0; i < grid.ItemCount(); ++i) grid.SetItemRotation(i, rotClockwise);
@@ -123,7 +112,7 @@ TEST(RotateNow, TurnsEachPictureInItsOwnFileKeepingFormatMetadataAndDate) {
   commands.StartLoading = [&] { grid.StartLoading(); };
   commands.RotateMarkedNow();
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
-  ASSERT_TRUE(waitForLoad(2));
+  ASSERT_TRUE(pictures.WaitForLoads(2));
   grid.StopLoading();
 
   EXPECT_EQ(QDir(pictures.Folder()).entryList({"*.bmp"}, QDir::Files), QStringList())
@@ -157,7 +146,7 @@ TEST(RotateNow, TurnsEachPictureInItsOwnFileKeepingFormatMetadataAndDate) {
   for (int i = 0; i < grid.ItemCount(); ++i) grid.SetItemRotation(i, rotCounterClockwise);
   commands.RotateMarkedNow();
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join('\n').toStdString();
-  ASSERT_TRUE(waitForLoad(3));
+  ASSERT_TRUE(pictures.WaitForLoads(3));
   grid.StopLoading();
   bool sameSize = false;
   for (const PictureCase* c : cases) {

@@ -15,7 +15,6 @@
 #include "common/image_fixtures.h"
 #include "common/picture_grid.h"
 #include "platform/imaging/imaging.h"
-#include "platform/main_thread_invoker.h"
 #include "platform/thumb_cache_db.h"
 
 namespace {
@@ -249,19 +248,9 @@ TEST(ThumbFileCommandsCache, CleaningDropsTheRecordsOfDeletedPictures) {
   PictureGrid pictures(0);
   for (int i = 0; i < 3; ++i) fixtures::WriteJpeg(pictures.Pic(i), fixtures::Sized(64, 48));
   TLumigrid& grid = pictures.Grid();
-  const QString cacheFolder = pictures.Root() + "/cache";
-  QDir().mkpath(cacheFolder);
-  grid.SetDBLocation(cacheFolder);
-  grid.SetDBTableName("CleanTest");
-  grid.SetDBActive(true);
-  int finished = 0;
-  grid.OnfinishedLoading = [&](TLumigrid*) { ++finished; };
-  auto waitForLoad = [&](int Count) {
-    return tw::MainThreadInvoker::Instance().WaitServingUntil([&] { return finished >= Count; },
-                                                              30000);
-  };
+  pictures.UseCache("CleanTest");
   grid.BrowseFolder(pictures.Folder());
-  ASSERT_TRUE(waitForLoad(1));
+  ASSERT_TRUE(pictures.WaitForLoads(1));
   grid.StopLoading();
   ASSERT_EQ(grid.Cache().Database()->RecordCount(), 3);
 
@@ -275,7 +264,7 @@ TEST(ThumbFileCommandsCache, CleaningDropsTheRecordsOfDeletedPictures) {
     grid.CleanCache(true, false);
   }));
   EXPECT_EQ(grid.Cache().Database()->RecordCount(), 2);
-  ASSERT_TRUE(waitForLoad(2));
+  ASSERT_TRUE(pictures.WaitForLoads(2));
   grid.StopLoading();
   EXPECT_EQ(grid.ItemCount(), 2);
   EXPECT_EQ(grid.FindVisibleItem(pictures.Pic(1)), nullptr);
