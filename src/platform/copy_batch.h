@@ -20,8 +20,8 @@ namespace tw::fs {
 //     files ahead of it: Add waits while four copies are still waiting or running, so a caller
 //     that syncs and reports what is done every so often follows the copying file by file.
 //     Add itself only refuses a taken target, every other failure shows in ResultOf. A
-//     progress callback is called on those threads. Writeback of each finished temporary starts at once
-//     (sync_file_range), so the disk works while the next files are copied.
+//     progress callback is called on those threads. Writeback of each finished temporary
+//     starts at once (sync_file_range), so the disk works while the next files are copied.
 //  2. Sync: one syncfs() per file system writes all the batch's data and metadata in one go;
 //     then every temporary is fsync()ed on its own, which is cheap by now but is where a write
 //     error of that very file is reported (a failed syncfs fails every copy on its file

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <utility>
@@ -29,6 +28,7 @@
 #include "platform/file_system.h"
 #include "platform/safe_name.h"
 #include "thumbs/core/lumigrid_shell.h"
+#include "thumbs/core/copy_report_pacing.h"
 #include "thumbs/core/lumigrid_shell_ops.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/core/name_building.h"
@@ -155,15 +155,8 @@ class TPendingCopies {
 
   bool IsEmpty() const { return Pending_.empty(); }
   bool Full() const { return Batch_.Full(); }
-  // What is done should be made final and reported: the oldest waiting entry has waited at
-  // least Ms and three times as long as the last sync took (a busy disk is not asked to sync
-  // more than about a quarter of the time just to show progress), or kCopiesReportedAfterBytes
-  // wait for their sync. Ms 0: at once.
-  bool Due(qint64 Ms) const {
-    if (Pending_.empty()) return false;
-    return Ms <= 0 || Batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||
-           Waiting_.elapsed() >= std::max(Ms, 3 * LastSyncMs_);
-  }
+  // What is done should be made final and reported now (TCopyReportPacing).
+  bool Due(qint64 Ms) const { return !Pending_.empty() && Pacing_.Due(Ms, Batch_.UnsyncedBytes()); }
 
   // An entry whose outcome is already known (it failed or was skipped before copying).
   void AddKnown(int JobIndex, tw::FileJobEntry Entry) {
@@ -209,7 +202,7 @@ class TPendingCopies {
       if (pending.Ticket >= 0) Place(pending);
     Batch_.SyncFolders();
     Batch_.FinishMoves();
-    LastSyncMs_ = syncing.elapsed();
+    Pacing_.Synced(syncing.elapsed());
     // Taken out first: a report below may run the event loop (the progress display).
     const std::vector<TPending> done = std::exchange(Pending_, {});
     for (const TPending& pending : done) {
@@ -229,7 +222,7 @@ class TPendingCopies {
   };
 
   void Push(TPending Pending) {
-    if (Pending_.empty()) Waiting_.start();
+    if (Pending_.empty()) Pacing_.Started();
     Pending_.push_back(std::move(Pending));
   }
 
@@ -274,8 +267,7 @@ class TPendingCopies {
 
   tw::fs::CopyBatch Batch_;
   std::vector<TPending> Pending_;
-  QElapsedTimer Waiting_;  // since the oldest waiting entry was added
-  qint64 LastSyncMs_ = 0;  // how long the last flush took to make its copies final
+  TCopyReportPacing Pacing_;
 };
 
 void MoveFileEntry(TLumigridShellProcessor& P, const TransferArgs& A, const QString& Entry,

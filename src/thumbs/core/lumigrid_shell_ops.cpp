@@ -2,13 +2,13 @@
 
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "platform/copy_batch.h"
+#include "thumbs/core/copy_report_pacing.h"
 #include "platform/file_system.h"
 #include "platform/path_parts.h"
 #include "thumbs/core/lumigrid_shell.h"
@@ -52,19 +52,12 @@ class TShellCopies {
 
   bool IsEmpty() const { return pending_.empty(); }
   bool Full() const { return batch_.Full(); }
-  // What is done should be made final and reported: the oldest waiting file has waited at
-  // least Ms and three times as long as the last sync took (a busy disk is not asked to sync
-  // more than about a quarter of the time just to show progress), or kCopiesReportedAfterBytes
-  // wait for their sync. Ms 0: at once.
-  bool Due(qint64 Ms) const {
-    if (pending_.empty()) return false;
-    return Ms <= 0 || batch_.UnsyncedBytes() >= kCopiesReportedAfterBytes ||
-           waiting_.elapsed() >= std::max(Ms, 3 * lastSyncMs_);
-  }
+  // What is done should be made final and reported now (TCopyReportPacing).
+  bool Due(qint64 Ms) const { return !pending_.empty() && pacing_.Due(Ms, batch_.UnsyncedBytes()); }
   int Failed() const { return failed_; }
 
   void Add(int JobIndex, const QString& File) {
-    if (pending_.empty()) waiting_.start();
+    if (pending_.empty()) pacing_.Started();
     TPending pending{File, folder_ + tw::FileNamePart(File), 0, -1, {}, JobIndex};
     for (; pending.Number <= kUniqueFileNameMaxTries; ++pending.Number) {
       pending.Ticket = batch_.Add(File, NumberedName(pending.Wanted, pending.Number), pending.Known);
@@ -83,7 +76,7 @@ class TShellCopies {
     for (TPending& pending : pending_)
       if (pending.Ticket >= 0) Place(pending);
     batch_.SyncFolders();
-    lastSyncMs_ = syncing.elapsed();
+    pacing_.Synced(syncing.elapsed());
     // Taken out first: a report below may run the event loop (the progress display).
     const std::vector<TPending> done = std::exchange(pending_, {});
     for (const TPending& pending : done) {
@@ -128,8 +121,7 @@ class TShellCopies {
   tw::fs::CopyBatch batch_;
   std::vector<TPending> pending_;
   int failed_ = 0;
-  QElapsedTimer waiting_;  // since the oldest waiting file was added
-  qint64 lastSyncMs_ = 0;  // how long the last flush took to make its copies final
+  TCopyReportPacing pacing_;
 };
 
 }  // namespace

@@ -15,11 +15,6 @@
 
 class TShellJobFrame;
 
-// The copies of a job are made final, and reported, at the latest once this much waits to be
-// synced: copying runs far ahead of a slow disk, and one sync of all it got ahead would keep
-// the progress standing still for seconds.
-constexpr qint64 kCopiesReportedAfterBytes = qint64(32) << 20;
-
 // Every file goes to the desktop trash; a file the trash refuses stays where it is and is
 // reported as failed (never deleted instead).
 int ShellRecycle(const QStringList& files, tw::FileJobReport& report,
