@@ -33,12 +33,14 @@ class SingleInstance::Connection : public QObject {
   Connection(int Fd, QObject* Parent) : QObject(Parent), fd(Fd), notifier(Fd, QSocketNotifier::Read) {
     deadline.setSingleShot(true);
   }
-  ~Connection() override {
+  ~Connection() override { Close(); }
+  void Close() {
     notifier.setEnabled(false);
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
+    fd = -1;
   }
 
-  const int fd;
+  int fd;
   QSocketNotifier notifier;
   QTimer deadline;
   HandOverFrameReader reader;
@@ -115,15 +117,7 @@ SingleInstance::SingleInstance(const QString& Folder) : folder_(QDir::cleanPath(
   });
 }
 
-SingleInstance::~SingleInstance() {
-  for (Connection* peer : connections_) delete peer;
-  if (listener_ >= 0) {
-    delete acceptNotifier_;
-    ::close(listener_);
-    // Before the lock goes, so that a new first instance finds no socket of ours.
-    ::unlink(QFile::encodeName(SocketPath()).constData());
-  }
-}
+SingleInstance::~SingleInstance() { StopListening(); }
 
 QString SingleInstance::LockPath() const { return folder_ + QStringLiteral("/instance.lock"); }
 QString SingleInstance::SocketPath() const { return folder_ + QStringLiteral("/instance.sock"); }
@@ -241,16 +235,35 @@ void SingleInstance::Read(Connection* Peer) {
   std::optional<QStringList> arguments;
   if (state == HandOverFrameReader::State::Complete)
     arguments = DecodeHandOverArguments(Peer->reader.Payload());
-  if (arguments) ::send(Peer->fd, &kHandOverTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  // Taken only when the sender hears so: one that gave up waiting (and told its user that
+  // nothing was opened) has closed the connection, and the answer cannot reach it.
+  const bool told =
+      arguments && ::send(Peer->fd, &kHandOverTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
   Drop(Peer);
-  if (arguments && OnHandOver) OnHandOver(*arguments);
+  if (told && OnHandOver) OnHandOver(*arguments);
 }
 
 void SingleInstance::Drop(Connection* Peer) {
   connections_.remove(Peer);
   Peer->notifier.setEnabled(false);
   Peer->deadline.stop();
+  // The descriptor goes at once: one burst of accepts may drop many connections before the
+  // event loop deletes their objects.
+  Peer->Close();
   Peer->deleteLater();  // it may be the sender of the signal being handled
+}
+
+void SingleInstance::StopListening() {
+  for (Connection* peer : connections_) delete peer;
+  connections_.clear();
+  acceptRetry_.stop();
+  if (listener_ < 0) return;
+  delete acceptNotifier_;
+  acceptNotifier_ = nullptr;
+  ::close(listener_);
+  listener_ = -1;
+  // Before the lock goes, so that a new first instance finds no socket of ours.
+  ::unlink(QFile::encodeName(SocketPath()).constData());
 }
 
 }  // namespace tw

@@ -90,6 +90,9 @@ class SingleInstance : public QObject {
   // program then runs without receiving hand-overs. Listening goes on after a failed accept
   // (out of file descriptors, say): accepting resumes shortly after.
   bool Listen(QString* Error = nullptr);
+  // Ends listening (the program is closing): a start from now on finds no listener and, once
+  // the lock is free, runs itself, instead of waiting for an answer that never comes.
+  void StopListening();
   std::function<void(const QStringList& Arguments)> OnHandOver;
   // How long a connection may take to deliver its frame (kHandOverReceiveTimeoutMs).
   int ReceiveTimeoutMs = kHandOverReceiveTimeoutMs;

@@ -211,6 +211,29 @@ TEST_F(SingleInstanceTest, BadFramesAreDroppedUnansweredAndTheNextGoodOneArrives
   EXPECT_EQ(received[0], QStringList{"/good"});
 }
 
+// A sender that gave up waiting for the answer has told its user that nothing was opened: its
+// frame, complete but no longer answerable, is not taken. Once the program stops listening (it
+// is closing), the socket is gone and a later start finds no listener.
+TEST_F(SingleInstanceTest, AFrameWhoseSenderHasGoneIsNotTakenAndStoppingEndsListening) {
+  tw::SingleInstance first(Folder());
+  ASSERT_FALSE(first.IsAnotherInstanceRunning());
+  QList<QStringList> received;
+  first.OnHandOver = [&](const QStringList& arguments) { received << arguments; };
+  ASSERT_TRUE(first.Listen());
+  const int gone = HalfOpenConnection(
+      first.SocketPath(), tw::EncodeHandOverFrame(*tw::EncodeHandOverArguments({"/gave-up"})));
+  ASSERT_GE(gone, 0);
+  ::close(gone);
+  QTest::qWait(200);
+  EXPECT_TRUE(received.isEmpty()) << "a hand-over its sender gave up on was opened";
+  HandOverFromAnotherProcess({"/good"});
+  ASSERT_EQ(received.size(), 1);
+
+  first.StopListening();
+  EXPECT_FALSE(QFile::exists(first.SocketPath()));
+  EXPECT_LT(HalfOpenConnection(first.SocketPath(), {}), 0);
+}
+
 TEST_F(SingleInstanceTest, SilentConnectionsAreCutOffAndKeepNoHandOverOut) {
   tw::SingleInstance first(Folder());
   ASSERT_FALSE(first.IsAnotherInstanceRunning());

@@ -41,10 +41,11 @@ std::optional<int> TW_HandOverToRunningInstance(tw::SingleInstance& Instance, co
   for (;;) {
     const Result result = Instance.HandOver(Arguments);
     if (result == Result::Taken) return 0;
-    // Nobody listens: the holder is starting, or it has ended and its lock is ours now.
-    if (result == Result::NoListener) {
+    if (result != Result::TooLong) {
+      // Nobody took it: the holder has ended (also while it was closing, when it stops
+      // listening) and its lock is ours now, or it is starting and listens soon.
       if (!Instance.IsAnotherInstanceRunning()) return std::nullopt;
-      if (!starting.hasExpired()) {
+      if (result == Result::NoListener && !starting.hasExpired()) {
         QThread::msleep(kRetryPauseMs);
         continue;
       }

@@ -55,6 +55,8 @@ int RunProgram(TW_Application& App) {
   window.show();
 
   App.exec();
+  // From here on a new start finds nobody listening and runs itself once our lock is free.
+  instance.StopListening();
   window.Grid()->StopLoading();
   TLumigrid_LoadPicThread::CancelAndWaitAll();
   return 0;
