@@ -322,12 +322,9 @@ void TTW_MainForm::FilesDropped(const QStringList& Files) {
     DragStartedHere = false;
     return;
   }
-  // A drop during a file job (or while an import asks its question) becomes the source once
-  // the job has ended, so what the job runs is what it was started on.
-  if (JobGuard.Running()) {
-    JobGuard.Defer([this, Files] { FilesDropped(Files); });
-    return;
-  }
+  // During a file job (and while an import asks its question) the guard refuses drags on the
+  // window, so no drop arrives then; one that still does is not applied.
+  if (JobGuard.Running()) return;
   Observer().SetSrcPath(kTW_DroppedSourceText);
   DroppedFiles = Files;
   Timer_DropFiles.start();

@@ -383,39 +383,6 @@ TEST(MainFormImport, AHandOverWhileTheQuestionIsOpenWaitsForTheEndOfTheRun) {
   }
 }
 
-// Files dropped on the window while the confirmation is open wait too: the confirmed pictures
-// are imported, then the dropped files are browsed.
-TEST(MainFormImport, FilesDroppedWhileTheQuestionIsOpenAreBrowsedAfterTheRun) {
-  ImportWindow t;
-  TTW_MainForm& w = *t.f.Window;
-  const QString other = t.setup.Dir.path() + "/other";
-  QDir().mkpath(other);
-  fixtures::WriteJpeg(other + "/x.jpg", fixtures::Sized(200, 150));
-  int itemsUnderTheDialog = 0;
-  w.ConfirmRunner = [&](QDialog& d) {
-    auto& dialog = static_cast<TTW_ConfirmDLG_form&>(d);
-    w.FilesDropped({other + "/x.jpg"});
-    QTest::qWait(w.Timer_DropFiles.interval() + 100);
-    itemsUnderTheDialog = w.Grid()->Lists().ItemCount();
-    QTest::mouseClick(dialog.Button_Undo, Qt::LeftButton);
-    return dialog.result();
-  };
-  w.ui->Act_DoCopy->trigger();
-
-  EXPECT_EQ(itemsUnderTheDialog, 5) << "the grid changed under the confirmation";
-  t.ExpectImported(false);
-  t.ExpectAllOnTheCard();
-  EXPECT_EQ(t.f.Globals->Observer.SrcPath, kTW_DroppedSourceText) << "the drop was lost";
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (TThumbEx* item : w.Grid()->Lists().AllItems())
-          if (item->FileName_Full == other + "/x.jpg") return true;
-        return false;
-      },
-      10000))
-      << "the dropped file is browsed afterwards";
-}
-
 TEST(MainFormImport, TheModePopupSetsTheMode) {
   ImportWindow t;
   TTW_MainForm& w = *t.f.Window;
