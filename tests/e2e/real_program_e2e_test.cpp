@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QTest>
 
+#include "card_program_fixture.h"
 #include "common/image_fixtures.h"
-#include "common/real_program.h"
 #include "thumbs/core/shell_rename_formats.h"
 
 namespace {
@@ -44,17 +44,8 @@ void SetFileDate(const QString& Path, const QDateTime& When) {
   ASSERT_TRUE(file.setFileTime(When, QFileDevice::FileModificationTime));
 }
 
-class RealProgramE2E : public ::testing::Test {
+class RealProgramE2E : public CardProgramTest {
  protected:
-  void SetUp() override {
-    if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
-    ASSERT_TRUE(program_.Valid());
-    ASSERT_TRUE(program_.MakeFolders({"/card/DCIM/100TEST", "/photos"}));
-  }
-
-  QString Card() const { return program_.Path("/card/DCIM/100TEST"); }
-  QString Photos() const { return program_.Path("/photos"); }
-
   void MakeCard() {
     struct Picture {
       const char* name;
@@ -95,9 +86,6 @@ class RealProgramE2E : public ::testing::Test {
   void Shot(const QString& Step) {
     x_.Screenshot(RealProgram::OutputFile("real_program_e2e_" + Step + ".png"));
   }
-
-  XSession x_;
-  RealProgram program_{x_, QStringLiteral(TW_TARNWICK_PATH)};
 };
 
 TEST_F(RealProgramE2E, ImportsACardByMovingAndUndoesIt) {

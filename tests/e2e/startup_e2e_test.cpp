@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "app/settings/registry.h"
+#include "card_program_fixture.h"
 #include "common/image_fixtures.h"
-#include "common/real_program.h"
 #include "platform/registry_store.h"
 #include "thumbs/core/shell_rename_formats.h"
 
@@ -27,22 +27,10 @@ int CountFiles(const QString& Root) {
   return count;
 }
 
-class StartupE2E : public ::testing::Test {
+class StartupE2E : public CardProgramTest {
  protected:
-  void SetUp() override {
-    if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
-    ASSERT_TRUE(program_.Valid());
-    ASSERT_TRUE(program_.MakeFolders({"/card/DCIM/100TEST", "/photos"}));
-  }
-
-  QString Card() const { return program_.Path("/card/DCIM/100TEST"); }
-  QString Photos() const { return program_.Path("/photos"); }
-
   // The shown windows titled as the program (the main window and its message boxes).
   QStringList ProgramWindows() const { return x_.Windows("^Tarnwick$"); }
-
-  XSession x_;
-  RealProgram program_{x_, QStringLiteral(TW_TARNWICK_PATH)};
 };
 
 TEST_F(StartupE2E, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRestarts) {

@@ -145,6 +145,8 @@ TEST(InfoTexts, RenameTargets) {
 // ---- The window ------------------------------------------------------------------------------
 
 const QString kXp = QStringLiteral("Ünïcödé € 日本 ✓ 😀");
+// One picture of each format whose texts are written into the file itself.
+const QStringList kCameraPictureNames = {QStringLiteral("a.jpg"), QStringLiteral("t.tif")};
 
 class InfoFormTest : public ::testing::Test {
  protected:
@@ -186,6 +188,18 @@ class InfoFormTest : public ::testing::Test {
     facts.meteringMode = 5;
     facts.lightSource = 0;
     facts.exposureProgram = 2;
+    tw::WriteTestExifFacts(path, facts);
+    return path;
+  }
+
+  // The picture Name names, with an EXIF block: the camera JPEG above, or for ".tif" a TIFF
+  // whose only fact is its ISO speed, 100.
+  QString CameraPicture(const QString& name) {
+    if (!name.endsWith(".tif")) return CameraJpeg(name);
+    const QString path = Path(name);
+    fixtures::WritePicture(path, fixtures::QuadrantPicture(40, 30));
+    tw::ExifFacts facts;
+    facts.isoSpeed = 100;  // gives the TIFF its EXIF block
     tw::WriteTestExifFacts(path, facts);
     return path;
   }
@@ -238,17 +252,9 @@ TEST_F(InfoFormTest, ShowsTheFactsOfAJpegWithExif) {
 // must not make it a picture of today.
 TEST_F(InfoFormTest, SavingTextsKeepsTheFileDate) {
   const QDateTime taken(QDate(2025, 5, 5), QTime(9, 30, 15, 250));
-  for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("t.tif")}) {
+  for (const QString& name : kCameraPictureNames) {
     SCOPED_TRACE(name.toStdString());
-    QString path = Path(name);
-    if (name.endsWith(".tif")) {
-      fixtures::WritePicture(path, fixtures::QuadrantPicture(40, 30));
-      tw::ExifFacts facts;
-      facts.isoSpeed = 100;  // gives the TIFF its EXIF block
-      tw::WriteTestExifFacts(path, facts);
-    } else {
-      path = CameraJpeg(name);
-    }
+    const QString path = CameraPicture(name);
     {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -266,17 +272,9 @@ TEST_F(InfoFormTest, SavingTextsKeepsTheFileDate) {
 }
 
 TEST_F(InfoFormTest, NonAsciiXpTextsAreSavedAndReadBack) {
-  for (const QString& name : {QStringLiteral("a.jpg"), QStringLiteral("t.tif")}) {
+  for (const QString& name : kCameraPictureNames) {
     SCOPED_TRACE(name.toStdString());
-    QString path = Path(name);
-    if (name.endsWith(".tif")) {
-      fixtures::WritePicture(path, fixtures::QuadrantPicture(40, 30));
-      tw::ExifFacts facts;
-      facts.isoSpeed = 100;  // gives the TIFF its EXIF block
-      tw::WriteTestExifFacts(path, facts);
-    } else {
-      path = CameraJpeg(name);
-    }
+    const QString path = CameraPicture(name);
     form.ShowItem(0, path, 7);
     ASSERT_TRUE(form.HasExif);
     Edit(irAuthor, kXp + " A");

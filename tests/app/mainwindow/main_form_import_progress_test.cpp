@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs/confirm_dialog.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
+#include "import_window_fixture.h"
 #include "platform/file_system.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/ui/file_job_progress.h"
@@ -62,26 +62,10 @@ TEST(MainFormImportProgress, TheWindowShowsBeforeTheFirstFileAndEachFileIsReport
   f.ShowAndStart();
   ASSERT_TRUE(f.WaitUntilLoaded());
   TTW_MainForm& w = *f.Window;
-  TTW_Observer& o = f.Globals->Observer;
-  o.NotifyEnabled = false;
-  o.ShowCheckBoxes = false;
-  o.SetDestPath(dest);
-  TLG_Shell_FolderRenameFormat folder = o.GetFolderFormat();
-  folder.RenameOptions = 2;  // one folder named by the subject
-  folder.AddFileTypeFolder = false;
-  o.SetFolderFormat(folder);
-  o.SetFolderSubject(QStringLiteral("Trip"));
-  o.SetPickMode(0);
-  TLG_Shell_FileRenameFormat file = o.GetFileFormat();
-  file.RenameOptions = 2;
-  o.SetFileFormat(file);
-  o.NotifyEnabled = true;
-  o.NotifyChange();
-  w.ConfirmRunner = [](QDialog& d) {
-    auto& dialog = static_cast<TTW_ConfirmDLG_form&>(d);
-    QTest::mouseClick(dialog.Button_Undo, Qt::LeftButton);
-    return dialog.result();
-  };
+  // One folder named by the subject.
+  SetImportSettings(f.Globals->Observer,
+                    {.dest = dest, .pickMode = 0, .folders = FoldersBySubject});
+  AnswerConfirmations(w);
 
   WindowWatch watch;
   ASSERT_TRUE(w.ProgressForm);

@@ -24,6 +24,7 @@
 #include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
+#include "import_window_fixture.h"
 #include "platform/datetime.h"
 #include "platform/file_system.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
@@ -85,37 +86,15 @@ struct ImportWindow {
   ImportWindow() {
     f.ShowAndStart();
     EXPECT_TRUE(f.WaitUntilLoaded());
-    TTW_Observer& o = f.Globals->Observer;
-    o.NotifyEnabled = false;
-    o.ShowCheckBoxes = false;
-    o.SetDestPath(dest);
-    o.SetDivideTree(true);
-    TLG_Shell_FolderRenameFormat folder = o.GetFolderFormat();
-    folder.RenameOptions = 0;
-    folder.DateFormat = QStringLiteral("YYYY?MM");
-    folder.UseExif = true;
-    folder.AddFileTypeFolder = false;
-    o.SetFolderFormat(folder);
-    o.SetFolderSubject(QStringLiteral("Trip"));
-    o.SetPickMode(14);
-    TLG_Shell_FileRenameFormat file = o.GetFileFormat();
-    file.RenameOptions = 2;
-    file.CapitalizeOptions = 0;
-    o.SetFileFormat(file);
-    o.NotifyEnabled = true;
-    o.NotifyChange();
+    SetImportSettings(f.Globals->Observer, {.dest = dest,
+                                            .pickMode = 14,
+                                            .folders = FoldersBySubjectAndExifMonth,
+                                            .divideTree = true});
     Answer(true);
   }
 
   // The next confirmations are answered with CONFIRM (or Cancel).
-  void Answer(bool Confirm) {
-    f.Window->ConfirmRunner = [this, Confirm](QDialog& d) {
-      auto& dialog = static_cast<TTW_ConfirmDLG_form&>(d);
-      confirmations << dialog.Memo1->toPlainText();
-      QTest::mouseClick(Confirm ? dialog.Button_Undo : dialog.btn_Close, Qt::LeftButton);
-      return dialog.result();
-    };
-  }
+  void Answer(bool Confirm) { AnswerConfirmations(*f.Window, Confirm, &confirmations); }
 
   void ExpectImported(bool Move) {
     QStringList expected;

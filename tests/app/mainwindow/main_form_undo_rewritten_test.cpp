@@ -13,13 +13,13 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/dialogs/confirm_dialog.h"
 #include "app/dialogs/undo_dialog.h"
 #include "app/helpers/thumb_menu_rules.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
+#include "import_window_fixture.h"
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_info_texts.h"
 #include "thumbs/ui/lumigrid.h"
@@ -55,27 +55,9 @@ TEST(MainFormUndo, PicturesTurnedAndAnnotatedSinceTheImportGoBackAsTheyAreNow) {
   f.ShowAndStart();
   ASSERT_TRUE(f.WaitUntilLoaded());
   TTW_MainForm& w = *f.Window;
-  TTW_Observer& o = f.Globals->Observer;
-  o.NotifyEnabled = false;
-  o.ShowCheckBoxes = false;
-  o.SetDestPath(dest);
-  TLG_Shell_FolderRenameFormat folder = o.GetFolderFormat();
-  folder.RenameOptions = 0;
-  folder.DateFormat = QStringLiteral("YYYY?MM");
-  folder.UseExif = true;
-  folder.AddFileTypeFolder = false;
-  o.SetFolderFormat(folder);
-  o.SetFolderSubject(QStringLiteral("Trip"));
-  o.SetPickMode(14);
-  TLG_Shell_FileRenameFormat file = o.GetFileFormat();
-  file.RenameOptions = 2;
-  o.SetFileFormat(file);
-  o.NotifyEnabled = true;
-  o.NotifyChange();
-  w.ConfirmRunner = [](QDialog& d) {
-    QTest::mouseClick(static_cast<TTW_ConfirmDLG_form&>(d).Button_Undo, Qt::LeftButton);
-    return d.result();
-  };
+  SetImportSettings(f.Globals->Observer,
+                    {.dest = dest, .pickMode = 14, .folders = FoldersBySubjectAndExifMonth});
+  AnswerConfirmations(w);
   w.ui->Act_DoMove->trigger();
   ASSERT_EQ(w.UndoTargets().size(), 3);
   ASSERT_TRUE(f.WaitUntilLoaded());
