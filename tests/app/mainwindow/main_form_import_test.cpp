@@ -295,6 +295,42 @@ TEST(MainFormImport, ACloseDuringTheJobAbortsItAndClosesAfterwards) {
   }
 }
 
+// A close asked for while the question is open (the window's close button, the session
+// ending) cancels what was asked, even if the dialog is then answered: no file moves, and the
+// window closes once the question is gone. The same for the undo.
+TEST(MainFormImport, ACloseWhileTheQuestionIsOpenCancelsTheImportAndTheUndo) {
+  {
+    ImportWindow t;
+    TTW_MainForm& w = *t.f.Window;
+    w.ConfirmRunner = [&](QDialog& d) {
+      auto& dialog = static_cast<TTW_ConfirmDLG_form&>(d);
+      EXPECT_FALSE(w.close());  // put off while the question is open
+      QTest::mouseClick(dialog.Button_Undo, Qt::LeftButton);
+      return dialog.result();
+    };
+    w.ui->Act_DoMove->trigger();
+    t.ExpectAllOnTheCard();
+    EXPECT_EQ(FilesUnder(t.dest), QStringList());
+    EXPECT_TRUE(t.f.Ui.explored.isEmpty()) << "a cancelled import opened the destination";
+    EXPECT_FALSE(w.isVisible()) << "the close was dropped instead of put off";
+  }
+  {
+    ImportWindow t;
+    TTW_MainForm& w = *t.f.Window;
+    w.ui->Act_DoMove->trigger();
+    t.ExpectImported(true);
+    w.UndoRunner = [&](QDialog& d) {
+      auto& dialog = static_cast<TTW_UndoDLG_form&>(d);
+      EXPECT_FALSE(w.close());
+      QTest::mouseClick(dialog.Button_Undo, Qt::LeftButton);
+      return dialog.result();
+    };
+    w.ui->Button_Undo->click();
+    t.ExpectImported(true);  // nothing went back
+    EXPECT_FALSE(w.isVisible()) << "the close was dropped instead of put off";
+  }
+}
+
 // A destination that takes no file: nothing leaves the card, nothing is undoable, and the one
 // message says so once the job is over.
 TEST(MainFormImport, ADestinationThatRefusesEveryFileIsReportedOnce) {
