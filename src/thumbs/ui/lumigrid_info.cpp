@@ -38,8 +38,12 @@ void TLumigrid::EnsureInfoForm() {
   if (InfoForm) return;
   InfoForm = new TLumigrid_InfoForm(this);
   InfoForm->OnItemChanged = [this](int VisibleIndex) { InfoItemChanged(VisibleIndex); };
-  // Texts written into a picture rewrite it as a turn does: told through the shell processor.
+  // Texts written into a picture rewrite it as a turn does: its cache record goes (the file
+  // keeps its date, and often its size, so the key would stay and give the old texts), and
+  // the rewrite is told through the shell processor.
   InfoForm->OnFileRewritten = [this](const QString& FileName) {
+    for (TThumbEx* item : Lists_.AllItems())
+      if (item->FileName_Full == FileName) PictureRewritten(item);
     if (ShellProcessor()->OnFileRewritten) ShellProcessor()->OnFileRewritten(FileName);
   };
   InfoForm->OnFileRenamed = [this](const QString& OldName, const QString& NewName) {
