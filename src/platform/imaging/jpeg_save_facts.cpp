@@ -115,18 +115,25 @@ void ReadHeader(HeaderState* s) {
 }  // namespace
 
 void JpegSaveFacts(const QString& path, PictureLayout& layout) {
-  // The tables come before the first scan: the head of the file holds them (see JpegHeader).
+  // The tables come before the first scan: the head of the file holds them. As JpegHeader
+  // does, 256 KiB first (any camera file's header fits), more only when the header ran past it.
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return;
-  const QByteArray head = f.read(4 << 20);
-  auto s = std::make_unique<HeaderState>();
-  s->data = reinterpret_cast<const unsigned char*>(head.constData());
-  s->size = static_cast<unsigned long>(head.size());
-  ReadHeader(s.get());
-  if (!s->ok) return;
-  layout.jpegQuality = s->quality;
-  layout.jpegProgressive = s->progressive;
-  layout.jpegSampling = s->sampling;
+  for (qint64 chunk = 256 * 1024; chunk <= (qint64(4) << 20); chunk *= 4) {
+    f.seek(0);
+    const QByteArray head = f.read(chunk);
+    auto s = std::make_unique<HeaderState>();
+    s->data = reinterpret_cast<const unsigned char*>(head.constData());
+    s->size = static_cast<unsigned long>(head.size());
+    ReadHeader(s.get());
+    if (s->ok) {
+      layout.jpegQuality = s->quality;
+      layout.jpegProgressive = s->progressive;
+      layout.jpegSampling = s->sampling;
+      return;
+    }
+    if (head.size() < chunk) return;  // the whole file was read: no header to be had
+  }
 }
 
 }  // namespace tw::imaging_detail
