@@ -600,13 +600,18 @@ MoveResult MoveFileIfUnchanged(const QString& from, const QString& to,
     return MoveResult{MoveOutcome::Failed, errno, Fail(errno, what).message};
   if (!expected.isFile() || !(IdentityOfStat(now) == expected))
     return NotTheRecordedFile(from, to);
+  CopyOptions options;
+  options.sourceIdentity = &expected;
+  return MoveFile(from, to, options);
+}
 
+MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
   bool needsCopy = false;
   const MoveResult renamed = RenameToMove(from, to, needsCopy);
   if (renamed.moved()) {
-    // A rename takes whatever the name holds at that instant; a rename keeps the inode, so the
-    // file at its new place tells whether it was ours. Another one goes straight back.
-    if (IdentityOf(to) == expected) return renamed;
+    // A rename takes whatever the name holds at that instant; it keeps the inode, so the file
+    // at its new place tells whether it was the recorded one. Another one goes straight back.
+    if (!options.sourceIdentity || IdentityOf(to) == *options.sourceIdentity) return renamed;
     if (const Result back = RenameNoReplace(to, from); !back)
       return NotTheRecordedFile(
           from, to, QStringLiteral(" (it was moved all the same and is now %1)").arg(Quoted(to)));
@@ -614,24 +619,9 @@ MoveResult MoveFileIfUnchanged(const QString& from, const QString& to,
   }
   if (!needsCopy) return renamed;
 
-  CopyOptions options;
-  options.sourceIdentity = &expected;
   TempCopy copy;
   const Result copied = CopyAndPlace(from, to, options, copy);
-  if (copied.error == ESTALE) return NotTheRecordedFile(from, to);
-  if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
-  const MoveResult finished = FinishMove(from, to, copy.source, copy.device, copy.inode);
-  if (finished.moved()) SyncFolder(FolderOf(from));  // best effort, as for MoveFile
-  return finished;
-}
-
-MoveResult MoveFile(const QString& from, const QString& to, const CopyOptions& options) {
-  bool needsCopy = false;
-  const MoveResult renamed = RenameToMove(from, to, needsCopy);
-  if (renamed.moved() || !needsCopy) return renamed;
-
-  TempCopy copy;
-  const Result copied = CopyAndPlace(from, to, options, copy);
+  if (options.sourceIdentity && copied.error == ESTALE) return NotTheRecordedFile(from, to);
   if (!copied) return MoveResult{MoveOutcome::Failed, copied.error, copied.message};
 
   const MoveResult finished = FinishMove(from, to, copy.source, copy.device, copy.inode);

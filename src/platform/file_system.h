@@ -62,7 +62,8 @@ struct CopyOptions {
   // Checked before every chunk; when set, the copy stops with ECANCELED and leaves nothing.
   const std::atomic<bool>* abort = nullptr;
   // When set, the source must be this very regular file: it is opened without following a
-  // symbolic link and compared before anything is copied (ESTALE when it is another file).
+  // symbolic link and compared before anything is copied (ESTALE when it is another file);
+  // a move checks it after a rename too (MoveFileIfUnchanged).
   const FileIdentity* sourceIdentity = nullptr;
 };
 
