@@ -270,6 +270,11 @@ TEST(ImportOptionsPresets, ABadOrHostilePresetFileChangesNothingOrLoadsSanitised
     f.frame.TBItem_LoadPreset->trigger();
     EXPECT_EQ(f.ui.messages.size(), 2);
     EXPECT_EQ(f.engine.Params, before);
+    // Nor is a preset exported into it: the picture chosen by mistake keeps its bytes.
+    f.ui.chosenPaths = {binary};
+    f.frame.TBItem_SavePreset->trigger();
+    EXPECT_EQ(f.ui.messages.size(), 3);
+    EXPECT_EQ(testfiles::ReadOrEmpty(binary), QByteArray("\xff\xd8\xff\xe0\0\0JFIF", 10));
   }
 }
 
