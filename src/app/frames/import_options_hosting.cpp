@@ -3,23 +3,16 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/frames/import_options_frame.h"
 #include "app/settings/observer.h"
 #include "app/settings/registry.h"
+#include "app/widgets/window_bounds.h"
 
 namespace {
 
 constexpr QSize kDesignSize(412, 219);
-
-QSize ScreenSizeOf(const QWidget* Widget) {
-  const QScreen* screen = Widget ? Widget->screen() : nullptr;
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().size() : QSize();
-}
 
 }  // namespace
 
@@ -130,7 +123,7 @@ void TTw_ImportOptionsFrame::ApplyLayout(bool ApplyLimits) {
       PutCaptionIntoFrame();
       Panel_Caption->setVisible(false);
       resize(FrameSize());
-      TW_RestoreWindowLayout(*host_, FrameSize(), layout, ScreenSizeOf(host_));
+      TW_RestoreWindowLayout(*host_, FrameSize(), layout, TW_WindowScreenSize(*host_));
       break;
     case TW_FrameHostKind::Panel: {
       auto* dock = static_cast<QDockWidget*>(host_.data());
@@ -149,7 +142,7 @@ void TTw_ImportOptionsFrame::SaveLayout() {
   TTW_FormLayout& layout = Observer.OptionsDlgLayout;
   switch (TW_FrameHostKindOf(host_)) {
     case TW_FrameHostKind::Window:
-      TW_SaveWindowLayout(*host_, layout, ScreenSizeOf(host_));
+      TW_SaveWindowLayout(*host_, layout, TW_WindowScreenSize(*host_));
       break;
     case TW_FrameHostKind::Panel:
       TW_SavePanelLayout(*static_cast<QDockWidget*>(host_.data()), layout);
@@ -171,7 +164,7 @@ TTW_Options_DLG_form::TTW_Options_DLG_form(TTw_ImportOptionsFrame& Frame, QWidge
   // Opened at the screen centre; a saved position that fits the screen replaces it later.
   const QSize size = Frame.FrameSize();
   resize(size);
-  const QSize screen = ScreenSizeOf(this);
+  const QSize screen = TW_WindowScreenSize(*this);
   if (screen.isValid())
     move((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2);
 }

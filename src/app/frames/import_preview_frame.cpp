@@ -1,10 +1,8 @@
 #include "app/frames/import_preview_frame.h"
 
 #include <QDockWidget>
-#include <QGuiApplication>
 #include <QLayout>
 #include <QVBoxLayout>
-#include <QScreen>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -26,10 +24,7 @@ constexpr QSize kDesignSize(320, 392);
 TTw_ImportPreviewFrame::TTw_ImportPreviewFrame(QWidget* Parent)
     : QWidget(Parent), ui(std::make_unique<Ui::TTw_ImportPreviewFrame>()) {
   ui->setupUi(this);
-  ScreenSize = [this]() {
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize();
-  };
+  ScreenSize = [this]() { return TW_WindowScreenSize(*this); };
   // The tree is filled in its display order; the view never re-sorts it.
   ui->TreeView1->setSortingEnabled(false);
   ui->TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
