@@ -137,8 +137,6 @@ class TTW_MainForm : public QMainWindow {
   void ShowWiaDeviceInfo();
   void ChooseSourcePath();
   void ChooseDestPath();
-  // The user picks the page of a source mode (a click on its tab); the page change does the rest.
-  void BrowseModeTabClicked(int Index);
   // After any change of the source page: a switch by the user sets the mode and re-reads the
   // source; the mirroring's own switch does nothing; during a file job the switch is undone.
   void PageControl_BrowseModeChange(int Page);

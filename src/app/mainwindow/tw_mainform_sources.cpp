@@ -96,11 +96,8 @@ class TW_ClickOpens : public QObject {
 // a card believing everything on it was listed). During a file job it waits for the job's end,
 // when its box can be answered.
 void ShowSkippedNames(TTW_MainForm& Form, const QString& Message) {
-  if (Form.JobGuard.Running()) {
-    Form.JobGuard.Defer([&Form, Message] { ShowSkippedNames(Form, Message); });
-    return;
-  }
-  Form.UiServices.Message(TW_UserPrompter::Kind::Warning, Message);
+  Form.JobGuard.Defer(
+      [&Form, Message] { Form.UiServices.Message(TW_UserPrompter::Kind::Warning, Message); });
 }
 
 }  // namespace
@@ -287,11 +284,6 @@ void TTW_MainForm::ChooseDestPath() {
   choice.ShowHidden = o.ShowHiddenFoldersInDest;
   const QString chosen = UiServices.ChooseFolder(choice);
   if (!chosen.isEmpty()) o.SetDestPath(chosen);
-}
-
-void TTW_MainForm::BrowseModeTabClicked(int Index) {
-  if (Index < 0) return;
-  ui->PageControl_BrowseMode->setCurrentIndex(Index);  // PageControl_BrowseModeChange follows
 }
 
 void TTW_MainForm::PageControl_BrowseModeChange(int Page) {

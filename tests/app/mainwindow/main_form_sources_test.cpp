@@ -147,7 +147,7 @@ TEST(MainFormCameraTab, APictureLeftOutForItsNameIsSaid) {
   w.Grid()->CameraPause = [](int) {};
   ASSERT_TRUE(f.WaitUntilLoaded());
   const int before = int(f.Ui.messages.size());
-  w.BrowseModeTabClicked(1);
+  w.ui->PageControl_BrowseMode->setCurrentIndex(1);  // the tab clicked
   w.ui->ComboBox_WIADevices->setCurrentIndex(w.ui->ComboBox_WIADevices->count() - 1);
   w.ui->Act_RetrieveThumbs->trigger();
   ASSERT_TRUE(f.WaitUntilLoaded());
@@ -172,7 +172,7 @@ TEST(MainFormCameraTab, ListsTheCameraRetrievesItsPicturesAndRefreshesAStaleList
   TTW_MainForm& w = *f.Window;
   w.Grid()->CameraPause = [](int) {};
   // The user switches to the camera tab: the list is refreshed, nothing is opened.
-  w.BrowseModeTabClicked(1);
+  w.ui->PageControl_BrowseMode->setCurrentIndex(1);  // the tab clicked
   EXPECT_EQ(f.Globals->Observer.BrowseMode, 1);
   ASSERT_EQ(w.ui->ComboBox_WIADevices->count(), int(cameras.size()));
   EXPECT_EQ(w.ui->ComboBox_WIADevices->currentIndex(), 0);
@@ -217,7 +217,7 @@ TEST(MainFormCameraTab, ImportsTheCamerasPicturesIntoTheDestination) {
   w.Grid()->CameraPause = [](int) {};
   f.Globals->Observer.SetDestPath(dest.path());
   f.Globals->Observer.SetImportMode(1);
-  w.BrowseModeTabClicked(1);
+  w.ui->PageControl_BrowseMode->setCurrentIndex(1);  // the tab clicked
   w.ui->ComboBox_WIADevices->setCurrentIndex(w.ui->ComboBox_WIADevices->count() - 1);
   w.ui->Act_RetrieveThumbs->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return w.Grid()->Lists().ItemCount() == 3; }, 20000));
