@@ -4,14 +4,10 @@
 
 namespace tw {
 
-namespace {
-
-bool isUnsafeChar(QChar c) {
+bool IsUnsafeNameChar(QChar c) {
   const char16_t u = c.unicode();
   return u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F) || u == u'/';
 }
-
-}  // namespace
 
 QString SafeNameComponent(const QString& name) {
   if (name.isEmpty()) return QStringLiteral("_");
@@ -23,7 +19,7 @@ QString SafeNameComponent(const QString& name) {
       continue;
     }
     // An unpaired surrogate has no file-system encoding and would turn into "?" or be dropped.
-    if (isUnsafeChar(c) || c.isSurrogate()) out[i] = u'_';
+    if (IsUnsafeNameChar(c) || c.isSurrogate()) out[i] = u'_';
   }
   if (out == QLatin1String(".")) return QStringLiteral("_");
   if (out == QLatin1String("..")) return QStringLiteral("__");

@@ -19,6 +19,10 @@ namespace tw {
 // allows them and the user may want them. The length is not limited here.
 QString SafeNameComponent(const QString& name);
 
+// The characters no name part may hold: "/", NUL and the C0 controls, DEL and the C1 controls.
+// SafeNameComponent replaces them; the settings clean the texts they keep with the same test.
+bool IsUnsafeNameChar(QChar c);
+
 // The lexical normal form of a path: repeated "/" folded, "." removed, ".." taking away the
 // component before it (".." at the root stays at the root), no trailing "/" except for the root
 // itself. Symbolic links are not looked at. A relative path stays relative (leading ".." kept).

@@ -90,12 +90,6 @@ bool IsRemovableDrive(const QString& Path) { return tw::IsRemovablePath(Path); }
 
 namespace {
 
-// C0 controls (NUL included), DEL and the C1 controls: no name should hold them, and a terminal
-// or file manager showing one could be made to show something else.
-bool IsControlCharacter(QChar c) {
-  return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
-}
-
 QString Replaced(const QString& Text, bool (*Forbidden)(QChar)) {
   QString out = Text;
   for (QChar& c : out) {
@@ -106,15 +100,16 @@ QString Replaced(const QString& Text, bool (*Forbidden)(QChar)) {
 
 }  // namespace
 
+// Control characters and "/" by the one test of generated names (tw::IsUnsafeNameChar): no
+// name should hold them, and a terminal or file manager showing one could be made to show
+// something else.
 QString SanitizeFileName(const QString& Text) {
   return Replaced(Text, [](QChar c) {
-    return IsControlCharacter(c) || QStringView(u"\\/:*?\"<>|").contains(c);
+    return tw::IsUnsafeNameChar(c) || QStringView(u"\\:*?\"<>|").contains(c);
   });
 }
 
-QString SanitizeNamePattern(const QString& Text) {
-  return Replaced(Text, [](QChar c) { return IsControlCharacter(c) || c == u'/'; });
-}
+QString SanitizeNamePattern(const QString& Text) { return Replaced(Text, tw::IsUnsafeNameChar); }
 
 void TakeFirstPart(QString& Text, QChar Separator, QString& Part) {
   const qsizetype at = Text.indexOf(Separator);
