@@ -53,6 +53,7 @@ class TW_UiServices;
 class TTW_ImportItems;
 class TTw_ImportPreviewFrame;
 class QTreeWidget;
+struct TW_SkinColourRoles;
 
 namespace Ui {
 class TTW_MainForm;
@@ -305,10 +306,14 @@ class TTW_MainForm : public QMainWindow {
   bool FormKeyDown(int Key);
   // Loads the chosen skin (or none) into the window, then recolours what the skin misses.
   void ApplySkin();
-  // Recolours what the skin misses: the docks, the frames' caption strips and file-side edits
-  // always, and the sliders, trees and grid that Form holds (the window itself when null; a
-  // dialog of the window, such as the advanced filter, gets its sliders coloured this way).
-  void ApplySkinColours(QWidget* Form = nullptr);
+  // Recolours what the skin misses: the frames' caption strips and file-side edits, and the
+  // window's own sliders, trees and grid.
+  void ApplySkinColours();
+  // The colours the skin in force gives what it misses.
+  TW_SkinColourRoles SkinColourRoles() const;
+  // The sliders and trees of Form (the window, or a dialog of it such as the advanced filter)
+  // that belong to it and not to a side frame.
+  void ApplySkinColoursTo(QWidget& Form, const TW_SkinColourRoles& Roles) const;
   // "Print Thumbs..": the print options dialog, then the print as a file job.
   void PrintThumbnails();
   void MenuItem_AboutClick();

@@ -17,6 +17,7 @@
 #include "app/helpers/view_control_tables.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "app/settings/thumb_filter.h"
+#include "app/skins/skins.h"
 #include "app/startup/global_objects.h"
 #include "app/widgets/checked_combo_box.h"
 #include "app/widgets/lslider.h"
@@ -114,7 +115,7 @@ bool TTW_MainForm::RunCustomFilterDialog() {
   // Freed on every way out, read back or not.
   auto dialog = std::make_unique<TForm_CustomFilter>(this);
   // Its recency slider wears the skin's slider colours, as the window's size slider does.
-  ApplySkinColours(dialog.get());
+  if (SkinEngine) ApplySkinColoursTo(*dialog, SkinColourRoles());
   QStringList custom;
   for (int i = 0; i < o.CustomFormatCount(); ++i) custom << o.GetCustomFormat(i).Extension;
   TW_FillCustomFilterDialog(*dialog, o.Filter, custom);

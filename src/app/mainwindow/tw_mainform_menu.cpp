@@ -104,17 +104,19 @@ void TTW_MainForm::ApplySkin() {
   ApplySkinColours();
 }
 
-void TTW_MainForm::ApplySkinColours(QWidget* Form) {
-  if (!SkinEngine) return;
-  if (!Form) Form = this;
-  TTW_Observer& o = Observer();
+TW_SkinColourRoles TTW_MainForm::SkinColourRoles() const {
+  const TTW_Observer& o = Observer();
   // Unskinned, the docks take the colour of the panel beside the size slider.
   const QWidget* sizePanel = ui->TrackBar_ThumbSize->parentWidget();
   const QPalette plain = QApplication::palette();
-  const TW_SkinColourRoles roles = ChooseSkinColourRoles(
-      o.HasSkin, o.SkinCurrent, SkinEngine->LoadedColours(),
-      (sizePanel ? sizePanel->palette() : plain).color(QPalette::Window),
-      TW_SystemColours::FromPalette(plain));
+  return ChooseSkinColourRoles(o.HasSkin, o.SkinCurrent, SkinEngine->LoadedColours(),
+                               (sizePanel ? sizePanel->palette() : plain).color(QPalette::Window),
+                               TW_SystemColours::FromPalette(plain));
+}
+
+void TTW_MainForm::ApplySkinColours() {
+  if (!SkinEngine) return;
+  const TW_SkinColourRoles roles = SkinColourRoles();
 
   // The side frames' caption strips keep the colours painted here, and their file-side edits
   // (and the description edit) show which half of the naming they belong to.
@@ -137,26 +139,31 @@ void TTW_MainForm::ApplySkinColours(QWidget* Form) {
   for (QWidget* w : fileSide)
     w->setStyleSheet(QStringLiteral("background-color: %1;").arg(roles.Edit.name()));
 
+  ApplySkinColoursTo(*this, roles);
+  ApplySkinColoursToGrid(*Grid(), roles);
+}
+
+void TTW_MainForm::ApplySkinColoursTo(QWidget& Form, const TW_SkinColourRoles& Roles) const {
   // What Form itself holds; the frames are not the window's, even while docked in it.
+  const QPointer<QWidget> frames[] = {ImportOptionsFrame, ImportPreviewFrame};
   const auto ownedHere = [&frames](const QWidget* w) {
     for (QWidget* frame : frames)
       if (frame && (frame == w || frame->isAncestorOf(w))) return false;
     return true;
   };
   // Our own widgets carry no meta-object of their own, so findChildren cannot tell them apart.
-  for (QWidget* child : Form->findChildren<QWidget*>()) {
+  for (QWidget* child : Form.findChildren<QWidget*>()) {
     auto* slider = dynamic_cast<TLSlider*>(child);
     if (!slider || !ownedHere(slider)) continue;
-    slider->SetBackColor(roles.Dock);
-    slider->SetSliderColor(roles.Slider);
-    slider->SetSliderBorderColor(roles.SliderBorder);
-    slider->SetSliderLongLineColor(roles.SliderLongLine);
+    slider->SetBackColor(Roles.Dock);
+    slider->SetSliderColor(Roles.Slider);
+    slider->SetSliderBorderColor(Roles.SliderBorder);
+    slider->SetSliderLongLineColor(Roles.SliderLongLine);
   }
-  for (QTreeView* tree : Form->findChildren<QTreeView*>()) {
+  for (QTreeView* tree : Form.findChildren<QTreeView*>()) {
     if (ownedHere(tree))
-      tree->setStyleSheet(QStringLiteral("QTreeView { background-color: %1; }").arg(roles.Dock.name()));
+      tree->setStyleSheet(QStringLiteral("QTreeView { background-color: %1; }").arg(Roles.Dock.name()));
   }
-  if (Form == this) ApplySkinColoursToGrid(*Grid(), roles);
 }
 
 void TTW_MainForm::MenuItem_Skin_SkinClick(int Index) {
