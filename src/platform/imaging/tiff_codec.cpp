@@ -7,7 +7,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -330,14 +329,19 @@ void PackRow(const QImage& image, int y, bool bilevel, bool oneIsBlack, int samp
 
 }  // namespace
 
-QByteArray ReadTiffIccProfile(const QString& path) {
-  auto h = Open(path, "rm");
+namespace {
+
+QByteArray IccProfileOf(TIFF* tif) {
   uint32_t length = 0;
   void* data = nullptr;
-  if (TIFFGetField(h->tif, TIFFTAG_ICCPROFILE, &length, &data) && data && length > 0)
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &length, &data) && data && length > 0)
     return QByteArray(static_cast<const char*>(data), qsizetype(length));
   return {};
 }
+
+}  // namespace
+
+QByteArray ReadTiffIccProfile(const QString& path) { return IccProfileOf(Open(path, "rm")->tif); }
 
 namespace {
 
@@ -372,9 +376,9 @@ void CarryDescriptiveTags(TIFF* from, TIFF* to) {
     TIFFSetField(to, TIFFTAG_TRANSFERFUNCTION, red, green, blue);
 }
 
-// The TIFF writer; `moreTags` may add tags before the first row is written.
+// The TIFF writer; the descriptive tags of `from` (when given) are carried into the new file.
 void WriteTiff(const QImage& source, const QString& path, const SaveParameters& params,
-               const QByteArray& icc, const std::function<void(TIFF*)>& moreTags) {
+               const QByteArray& icc, TIFF* from) {
   const bool bilevel = params.bilevel;
   const QImage image = bilevel ? Flatten(source, Qt::white).convertToFormat(QImage::Format_Grayscale8)
                                : ToCanonical(source);
@@ -413,7 +417,7 @@ void WriteTiff(const QImage& source, const QString& path, const SaveParameters& 
   if (!params.tiffImageDescription.isEmpty())
     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, params.tiffImageDescription.toUtf8().constData());
   if (!icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
-  if (moreTags) moreTags(tif);
+  if (from) CarryDescriptiveTags(from, tif);
   std::vector<uint8_t> row(bilevel ? size_t(image.width() + 7) / 8 : size_t(image.width()) * samples);
   for (int y = 0; y < image.height(); ++y) {
     PackRow(image, y, bilevel, ccitt, samples, row);
@@ -430,14 +434,13 @@ void WriteTiff(const QImage& source, const QString& path, const SaveParameters& 
 
 void EncodeTiff(const QImage& image, const QString& path, const SaveParameters& params,
                 const QByteArray& icc) {
-  WriteTiff(image, path, params, icc, {});
+  WriteTiff(image, path, params, icc, nullptr);
 }
 
 void EncodeTiffOver(const QImage& image, const QString& path, const SaveParameters& params,
                     const QString& original) {
   auto source = Open(original, "rm");
-  WriteTiff(image, path, params, ReadTiffIccProfile(original),
-            [&](TIFF* written) { CarryDescriptiveTags(source->tif, written); });
+  WriteTiff(image, path, params, IccProfileOf(source->tif), source->tif);
 }
 
 }  // namespace tw::imaging_detail
