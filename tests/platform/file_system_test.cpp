@@ -572,6 +572,27 @@ TEST_F(CrossDeviceMove, IfUnchangedCopiesOnlyTheRecordedFile) {
   }
   EXPECT_EQ(ReadFile(from_), "swapped in");
   EXPECT_EQ(Listing(Path("dst")), QStringList());
+  // A link swapped in that leads to the recorded file itself (moved aside) is not followed:
+  // neither the link nor the file is taken.
+  {
+    const QString aside = other_->filePath(QStringLiteral("aside"));
+    const tw::fs::FileIdentity swapped = tw::fs::IdentityOf(from_);
+    tw::fs::ScopedFaultHook hook([&](Operation op, const QString& path) {
+      if (op == Operation::OpenSource && path == from_ && !Exists(aside)) {
+        ::rename(QFile::encodeName(from_).constData(), QFile::encodeName(aside).constData());
+        ::symlink(QFile::encodeName(aside).constData(), QFile::encodeName(from_).constData());
+      }
+      return 0;
+    });
+    const tw::fs::MoveResult result = tw::fs::MoveFileIfUnchanged(from_, Path("dst/a.jpg"), swapped);
+    EXPECT_EQ(result.outcome, MoveOutcome::Failed);
+    EXPECT_EQ(result.error, ESTALE);
+    EXPECT_TRUE(QFileInfo(from_).isSymLink());
+    EXPECT_EQ(ReadFile(aside), "swapped in");
+    EXPECT_EQ(Listing(Path("dst")), QStringList());
+    ASSERT_EQ(::unlink(QFile::encodeName(from_).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(aside).constData(), QFile::encodeName(from_).constData()), 0);
+  }
   // Unchanged, it is copied with its date and its source removed.
   WriteFile(other, "moved");
   ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(from_).constData()), 0);
