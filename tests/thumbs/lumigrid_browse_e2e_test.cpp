@@ -501,6 +501,35 @@ TEST_F(BrowseE2E, CameraBrowseOfAFakeCamera) {
   EXPECT_FALSE(grid);
 }
 
+// A folder browse begun during a camera browse's event-loop turn stops it and owns the count
+// of names left out: the camera's count is neither said for it nor mixed into it.
+TEST_F(BrowseE2E, AFolderBrowseBegunDuringACameraBrowseSaysOnlyItsOwnSkippedNames) {
+  WritePictures(1);
+  auto camera = std::make_shared<tw::FakeCamera>();
+  camera->AddItem(QStringLiteral("/DCIM/100TEST/IMG_0001.JPG"), QByteArray(1000, 'a'));
+  camera->AddItem(QStringLiteral("/DCIM/100TEST/IMG_0002.JPG"), QByteArray(1000, 'b'));
+  camera->skippedNames = 2;
+  auto grid = MakeGrid();
+  QStringList messages;
+  grid->OnNamesSkipped = [&](TLumigrid*, int, const QString& Message) { messages << Message; };
+  bool folderBrowsed = false;
+  grid->CameraPause = [&](int) {
+    if (folderBrowsed) return;
+    folderBrowsed = true;
+    grid->BrowseFolder(pics_);
+  };
+  grid->BrowseDevice(camera, 0);
+  ASSERT_TRUE(folderBrowsed);
+  ASSERT_TRUE(WaitFor([&] { return !grid->LoaderRunning(); }));
+  EXPECT_EQ(messages, QStringList()) << "the camera's count was said for the folder browse";
+
+  // On its own, the camera browse says its count once.
+  grid->CameraPause = [](int) {};
+  grid->BrowseDevice(camera, 0);
+  EXPECT_EQ(messages,
+            QStringList{QStringLiteral("2 files were skipped because their names are not valid text")});
+}
+
 TEST_F(BrowseE2E, CameraBrowseOfAFolderBackedGphoto2Camera) {
   ASSERT_TRUE(QDir().mkpath(pics_ + QStringLiteral("/DCIM/100TEST")));
   fixtures::WriteJpeg(pics_ + QStringLiteral("/DCIM/100TEST/IMG_0001.JPG"), fixtures::Sized(64, 48));

@@ -62,7 +62,7 @@ bool FakeCamera::Contains(const CameraItemRef& ref) const { return FindConst(ref
 
 std::vector<CameraItemRef> FakeCamera::ListItems(QString* error, int* skippedNames) {
   ++calls.list;
-  if (skippedNames) *skippedNames = 0;
+  if (skippedNames) *skippedNames = this->skippedNames;
   Notify(QStringLiteral("list"), {});
   std::vector<CameraItemRef> refs;
   if (!listError.isEmpty()) {

@@ -60,6 +60,7 @@ class FakeCamera final : public CameraDevice {
 
   // Failure injection and observation.
   QString listError;  // non-empty: ListItems lists nothing and reports this
+  int skippedNames = 0;  // what ListItems reports as left out for names that are not text
   Calls calls;
   // Fired at the start of every operation with its name ("list", "facts", "thumbnail",
   // "transferToFile", "transferToImage", "delete") and the item (empty for "list"), e.g. to
@@ -67,7 +68,7 @@ class FakeCamera final : public CameraDevice {
   std::function<void(const QString& operation, const CameraItemRef& item)> OnCall;
 
   QString Name() const override { return name_; }
-  // The fake's names are text already: it never leaves one out (*skippedNames is 0).
+  // The fake's names are text already; *skippedNames is the field of that name.
   std::vector<CameraItemRef> ListItems(QString* error = nullptr,
                                        int* skippedNames = nullptr) override;
   CameraItemFacts Facts(const CameraItemRef& item, QString* error = nullptr) override;

@@ -534,6 +534,7 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   bool ListBuilding_ = false;
   int SkippedNames_ = 0;              // of the current browse
   bool SkippedNamesReported_ = false;
+  int BrowseSerial_ = 0;              // counts browses begun: whose skipped names these are
   bool ChainedBrowse_ = false;        // a browse of every browsed folder is starting its loaders
   std::shared_ptr<tw::CameraDevice> WiaIO_;
   std::shared_ptr<TCameraBrowseControl> CameraControl_;  // of the running device browse

@@ -54,6 +54,7 @@ void TLumigrid::BrowseWiaDevice(int DeviceIndex) {
 
 void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int DeviceIndex) {
   BeginBrowse();  // stops loading; this browse's skipped names are counted afresh
+  const int serial = BrowseSerial_;
   if (OnStartedLoading) OnStartedLoading(this);
   RemoveDeviceItems();
   ReloadAllFolders = false;
@@ -84,9 +85,10 @@ void TLumigrid::BrowseDevice(std::shared_ptr<tw::CameraDevice> Device, int Devic
   WiaItems = std::move(outcome.Items);
   WiaError = outcome.Error;
   // Pictures the camera holds under names that are not text are said once, as a folder
-  // browse says them.
-  AddSkippedNames(outcome.SkippedNames);
-  {
+  // browse says them; not when a folder browse began during this one's event-loop turns (it
+  // stopped this one, and counts and says its own names).
+  if (serial == BrowseSerial_) {
+    AddSkippedNames(outcome.SkippedNames);
     const QPointer<TLumigrid> alive(this);
     ReportSkippedNames();  // its handler may free the grid
     if (!alive) {

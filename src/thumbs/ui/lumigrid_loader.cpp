@@ -133,6 +133,7 @@ void TLumigrid::BeginBrowse() {
   // A loader started just before may not have built its list yet: it does so while it is
   // stopped, and reports its own names then, before this browse starts counting.
   StopLoading();
+  ++BrowseSerial_;
   SkippedNames_ = 0;
   SkippedNamesReported_ = false;
 }
