@@ -39,13 +39,13 @@ void TW_FileJobGuard::RunHeld(const std::function<void()>& Call) noexcept {
   try {
     Call();
   } catch (...) {
-    // Nothing may leave here (the caller is a destructor): a prompter that fails itself leaves
-    // the error on the console.
-    const QString text = TW_EscapedErrorText(std::current_exception());
+    // Nothing may leave here (the caller is a destructor): when the message cannot be shown
+    // either, the console says so.
+    const std::exception_ptr error = std::current_exception();
     try {
-      Errors_.Message(TW_UserPrompter::Kind::Error, text);
+      Errors_.Message(TW_UserPrompter::Kind::Error, TW_EscapedErrorText(error));
     } catch (...) {
-      qWarning("Tarnwick: %s", qPrintable(text));
+      qWarning("Tarnwick: work held until the end of a file job failed, and its error could not be shown.");
     }
   }
 }

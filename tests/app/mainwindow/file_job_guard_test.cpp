@@ -114,6 +114,27 @@ TEST(FileJobGuard, AHeldCallFailingInsideItsOwnJobLeavesTheGuardReleased) {
   EXPECT_TRUE(log.endsWith("next"));
 }
 
+// A prompter that fails while showing the error ends nothing either.
+class ThrowingPrompter final : public TW_UserPrompter {
+ public:
+  void Message(Kind, const QString&) override { throw std::runtime_error("no box"); }
+  Answer Question(const QString&, bool) override { return Answer::Cancel; }
+  Answer OkCancelQuestion(const QString&) override { return Answer::Cancel; }
+};
+
+TEST(FileJobGuard, AnErrorThatCannotBeShownStillLetsTheHeldWorkGoOn) {
+  ThrowingPrompter errors;
+  TW_FileJobGuard guard(errors);
+  QStringList log;
+  {
+    TW_FileJobGuard::Scope job(guard);
+    guard.Defer([] { throw std::runtime_error("The card was removed."); });
+    guard.Defer([&] { log << "after"; });
+  }
+  EXPECT_EQ(log, QStringList{"after"});
+  EXPECT_FALSE(guard.Running());
+}
+
 // A process of its own holds a throwing call during a job and then ends: it must end with 0,
 // having reported the error and run the work held after it, not be aborted by the runtime.
 class LastMessagePrompter final : public TW_UserPrompter {
