@@ -1,6 +1,6 @@
 // A fresh browse sorted by an order whose keys the load reads (the EXIF date): the list is
 // sorted when it is built, before any date is read, and sorted again when the load ends, with
-// the user's selection and scroll position kept. Real JPEGs, the real background loader.
+// the user's filter, selection and scroll position kept. Real JPEGs, the real background loader.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 constexpr int kPictures = 40;
+// Left out by the application's filter once the list is built, as the main window's thumbnail
+// filter does: the re-sort must not show them again.
+const QStringList kFilteredOut = {QStringLiteral("p03.jpg"), QStringLiteral("p22.jpg")};
 
 bool WaitFor(const std::function<bool()>& Done) {
   return tw::MainThreadInvoker::Instance().WaitServingUntil(Done, kWaitMs);
@@ -29,6 +32,9 @@ QStringList NamesInOrder(const QList<TThumbEx*>& Items) {
   for (const TThumbEx* item : Items) names << item->FileName;
   return names;
 }
+
+// One line of names, so that a failure shows which names moved or appeared.
+std::string Line(const QStringList& Names) { return Names.join(u' ').toStdString(); }
 
 class SortAfterLoad : public ::testing::TestWithParam<TLG_Browser_SortType> {
  protected:
@@ -67,7 +73,13 @@ TEST_P(SortAfterLoad, TheLoadEndSortsByTheDatesItReadKeepingSelectionAndScrollPo
   };
   bool built = false, finished = false;
   QStringList orderAtFinish;
-  grid->OnInitialized = [&](QObject*, TLG_Browser_CurrentBrowsingMode) { built = true; };
+  grid->OnItemSearchCompare = [](TThumbEx* Item, int, bool& Passes) {
+    Passes = !kFilteredOut.contains(Item->FileName);
+  };
+  grid->OnInitialized = [&](QObject*, TLG_Browser_CurrentBrowsingMode) {
+    grid->ApplyItemFilter();
+    built = true;
+  };
   grid->OnfinishedLoading = [&](TLumigrid* G) {
     finished = true;
     orderAtFinish = NamesInOrder(G->Lists().VisibleItems());
@@ -76,7 +88,10 @@ TEST_P(SortAfterLoad, TheLoadEndSortsByTheDatesItReadKeepingSelectionAndScrollPo
   ASSERT_TRUE(WaitFor([&] { return built; }));
   ASSERT_TRUE(grid->LoaderRunning()) << "the load ended before the user could act";
   // Built before any date was read: every key is missing, the names decide.
-  ASSERT_EQ(NamesInOrder(grid->Lists().VisibleItems()), byName_);
+  ASSERT_EQ(Line(NamesInOrder(grid->Lists().AllItems())), Line(byName_));
+  QStringList shownByName = byName_;
+  for (const QString& name : kFilteredOut) shownByName.removeOne(name);
+  ASSERT_EQ(Line(NamesInOrder(grid->Lists().VisibleItems())), Line(shownByName));
 
   grid->SelectItem(5);
   grid->SelectItem(30);
@@ -91,8 +106,13 @@ TEST_P(SortAfterLoad, TheLoadEndSortsByTheDatesItReadKeepingSelectionAndScrollPo
   grid->StopLoading();
   QStringList expected(std::begin(byYear_), std::end(byYear_));
   if (order == stEXIFDateD) std::reverse(expected.begin(), expected.end());
-  EXPECT_EQ(orderAtFinish, expected) << "sorted when the load ended, before it was announced";
-  EXPECT_EQ(NamesInOrder(grid->Lists().AllItems()), expected);
+  QStringList expectedShown = expected;
+  for (const QString& name : kFilteredOut) expectedShown.removeOne(name);
+  EXPECT_EQ(Line(orderAtFinish), Line(expectedShown)) << "sorted when the load ended, before it was announced";
+  EXPECT_EQ(Line(NamesInOrder(grid->Lists().AllItems())), Line(expected));
+  EXPECT_EQ(Line(NamesInOrder(grid->Lists().VisibleItems())), Line(expectedShown)) << "the filter still holds";
+  for (const TThumbEx* item : grid->Lists().AllItems())
+    EXPECT_EQ(item->Visible, !kFilteredOut.contains(item->FileName)) << item->FileName.toStdString();
   EXPECT_EQ(grid->Lists().SelectedItems(), selected);
   EXPECT_EQ(grid->AnchorIndex(), grid->IndexOfVisibleItem(anchor)) << "the anchor follows its item";
   EXPECT_EQ(grid->ScrollBar()->value(), scrolled) << "the view stays where the user put it";

@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-TW_FileJobGuard::TW_FileJobGuard(QWidget* Window) : Window_(Window) {}
+#include <exception>
+
+#include "app/helpers/escaped_error.h"
+
+TW_FileJobGuard::TW_FileJobGuard(TW_UserPrompter& Errors, QWidget* Window)
+    : Errors_(Errors), Window_(Window) {}
 
 TW_FileJobGuard::~TW_FileJobGuard() {
   if (Depth_ > 0 && qApp) qApp->removeEventFilter(this);
@@ -16,15 +21,32 @@ void TW_FileJobGuard::Begin() {
   if (Depth_++ == 0 && qApp) qApp->installEventFilter(this);
 }
 
-void TW_FileJobGuard::End() {
+void TW_FileJobGuard::End() noexcept {
   if (Depth_ == 0) return;
   if (--Depth_ > 0) return;
   if (qApp) qApp->removeEventFilter(this);
-  // A deferred call may start a new job, which then collects its own deferred work.
+  // A deferred call may start a new job, which then collects its own deferred work. Its Scope
+  // has ended by the time its exception reaches RunHeld, so the depth is 0 again here.
   while (!Deferred_.empty() && Depth_ == 0) {
     auto call = std::move(Deferred_.front());
     Deferred_.erase(Deferred_.begin());
-    if (call) call();
+    RunHeld(call);
+  }
+}
+
+void TW_FileJobGuard::RunHeld(const std::function<void()>& Call) noexcept {
+  if (!Call) return;
+  try {
+    Call();
+  } catch (...) {
+    // Nothing may leave here (the caller is a destructor): when the message cannot be shown
+    // either, the console says so.
+    const std::exception_ptr error = std::current_exception();
+    try {
+      Errors_.Message(TW_UserPrompter::Kind::Error, TW_EscapedErrorText(error));
+    } catch (...) {
+      qWarning("Tarnwick: work held until the end of a file job failed, and its error could not be shown.");
+    }
   }
 }
 

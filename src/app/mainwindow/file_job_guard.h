@@ -8,6 +8,11 @@
 // order, when the outermost Scope ends. The question's own dialog is a window of its own and
 // keeps its input.
 //
+// That held work runs inside the Scope's destructor, where an exception would end the program
+// with the job's results unreported. So each held call's exception is caught there and shown as
+// the program shows any error that escapes an event handler (an error message with the
+// exception's text, through the prompter given), and the calls after it still run.
+//
 // While a Scope is held, an application-wide event filter drops keyboard and mouse input, drops
 // and wheel turns aimed at the guarded window (Esc keys pass, so the running job can be aborted)
 // and turns a close request into OnCloseRequested (the window aborts the job and defers the
@@ -18,10 +23,13 @@
 #include <functional>
 #include <vector>
 
+#include "app/helpers/user_prompter.h"
+
 class TW_FileJobGuard : public QObject {
  public:
-  // Window: the window whose input is held back during a job (null: none).
-  explicit TW_FileJobGuard(QWidget* Window = nullptr);
+  // Errors: where a held call's exception is reported. Window: the window whose input is held
+  // back during a job (null: none).
+  explicit TW_FileJobGuard(TW_UserPrompter& Errors, QWidget* Window = nullptr);
   ~TW_FileJobGuard() override;
 
   class Scope {
@@ -48,9 +56,11 @@ class TW_FileJobGuard : public QObject {
 
  private:
   void Begin();
-  void End();
+  void End() noexcept;
+  void RunHeld(const std::function<void()>& Call) noexcept;
   bool Targets(QObject* Watched) const;
 
+  TW_UserPrompter& Errors_;
   QPointer<QWidget> Window_;
   int Depth_ = 0;
   std::vector<std::function<void()>> Deferred_;

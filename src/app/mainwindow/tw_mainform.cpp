@@ -48,7 +48,7 @@ TTW_MainForm::TTW_MainForm(TTW_GlobalObjects& GlobalObjects, TW_UiServices& Ui,
       UiServices(Ui),
       ui(std::make_unique<Ui::TTW_MainForm>()),
       Arguments(CommandLine),
-      JobGuard(this) {
+      JobGuard(Ui, this) {
   ui->setupUi(this);
   FormCreate();
 }

@@ -3,14 +3,13 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "app/helpers/escaped_error.h"
 
 bool TW_Application::notify(QObject* Receiver, QEvent* Event) {
   try {
     return QApplication::notify(Receiver, Event);
-  } catch (const std::exception& error) {
-    ShowEscapedError(QString::fromUtf8(error.what()));
   } catch (...) {
-    ShowEscapedError(QStringLiteral("An unexpected error occurred."));
+    ShowEscapedError(TW_EscapedErrorText(std::current_exception()));
   }
   return false;
 }
