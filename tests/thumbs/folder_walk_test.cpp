@@ -149,13 +149,31 @@ TEST_F(FolderWalkTest, FoldersOfFilesAndArguments) {
 
   Mkdir("src/sub");
   Touch("src/pic.jpg");
+  Mkdir("links");
+  Link(P("src/sub"), "links/to_folder");
+  Link(P("src/pic.jpg"), "links/to_file");
+  Link(P("src/gone.jpg"), "links/dangling");
+  Mkdir("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(P("fifo/pipe.jpg")).constData(), 0600), 0);
+  // A folder whose name is not valid text, and the text it decodes to.
+  Mkdir("cards");
+  ASSERT_EQ(::mkdir((QFile::encodeName(P("cards")) + "/bad\xff").constData(), 0700), 0);
+  const QString badText = P("cards/bad") + QChar::ReplacementCharacter;
   struct Case { QString argument, folder; };
   const Case cases[] = {
       {P("src"), P("src")},
       {P("src/"), P("src")},
-      {P("src/pic.jpg"), P("src")},
-      {P("src/gone.jpg"), P("src")},      // names nothing: its folder part
-      {P("nowhere/gone.jpg"), P("nowhere")},
+      {P("src/pic.jpg"), P("src")},        // a file: the folder holding it
+      {P("links/to_folder"), P("links/to_folder")},  // a link to a folder is that folder
+      {P("links/to_file"), P("links")},    // a link to a file: the folder holding the link
+      {P("fifo/pipe.jpg"), P("fifo")},     // any existing file: only pictures are listed there
+      // Names nothing: never its parent, which would browse a whole tree.
+      {P("src/gone.jpg"), QString()},
+      {P("src/gone/"), QString()},
+      {P("nowhere/gone.jpg"), QString()},
+      {P("links/dangling"), QString()},
+      {badText, QString()},                // a name that is not valid text names nothing
+      {badText + "/x.jpg", QString()},
       {QString(), QString()},
   };
   for (const Case& c : cases)
@@ -165,6 +183,7 @@ TEST_F(FolderWalkTest, FoldersOfFilesAndArguments) {
   ASSERT_TRUE(QDir::setCurrent(P("src")));
   EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("sub")), P("src/sub"));
   EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("pic.jpg")), P("src"));
+  EXPECT_EQ(BrowseFolderOfArgument(QStringLiteral("typo.jpg")), QString());
   QDir::setCurrent(saved);
 }
 

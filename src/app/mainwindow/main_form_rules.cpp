@@ -6,6 +6,7 @@
 
 #include "app/helpers/tw_utils.h"
 #include "platform/rounding.h"
+#include "platform/safe_name.h"
 #include "thumbs/core/folder_walk.h"
 
 int TW_MainFormStartHeight(int ScreenHeight) {
@@ -23,9 +24,24 @@ std::optional<QRect> TW_RestoredMainFormBounds(const TTW_FormLayout& Layout, QSi
   return bounds;
 }
 
+namespace {
+
+// The argument as the user meant it, for a message: absolute, without "." and ".." steps or a
+// trailing "/".
+QString FullPathOf(const QString& Argument) {
+  return tw::LexicalCleanPath(QDir::isAbsolutePath(Argument) ? Argument
+                                                             : QDir::currentPath() + u'/' + Argument);
+}
+
+}  // namespace
+
 QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error) {
+  if (Argument.isEmpty()) return {};
   const QString folder = BrowseFolderOfArgument(Argument);
-  if (folder.isEmpty()) return {};
+  if (folder.isEmpty()) {
+    if (Error) *Error = QStringLiteral("Path %1 does not exist!").arg(FullPathOf(Argument));
+    return {};
+  }
   QString source;
   try {
     source = GetTruePath(folder);

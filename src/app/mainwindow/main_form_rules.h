@@ -21,10 +21,11 @@ int TW_MainFormStartHeight(int ScreenHeight);
 std::optional<QRect> TW_RestoredMainFormBounds(const TTW_FormLayout& Layout, QSize ScreenSize,
                                                const QRect& Available);
 
-// The folder a command-line or handed-over argument asks to browse: the argument itself when it
-// is an existing folder, otherwise its folder part, spelt as the disk spells it, and within it the
-// camera folder ("DCIM") when there is one. Empty, with the path error's text in *Error, when that
-// folder does not exist.
+// The folder a command-line or handed-over argument asks to browse (BrowseFolderOfArgument: the
+// argument itself when it is an existing folder, the folder holding it when it is an existing
+// file), spelt as the disk spells it, and within it the camera folder ("DCIM") when there is one.
+// Empty, with "Path <the argument as a full path> does not exist!" in *Error, when the argument
+// names nothing: never its parent folder.
 QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error = nullptr);
 
 // What the program starts on.
@@ -34,8 +35,9 @@ struct TW_StartSource {
 };
 
 // The source after the settings were loaded: SrcPath the stored source; Arguments the command
-// line without the program. An argument that is an existing folder is that folder, otherwise its
-// folder part counts when it exists (auto-browse); an argument naming nothing is ignored. Without
+// line without the program. An argument that is an existing folder is that folder, an existing
+// file its folder (auto-browse); an argument naming nothing is ignored: the stored source stays,
+// without auto-browse. Without
 // an argument, a source on removable media (IsRemovable) is auto-browsed. An auto-browsed source
 // with a camera folder ("DCIM") starts in that folder.
 TW_StartSource TW_ResolveStartSource(const QString& SrcPath, const QStringList& Arguments,

@@ -169,8 +169,9 @@ QStringList FoldersOfFileList(const QStringList& List) {
 }
 
 QString BrowseFolderOfArgument(const QString& Argument) {
-  if (Argument.isEmpty()) return Argument;
+  if (Argument.isEmpty() || !tw::fs::PathRoundTrips(Argument)) return {};
   const QFileInfo info(Argument);
   if (info.isDir()) return TidyPath(info.absoluteFilePath());
-  return TidyPath(info.absolutePath());
+  if (info.exists()) return TidyPath(info.absolutePath());  // exists() follows links
+  return {};
 }

@@ -60,6 +60,10 @@ QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames = nul
 QStringList FoldersOfFileList(const QStringList& List);
 
 // The folder to browse for a command-line or handed-over argument: the argument itself when it
-// names an existing folder, otherwise its folder part (the argument names a file, or nothing).
-// Relative arguments are taken against the current folder. Empty gives empty.
+// names an existing folder (a link to one included), the folder holding it when it names an
+// existing file of any kind (a FIFO's folder is browsed, only its pictures are listed), and
+// empty when it names nothing: a missing path, a dangling link, a text that could stand for a
+// name that is not valid text (PathRoundTrips). Never the parent of what names nothing: a typo
+// would otherwise become a browse of a whole folder tree, up to the whole disk. Relative
+// arguments are taken against the current folder. Empty gives empty.
 QString BrowseFolderOfArgument(const QString& Argument);

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/mainwindow/tw_mainform.h"
+#include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "common/main_form_fixture.h"
 #include "thumbs/ui/lumigrid.h"
@@ -31,6 +35,12 @@ TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) 
   EXPECT_EQ(w.Grid()->Lists().ItemCount(), 2);
   EXPECT_TRUE(f.Ui.messages.isEmpty());
 
+  // A folder whose name is not valid text, and the text it decodes to.
+  ASSERT_TRUE(QDir().mkpath(root + "/cards"));
+  ASSERT_EQ(::mkdir((QFile::encodeName(root) + "/cards/bad\xff").constData(), 0700), 0);
+  const QString badText = root + "/cards/bad" + QChar::ReplacementCharacter;
+  ASSERT_EQ(::symlink("gone", QFile::encodeName(root + "/dangling").constData()), 0);
+
   // None of these changes the source; those that name something to browse say why not.
   const QString kept = f.Globals->Observer.SrcPath;
   const QString workingFolder = QDir::currentPath();
@@ -43,7 +53,12 @@ TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) 
       {{}, {}},
       {{""}, {}},
       {{"A;B"}, "Path A;B does not exist!"},
-      {{root + "/missing/x"}, "Path " + root + "/missing does not exist!"},
+      // Named nothing: said with the whole path, never a browse of a folder above it.
+      {{root + "/missing/x"}, "Path " + root + "/missing/x does not exist!"},
+      {{root + "/A;B/typo"}, "Path " + root + "/A;B/typo does not exist!"},
+      {{root + "/A;B/p9.jpg/"}, "Path " + root + "/A;B/p9.jpg does not exist!"},
+      {{badText}, "Path " + badText + " does not exist!"},
+      {{root + "/dangling"}, "Path " + root + "/dangling does not exist!"},
   };
   for (const Case& c : cases) {
     f.Ui.messages.clear();
@@ -52,6 +67,8 @@ TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) 
     EXPECT_EQ(f.Ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
   }
   QDir::setCurrent(workingFolder);
+  EXPECT_EQ(w.Grid()->Lists().ItemCount(), 2) << "the grid keeps what it showed";
+  testfiles::RemoveAllRaw(root + "/cards");  // QTemporaryDir cannot remove names that are not text
 }
 
 }  // namespace

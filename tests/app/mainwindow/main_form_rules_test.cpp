@@ -75,6 +75,10 @@ TEST(MainFormRules, StartSourceFromTheCommandLineOrTheStoredSource) {
       {{root + "/plain"}, false, root + "/plain/", true},          // a folder is used whole
       {{root + "/plain/photo.jpg"}, false, root + "/plain/", true},  // a file: its folder
       {{root + "/missing/x.jpg"}, false, stored, false},           // ignored, no message
+      // Names nothing under an existing folder: ignored, never a browse of that folder.
+      {{root + "/plain/Pictrues"}, false, stored, false},
+      {{root + "/plain/typo.jpg"}, true, stored, false},
+      {{root + "/plain/sub/"}, false, root + "/plain/sub/", true},
       {{}, false, stored, false},                                  // a fixed disk: no auto-browse
       {{}, true, stored, true},                                    // removable: auto-browse
   };
@@ -86,9 +90,20 @@ TEST(MainFormRules, StartSourceFromTheCommandLineOrTheStoredSource) {
     EXPECT_EQ(start.AutoBrowse, c.autoBrowse) << c.args.join(' ').toStdString();
   }
   // A handed-over argument that names nothing says why.
-  QString error;
-  EXPECT_TRUE(TW_SourceFolderOfArgument(root + "/missing/x.jpg", &error).isEmpty());
-  EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
+  // The message names the whole argument, not the folder it would have fallen back on.
+  struct Told {
+    QString argument, message;
+  };
+  const Told told[] = {
+      {root + "/missing/x.jpg", "Path " + root + "/missing/x.jpg does not exist!"},
+      {root + "/plain/typo/", "Path " + root + "/plain/typo does not exist!"},
+      {root + "/plain/./sub/../typo", "Path " + root + "/plain/typo does not exist!"},
+  };
+  for (const Told& t : told) {
+    QString error;
+    EXPECT_TRUE(TW_SourceFolderOfArgument(t.argument, &error).isEmpty()) << t.argument.toStdString();
+    EXPECT_EQ(error, t.message);
+  }
   // A removable stored source with a camera folder starts in it.
   const TW_StartSource card = TW_ResolveStartSource(root + "/card/", {}, removable);
   EXPECT_EQ(card.SrcPath, root + "/card/DCIM/");
