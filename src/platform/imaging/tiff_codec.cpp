@@ -4,6 +4,7 @@
 // warning of the strip's codec), and such a picture must not be written back over its file.
 #include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/tiff_deflate_check.h"
 
 #include <QFile>
 
@@ -252,6 +253,9 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
     FailDamaged(path, QString::fromStdString(h->messages.error));
   if (options.refuseDamaged && !h->messages.decodeWarning.empty())
     FailDamaged(path, QString::fromStdString(h->messages.decodeWarning));
+  if (options.refuseDamaged)
+    if (const std::string why = DamagedDeflateStrip(h->tif); !why.empty())
+      FailDamaged(path, QString::fromStdString(why));
   if (const int dpi = DpiOf(h->tif); dpi > 0) {
     image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(image.dotsPerMeterX());
