@@ -88,12 +88,15 @@ void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
   ApplyExifEdit(temp, edit);
 }
 
-// Errors of the temporary copy name the original file.
+// Errors of the temporary copy name the original file. A stop and damaged picture data keep
+// their own types: the caller acts on them.
 template <typename F>
 void OnOriginal(const QString& path, F&& body) {
   try {
     body();
   } catch (const ImageAborted&) {
+    throw;
+  } catch (const ImageDamaged&) {
     throw;
   } catch (const std::exception& e) {
     const QString why = QString::fromStdString(e.what());

@@ -34,6 +34,14 @@ class ImageAborted : public ImageError {
   using ImageError::ImageError;
 };
 
+// Thrown when the decoder met damaged data (a broken strip or checksum, data cut short) and
+// was asked to refuse such a picture (LoadOptions::refuseDamaged), and by LosslessJpegTransform
+// for damaged JPEG data. The file is untouched.
+class ImageDamaged : public ImageError {
+ public:
+  using ImageError::ImageError;
+};
+
 // Pictures larger than this (width x height) are refused before allocation.
 inline constexpr std::int64_t kMaxPixels = 200'000'000;
 
@@ -108,6 +116,13 @@ struct LoadOptions {
   bool colorManage = false;
   // ICO/CUR: composite alpha onto this colour (invalid QColor = keep alpha).
   QColor iconBackground;
+  // Throw ImageDamaged where the decoder reports damaged data that it would otherwise decode
+  // past, handing out a picture whose rest is made up (zeroed or missing rows, a broken
+  // checksum, a chunk dropped). Such a picture is fine to look at but must never replace its
+  // file. Reported by the JPEG, PNG, TIFF, BMP, JPEG 2000 and ImageMagick decoders; GIF and
+  // the other formats Qt reads stop at damage anyway, and camera RAW files are never written
+  // back.
+  bool refuseDamaged = false;
   RawParameters raw;
   // Called with 0..100 as the decode goes on (JPEG: through the scans; other formats: 0
   // before and 100 after); return false to stop: LoadImage then throws ImageAborted.
@@ -288,7 +303,8 @@ enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwis
 // their recorded offsets. When `updateExif` is set and the file has EXIF, the EXIF thumbnail
 // is transformed the same way (or made anew from the turned picture when there is none, left
 // out if it does not fit), the orientation is written as 1 and the pixel size updated, in the
-// same atomic replacement. Atomic like WriteExif. Throws ImageError.
+// same atomic replacement. Atomic like WriteExif. Throws ImageDamaged when the JPEG data is
+// damaged (the transform would carry the damage into the file), ImageError on other failures.
 void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif = true);
 
 }  // namespace tw

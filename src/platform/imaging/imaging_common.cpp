@@ -137,6 +137,12 @@ void Fail(const QString& path, const QString& why) {
                        .toStdString());
 }
 
+void FailDamaged(const QString& path, const QString& why) {
+  throw ImageDamaged(QStringLiteral("The picture data of \"%1\" is damaged: %2")
+                         .arg(QFileInfo(path).fileName(), why)
+                         .toStdString());
+}
+
 void CheckPixelCount(const QString& path, std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) Fail(path, QStringLiteral("the picture has no pixels"));
   if (width > 1'000'000 || height > 1'000'000 || width * height > kMaxPixels)

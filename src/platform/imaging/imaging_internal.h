@@ -34,6 +34,8 @@ QByteArray ReadHead(const QString& path, int bytes);
 bool ExifReaderAccepts(const QByteArray& head);
 
 [[noreturn]] void Fail(const QString& path, const QString& why);
+// Throws ImageDamaged: the decoder met damaged data (for a load with refuseDamaged).
+[[noreturn]] void FailDamaged(const QString& path, const QString& why);
 // Throws when width x height is not positive or over kMaxPixels.
 void CheckPixelCount(const QString& path, std::int64_t width, std::int64_t height);
 // The whole file (throws ImageError when unreadable or larger than `maxBytes`).
@@ -106,10 +108,11 @@ HeaderFacts RawHeader(const QString& path);
 QImage DecodeRaw(const QString& path, const LoadOptions& options);
 
 HeaderFacts QtHeader(const QString& path, const char* format);
-QImage DecodeQt(const QString& path, const char* format);
+// `refuseDamaged` as LoadOptions::refuseDamaged.
+QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged = false);
 
 HeaderFacts MagickHeader(const QString& path, const char* coder);
-QImage DecodeMagick(const QString& path, const char* coder);
+QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged = false);
 // False when the ImageMagick policy in force refuses to write with `coder`.
 bool MagickMayWrite(const char* coder);
 void EncodeMagick(const QImage& image, const QString& path, const char* coder,

@@ -19,6 +19,7 @@ struct OpjState {
   opj_codec_t* codec = nullptr;
   opj_image_t* image = nullptr;
   std::string error;
+  std::string warning;  // the first warning: OpenJPEG decodes a codestream cut short, warning
   ~OpjState() {
     if (image) opj_image_destroy(image);
     if (codec) opj_destroy_codec(codec);
@@ -34,6 +35,10 @@ void OnError(const char* msg, void* user) {
   }
 }
 void OnQuiet(const char*, void*) {}
+void OnWarning(const char* msg, void* user) {
+  auto* s = static_cast<OpjState*>(user);
+  if (s->warning.empty() && msg) s->warning = msg;
+}
 
 OPJ_CODEC_FORMAT FormatOf(const QString& path) {
   const QByteArray head = ReadHead(path, 4);
@@ -46,7 +51,7 @@ std::unique_ptr<OpjState> OpenForReading(const QString& path, int reduce) {
   if (!s->stream) Fail(path, QStringLiteral("cannot open the file"));
   s->codec = opj_create_decompress(FormatOf(path));
   opj_set_error_handler(s->codec, OnError, s.get());
-  opj_set_warning_handler(s->codec, OnQuiet, nullptr);
+  opj_set_warning_handler(s->codec, OnWarning, s.get());
   opj_set_info_handler(s->codec, OnQuiet, nullptr);
   opj_dparameters_t params;
   opj_set_default_decoder_parameters(&params);
@@ -118,6 +123,8 @@ QImage DecodeJpeg2000(const QString& path, const LoadOptions& options) {
   auto s = OpenForReading(path, reduce);
   if (!opj_decode(s->codec, s->stream, s->image) || !opj_end_decompress(s->codec, s->stream))
     Fail(path, s->error.empty() ? QStringLiteral("damaged JPEG 2000 data") : QString::fromStdString(s->error));
+  if (options.refuseDamaged && !s->warning.empty())
+    FailDamaged(path, QString::fromStdString(s->warning).trimmed());
   opj_image_t* img = s->image;
   if (img->numcomps < 1 || !img->comps[0].data) Fail(path, QStringLiteral("no picture data"));
   const int w = int(img->comps[0].w), h = int(img->comps[0].h);

@@ -191,6 +191,9 @@ QImage DecodeMemory(const QByteArray& bytes, const QString& name, const LoadOpti
   }
   if (s->tooLarge)
     Fail(name, QStringLiteral("the picture is too large (%1 x %2 pixels)").arg(s->facts.width).arg(s->facts.height));
+  // libjpeg warns of corrupt data (a bad Huffman code, data cut short) and makes up the rest.
+  if (options && options->refuseDamaged && s->err.pub.num_warnings > 0)
+    FailDamaged(name, QStringLiteral("the JPEG data is corrupt"));
   if (s->facts.dpiX > 0) {
     const int dpm = int(s->facts.dpiX / 0.0254 + 0.5);
     s->image.setDotsPerMeterX(dpm);
@@ -384,10 +387,14 @@ QByteArray TransformJpegBytes(const QByteArray& jpeg, JpegTransform op, const QS
   const int rc = tjTransform(handle, reinterpret_cast<const unsigned char*>(jpeg.constData()),
                              static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &xform, 0);
   const QString why = rc != 0 ? QString::fromLatin1(tjGetErrorStr2(handle)) : QString();
+  // A warning means corrupt data that the transformer read past: its output would carry the
+  // damage (the made-up rest) in place of the file's own bytes.
+  const bool damaged = rc != 0 && tjGetErrorCode(handle) == TJERR_WARNING;
   QByteArray result;
   if (rc == 0 && out) result = QByteArray(reinterpret_cast<const char*>(out), qsizetype(outSize));
   tjFree(out);
   tjDestroy(handle);
+  if (damaged) FailDamaged(name, why);
   if (rc != 0 || result.isEmpty()) Fail(name, QStringLiteral("lossless transform failed: %1").arg(why));
   return result;
 }

@@ -26,13 +26,13 @@ QImage LoadImage(const QString& path, const LoadOptions& options) {
     case Codec::Tiff:
       // A fax without TIFF wrapping is a raw G3 stream: Magick's fax coder reads it.
       image = ReadHead(path, 2) == "II" || ReadHead(path, 2) == "MM" ? DecodeTiff(path, options)
-                                                                     : DecodeMagick(path, choice.coder);
+                                                                     : DecodeMagick(path, choice.coder, options.refuseDamaged);
       break;
     case Codec::Gif: image = DecodeGif(path, options); break;
     case Codec::Jpeg2000: image = DecodeJpeg2000(path, options); break;
     case Codec::Raw: image = DecodeRaw(path, options); break;
-    case Codec::Qt: image = DecodeQt(path, choice.coder); break;
-    case Codec::Magick: image = DecodeMagick(path, choice.coder); break;
+    case Codec::Qt: image = DecodeQt(path, choice.coder, options.refuseDamaged); break;
+    case Codec::Magick: image = DecodeMagick(path, choice.coder, options.refuseDamaged); break;
     case Codec::Video: image = LoadVideoFrame(path); break;
     case Codec::Unsupported:
       Fail(path, QStringLiteral("this picture format cannot be decoded"));

@@ -11,16 +11,19 @@
 namespace tw::imaging_detail {
 namespace {
 
-Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly) {
+// With `refuseDamaged`, a warning (ImageMagick's coders warn of corrupt or short data and read
+// on) refuses the picture; otherwise warnings (odd but readable files) are not even raised.
+Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bool refuseDamaged) {
   const QByteArray bytes = ReadWholeFile(path, std::int64_t(512) << 20);
   Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
   Magick::Image image;
-  image.quiet(true);  // warnings (odd but readable files) do not throw
+  image.quiet(!refuseDamaged);
   try {
     image.magick(coder);
     if (pingOnly) image.ping(blob);
     else image.read(blob);
-  } catch (const Magick::Warning&) {
+  } catch (const Magick::Warning& e) {
+    if (refuseDamaged) FailDamaged(path, QString::fromStdString(e.what()));
     // A warning leaves a usable picture.
   } catch (const Magick::Exception& e) {
     Fail(path, QString::fromStdString(e.what()));
@@ -33,7 +36,7 @@ Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly) {
 }  // namespace
 
 HeaderFacts MagickHeader(const QString& path, const char* coder) {
-  Magick::Image image = ReadBlob(path, coder, true);
+  Magick::Image image = ReadBlob(path, coder, true, false);
   HeaderFacts f{int(image.columns()), int(image.rows()), 0};
   try {
     const Magick::Geometry density = image.density();
@@ -43,8 +46,8 @@ HeaderFacts MagickHeader(const QString& path, const char* coder) {
   return f;
 }
 
-QImage DecodeMagick(const QString& path, const char* coder) {
-  Magick::Image image = ReadBlob(path, coder, false);
+QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged) {
+  Magick::Image image = ReadBlob(path, coder, false, refuseDamaged);
   const size_t w = image.columns(), h = image.rows();
   CheckPixelCount(path, std::int64_t(w), std::int64_t(h));
   const bool alpha = image.matte();

@@ -23,6 +23,7 @@ struct PngState {
   bool headerOnly = false;
   bool tooLarge = false;
   bool wantIcc = false;
+  bool refuseDamaged = false;
   int boxWidth = 0, boxHeight = 0;  // a thumbnail box: decode reduced, row by row
   QByteArray icc;
   HeaderFacts facts;
@@ -45,6 +46,15 @@ void PngError(png_structp png, png_const_charp msg) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+// libpng reads past some damage on its own: an ancillary chunk with a broken checksum is dropped
+// with a warning, and "benign" errors (too much image data, a chunk that does not parse) are
+// warnings while reading. A picture that is to replace its file must stop there instead: what
+// was dropped would be gone from the new file.
+void StopAtDamage(png_structp png) {
+  png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_ERROR_QUIT);
+  png_set_benign_errors(png, 0);
+}
 
 // Reads the picture row by row into a BoxReducer, so only a row and the reduced picture are
 // ever held. Interlaced files are read pass by pass, each pass's rows placed where they belong.
@@ -93,6 +103,7 @@ bool RunRead(PngState* s) {
     png_destroy_read_struct(&s->png, &s->info, nullptr);
     return false;
   }
+  if (s->refuseDamaged) StopAtDamage(s->png);
   png_init_io(s->png, s->fp);
   png_set_user_limits(s->png, 1'000'000, 1'000'000);
   png_read_info(s->png, s->info);
@@ -150,15 +161,19 @@ bool RunRead(PngState* s) {
 }
 
 std::unique_ptr<PngState> Read(const QString& path, bool headerOnly, bool wantIcc = false,
-                               int boxWidth = 0, int boxHeight = 0) {
+                               int boxWidth = 0, int boxHeight = 0, bool refuseDamaged = false) {
   auto s = std::make_unique<PngState>();
   s->headerOnly = headerOnly;
   s->wantIcc = wantIcc;
+  s->refuseDamaged = refuseDamaged;
   s->boxWidth = boxWidth;
   s->boxHeight = boxHeight;
   s->fp = std::fopen(QFile::encodeName(path).constData(), "rb");
   if (!s->fp) Fail(path, QStringLiteral("cannot open the file"));
-  if (!RunRead(s.get())) Fail(path, QString::fromLatin1(s->message));
+  if (!RunRead(s.get())) {
+    if (refuseDamaged) FailDamaged(path, QString::fromLatin1(s->message));
+    Fail(path, QString::fromLatin1(s->message));
+  }
   if (s->tooLarge) CheckPixelCount(path, s->facts.width, s->facts.height);
   if (!headerOnly && s->image.isNull()) Fail(path, QString::fromLatin1(s->message));
   return s;
@@ -189,6 +204,7 @@ bool RunCarryRead(PngCarryState* s) {
   s->info = png_create_info_struct(s->png);
   if (!s->info) return false;
   if (setjmp(png_jmpbuf(s->png))) return false;
+  StopAtDamage(s->png);  // a chunk dropped here would be missing from the rewritten file
   png_init_io(s->png, s->fp);
   png_set_user_limits(s->png, 1'000'000, 1'000'000);
   png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
@@ -337,7 +353,8 @@ HeaderFacts PngHeader(const QString& path) { return Read(path, true)->facts; }
 
 QImage DecodePng(const QString& path, const LoadOptions& options) {
   const bool colorManage = options.colorManage;
-  auto s = Read(path, false, colorManage, options.targetWidth, options.targetHeight);
+  auto s = Read(path, false, colorManage, options.targetWidth, options.targetHeight,
+               options.refuseDamaged);
   QImage image = std::move(s->image);
   if (colorManage) ApplyIccProfile(image, s->icc);
   if (s->facts.dpiX > 0) {
@@ -372,7 +389,7 @@ void EncodePng(const QImage& source, const QString& path, const SaveParameters& 
     carry = std::make_unique<PngCarryState>();
     carry->fp = std::fopen(QFile::encodeName(carryFrom).constData(), "rb");
     if (!carry->fp) Fail(carryFrom, QStringLiteral("cannot open the file"));
-    if (!RunCarryRead(carry.get())) Fail(carryFrom, QString::fromLatin1(carry->message));
+    if (!RunCarryRead(carry.get())) FailDamaged(carryFrom, QString::fromLatin1(carry->message));
   }
   auto s = std::make_unique<PngWriteState>();
   s->image = &image;

@@ -2,7 +2,11 @@
 // format fixed by the extension or signature (Qt may not guess).
 #include "platform/imaging/imaging_internal.h"
 
+#include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
+
+#include <cstdlib>
 
 namespace tw::imaging_detail {
 namespace {
@@ -12,6 +16,34 @@ void Prepare(QImageReader& reader, const QString& path, const char* format) {
   reader.setFormat(format);
   reader.setAutoDetectImageFormat(false);
   reader.setDecideFormatFromContent(false);
+}
+
+// Qt's BMP reader stops at the end of the data and hands out the rows it has read, the rest
+// left empty, without a word. Uncompressed BMP data has a fixed size, so a file cut short shows
+// in its length; RLE data cannot be measured without decoding it and is not checked.
+void CheckBmpComplete(const QString& path) {
+  const QByteArray head = ReadHead(path, 34);
+  if (head.size() < 26 || !head.startsWith("BM")) return;  // the reader has judged it already
+  const auto* h = reinterpret_cast<const uchar*>(head.constData());
+  const qint64 dataStart = qFromLittleEndian<quint32>(h + 10);
+  const quint32 infoSize = qFromLittleEndian<quint32>(h + 14);
+  qint64 width = 0, height = 0, bits = 0;
+  if (infoSize == 12) {  // OS/2 core header: no compression
+    width = qFromLittleEndian<quint16>(h + 18);
+    height = qFromLittleEndian<quint16>(h + 20);
+    bits = qFromLittleEndian<quint16>(h + 24);
+  } else if (head.size() >= 34) {
+    const quint32 compression = qFromLittleEndian<quint32>(h + 30);
+    if (compression != 0 && compression != 3 && compression != 6) return;  // RLE, JPEG, PNG
+    width = qFromLittleEndian<qint32>(h + 18);
+    height = std::abs(qFromLittleEndian<qint32>(h + 22));  // negative: stored top-down
+    bits = qFromLittleEndian<quint16>(h + 28);
+  } else {
+    return;
+  }
+  const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+  if (dataStart + rowBytes * height > QFileInfo(path).size())
+    FailDamaged(path, QStringLiteral("the picture data is cut short"));
 }
 
 }  // namespace
@@ -24,7 +56,8 @@ HeaderFacts QtHeader(const QString& path, const char* format) {
   return {size.width(), size.height(), 0};
 }
 
-QImage DecodeQt(const QString& path, const char* format) {
+QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
+  if (refuseDamaged && qstrcmp(format, "bmp") == 0) CheckBmpComplete(path);
   QImageReader reader;
   Prepare(reader, path, format);
   const QSize size = reader.size();

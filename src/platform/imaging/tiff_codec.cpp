@@ -1,7 +1,10 @@
 // TIFF (and TIFF-wrapped fax) through libtiff. Errors go to a per-handle handler that keeps
-// the message (libtiff's default prints to stderr); warnings are muted.
+// the message (libtiff's default prints to stderr); warnings are muted, but those met while the
+// pixels are decoded are noted: libtiff reports a damaged strip and decodes on (an error or a
+// warning of the strip's codec), and such a picture must not be written back over its file.
 #include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/tiff_deflate_check.h"
 
 #include <QFile>
 
@@ -17,6 +20,8 @@ namespace {
 
 struct TiffMessages {
   std::string error;
+  bool decoding = false;       // the directory has been read: the pixels are being decoded
+  std::string decodeWarning;   // the first warning met while decoding
 };
 
 int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
@@ -29,7 +34,17 @@ int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) 
   return 1;  // handled: nothing printed
 }
 
-int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings while the directory is read are common in sound files (private tags); those of the
+// strips' codecs are about damaged data.
+int OnWarning(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+  auto* m = static_cast<TiffMessages*>(user);
+  if (m->decoding && m->decodeWarning.empty()) {
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    m->decodeWarning = buf;
+  }
+  return 1;
+}
 
 struct TiffHandle {
   TIFF* tif = nullptr;
@@ -43,7 +58,7 @@ std::unique_ptr<TiffHandle> Open(const QString& path, const char* mode) {
   auto h = std::make_unique<TiffHandle>();
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &h->messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &h->messages);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxPixels) * 4 + 65536);
   h->tif = TIFFOpenExt(QFile::encodeName(path).constData(), mode, opts);
   TIFFOpenOptionsFree(opts);
@@ -221,6 +236,7 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   CheckPixelCount(path, w, ht);
   char emsg[1024] = "";
   if (!TIFFRGBAImageOK(h->tif, emsg)) Fail(path, QString::fromLatin1(emsg));
+  h->messages.decoding = true;
   uint16_t extra = 0;
   uint16_t* extraTypes = nullptr;
   TIFFGetFieldDefaulted(h->tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
@@ -231,6 +247,15 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   } else {
     image = DecodeTiffWhole(path, *h, w, ht, extra > 0);
   }
+  // libtiff decodes past a damaged strip (its rows stay empty) and reports it; an error met
+  // while the directory was read means a tag was dropped.
+  if (options.refuseDamaged && !h->messages.error.empty())
+    FailDamaged(path, QString::fromStdString(h->messages.error));
+  if (options.refuseDamaged && !h->messages.decodeWarning.empty())
+    FailDamaged(path, QString::fromStdString(h->messages.decodeWarning));
+  if (options.refuseDamaged)
+    if (const std::string why = DamagedDeflateStrip(h->tif); !why.empty())
+      FailDamaged(path, QString::fromStdString(why));
   if (const int dpi = DpiOf(h->tif); dpi > 0) {
     image.setDotsPerMeterX(int(dpi / 0.0254 + 0.5));
     image.setDotsPerMeterY(image.dotsPerMeterX());

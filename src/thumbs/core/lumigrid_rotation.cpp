@@ -6,6 +6,10 @@
 // only when everything the file held came with it (metadata, compression, 24-bit colour or
 // 1-bit pixels; otherwise a turned copy is written), and new files (BMP copies, conversions) are
 // written under a private name and then renamed to a free name without replacing anything.
+// A picture whose data is damaged is never written back: the decoder may read past the damage
+// and make up the rest, and that made-up picture would replace the file's own bytes (which a
+// recovery tool could still use). Such a file stays as it is and gets a turned copy of what
+// could be decoded.
 // A mark is cleared only when the picture was really turned.
 #include <QFileInfo>
 
@@ -51,21 +55,32 @@ bool MayRewriteInPlace(const QString& FileName) {
          tw::CanEncode(ext);
 }
 
+// How the picture to be turned is loaded: for its own file, or for a copy beside it.
+enum class TurnLoad {
+  // Pixels that go back into their own file, which keeps its colour profile, are loaded as
+  // stored, and only when the decoder met no damage (tw::ImageDamaged otherwise).
+  InPlace,
+  // A copy carries no profile, so its pixels are converted to sRGB; what a damaged file still
+  // gives is taken.
+  Copy
+};
+
 // Loads the picture to be turned: its format found from its content (falling back to the
 // extension), again by its extension when that fails, with the fixed camera-RAW settings.
-// Pixels that go back into their own file, which keeps its colour profile, are loaded as
-// stored; a copy carries no profile, so its pixels are converted to sRGB (ColorManage).
-QImage LoadForTurn(const QString& FileName, bool ColorManage) {
+QImage LoadForTurn(const QString& FileName, TurnLoad Use) {
   tw::LoadOptions options;
   SetRawLoad(options, RawLoad::Whole);
   options.iconBackground = QColor(255, 255, 255);
-  options.colorManage = ColorManage;
+  options.colorManage = Use == TurnLoad::Copy;
+  options.refuseDamaged = Use == TurnLoad::InPlace;
   options.byContent = true;
   try {
     const QImage picture = tw::LoadImage(FileName, options);
     if (!picture.isNull()) return picture;
   } catch (const tw::ImageAborted&) {
     throw;
+  } catch (const tw::ImageDamaged&) {
+    throw;  // the decoder for its content found damage; another must not gloss over it
   } catch (const tw::ImageError&) {
   }
   options.byContent = false;
@@ -79,17 +94,38 @@ tw::SaveParameters OwnSaveParameters(const QString& FileName) {
   return WriteSaveParameters(ReadSaveParameters(FileName));
 }
 
+// Writes the picture turned by Angle (counter-clockwise) as a BMP beside the file, under its
+// base name with ".bmp" or the first free "_n.bmp"; returns the copy's path.
+QString WriteTurnedCopy(const QString& FileName, int Angle) {
+  const QImage turned = tw::Rotate(LoadForTurn(FileName, TurnLoad::Copy), Angle);
+  const QString base = SourceFolder(FileName) + SourceBaseName(FileName);
+  return SaveAsNewFile(
+      turned,
+      [&](int n) {
+        return n == 0 ? base + QStringLiteral(".bmp") : base + QStringLiteral("_%1.bmp").arg(n);
+      },
+      OwnSaveParameters(FileName));
+}
+
 }  // namespace
 
 std::uint8_t TLumigridShellProcessor::RotateJpegLossless(const QString& FileName, int Angle,
                                                          QString* Detail) {
   try {
-    // The turned data, the turned EXIF thumbnail and orientation 1 replace the file together.
-    tw::LosslessJpegTransform(FileName,
-                              Angle == 90 ? tw::JpegTransform::Rotate90Clockwise
-                                          : tw::JpegTransform::Rotate90CounterClockwise,
-                              true);
-    return 0;
+    try {
+      // The turned data, the turned EXIF thumbnail and orientation 1 replace the file together.
+      tw::LosslessJpegTransform(FileName,
+                                Angle == 90 ? tw::JpegTransform::Rotate90Clockwise
+                                            : tw::JpegTransform::Rotate90CounterClockwise,
+                                true);
+      return 0;
+    } catch (const tw::ImageDamaged&) {
+      // The file stays as it is; what of its picture decodes goes turned into a copy.
+    }
+    const QString copy = WriteTurnedCopy(FileName, Angle == 90 ? 270 : 90);
+    if (Browser) Browser->AddFile(copy);
+    if (Detail) *Detail = copy;
+    return 2;
   } catch (const std::exception& e) {
     if (Detail) *Detail = QString::fromStdString(e.what());
     return 1;
@@ -100,24 +136,18 @@ std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, 
                                                        QString* Detail) {
   try {
     if (MayRewriteInPlace(FileName)) {
-      const QImage turned = tw::Rotate(LoadForTurn(FileName, false), Angle);
       try {
+        const QImage turned = tw::Rotate(LoadForTurn(FileName, TurnLoad::InPlace), Angle);
         // Saved over the file with the parameters read from it, its metadata carried over.
         tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName));  // atomic
         return 0;
       } catch (const tw::ImageContentNotKept&) {
         // Something would be lost: the file stays as it is and gets a turned copy.
+      } catch (const tw::ImageDamaged&) {
+        // Its data is damaged: the file stays as it is and gets a turned copy.
       }
     }
-    const QImage turned = tw::Rotate(LoadForTurn(FileName, true), Angle);
-    tw::SaveParameters params = OwnSaveParameters(FileName);
-    const QString base = SourceFolder(FileName) + SourceBaseName(FileName);
-    const QString copy = SaveAsNewFile(
-        turned,
-        [&](int n) {
-          return n == 0 ? base + QStringLiteral(".bmp") : base + QStringLiteral("_%1.bmp").arg(n);
-        },
-        params);
+    const QString copy = WriteTurnedCopy(FileName, Angle);
     if (Browser) Browser->AddFile(copy);
     if (Detail) *Detail = copy;
     return 2;

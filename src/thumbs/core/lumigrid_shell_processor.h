@@ -113,12 +113,14 @@ class TLumigridShellProcessor {
   tw::FileJobReport ApplyRotations(std::uint8_t ListType, std::uint8_t Pick);
   tw::FileJobReport ConvertFiles(const QString& Folder, const QString& Ext,
                                  std::uint8_t ListType, std::uint8_t Pick);
-  // 0 turned, 1 error (the file unchanged; *Detail says why). Angle 90 turns clockwise, any
-  // other counter-clockwise.
+  // 0 turned, 1 error (the file unchanged; *Detail says why), 2 the JPEG data is damaged, so
+  // the file stays unchanged and a turned BMP copy was written as by RotateByDecoding. Angle
+  // 90 turns clockwise, any other counter-clockwise.
   std::uint8_t RotateJpegLossless(const QString& FileName, int Angle,
                                   QString* Detail = nullptr);
   // Angle counts counter-clockwise. 0 turned in place; 1 error (the file unchanged; *Detail
   // says why); 2 a turned BMP copy was written beside it and added to the grid (*Detail is
-  // its path), the file itself unchanged.
+  // its path), the file itself unchanged: a file that could not be rewritten keeping all it
+  // holds, or whose data the decoder found damaged.
   std::uint8_t RotateByDecoding(const QString& FileName, int Angle, QString* Detail = nullptr);
 };

@@ -3,6 +3,7 @@
 // uncompressed and LZW-compressed, one with EXIF. Each is turned in its own file (no BMP copy),
 // keeps its format, compression, EXIF and file date, and the grid shows it turned after the
 // restarted loading, even where the turned file has the very size and date of the old one.
+// Damaged pictures stay byte for byte, with turned copies or one message.
 #include "app/import/thumb_file_commands.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 
+#include "common/damaged_pictures.h"
 #include "common/fake_ui_services.h"
 #include "common/image_fixtures.h"
 #include "common/picture_grid.h"
@@ -161,6 +163,65 @@ TEST(RotateNow, TurnsEachPictureInItsOwnFileKeepingFormatMetadataAndDate) {
     EXPECT_EQ(item->Picture_Height, 48);
   }
   EXPECT_TRUE(sameSize) << "no turn back kept the size: the case this guards is not met";
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged pictures in a real grid: the thumbnails of those a decoder reads past show; "Rotate
+// Now" leaves every damaged file byte for byte, gives the readable ones turned copies in the
+// grid and tells the user once about the one that could not be turned at all.
+TEST(RotateNow, LeavesDamagedPicturesAsTheyAreWithTurnedCopiesOrAMessage) {
+  using fixtures::Damage;
+  PictureGrid pictures(0);
+  struct Damaged {
+    const char* name;
+    Damage damage;
+    bool copied;
+  };
+  const Damaged kDamaged[] = {{"strips.tif", Damage::TiffLzwStripsZeroed, true},
+                              {"deflate.tif", Damage::TiffDeflateStripsZeroed, true},
+                              {"text.png", Damage::PngTextCrcBroken, true},
+                              {"zeroed.png", Damage::PngIdatZeroed, false}};
+  std::map<QString, QByteArray> bytes;
+  for (const Damaged& d : kDamaged)
+    bytes[d.name] = fixtures::WriteDamaged(pictures.Folder() + "/" + d.name, d.damage);
+
+  TLumigrid& grid = pictures.Grid();
+  pictures.UseCache("RotateDamaged");
+  grid.BrowseFolder(pictures.Folder());
+  ASSERT_TRUE(pictures.WaitForLoads(1));
+  grid.StopLoading();
+  ASSERT_EQ(grid.ItemCount(), 4);
+  for (const Damaged& d : kDamaged) {
+    const TThumbEx* item = grid.FindVisibleItem(pictures.Folder() + "/" + d.name);
+    ASSERT_NE(item, nullptr) << d.name;
+    if (d.copied) EXPECT_TRUE(item->ThumbOk) << d.name << ": a partly readable picture shows";
+  }
+  for (int i = 0; i < grid.ItemCount(); ++i) grid.SetItemRotation(i, rotClockwise);
+
+  FakeUiServices ui;
+  TW_ThumbFileCommands commands(*grid.ShellProcessor(), ui);
+  commands.StartLoading = [&] { grid.StartLoading(); };
+  commands.RotateMarkedNow();
+  ASSERT_TRUE(pictures.WaitForLoads(2));
+  grid.StopLoading();
+
+  for (const Damaged& d : kDamaged) {
+    SCOPED_TRACE(d.name);
+    const QString path = pictures.Folder() + "/" + d.name;
+    EXPECT_EQ(fixtures::ReadBytes(path), bytes[d.name]);
+    const QString copy = pictures.Folder() + "/" + QFileInfo(path).completeBaseName() + ".bmp";
+    EXPECT_EQ(QFileInfo(copy).isFile(), d.copied);
+    if (d.copied) {
+      EXPECT_EQ(tw::ReadImageInfo(copy).width, fixtures::kDamagedHeight);
+      EXPECT_NE(grid.FindVisibleItem(copy), nullptr);
+    }
+    EXPECT_EQ(grid.FindVisibleItem(path)->Rotation, d.copied ? rotNone : rotClockwise);
+  }
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages.front().contains("zeroed.png")) << ui.messages.front().toStdString();
 }
 
 }  // namespace
