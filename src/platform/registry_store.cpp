@@ -1,16 +1,8 @@
 #include "platform/registry_store.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
+#include "platform/registry_store_file.h"
 #include "platform/sqlite_db.h"
 
 namespace tw {
@@ -26,24 +18,6 @@ QList<QStringView> PathParts(QStringView path) {
   QList<QStringView> parts;
   for (QStringView part : path.split(u'\\', Qt::SkipEmptyParts)) parts.append(part);
   return parts;
-}
-
-// Creates the file before SQLite does, so it is never readable by others, not even for a moment;
-// an existing file of ours is made private too. A symbolic link in its place is refused.
-void PreparePrivateFile(const QString& path) {
-  const QFileInfo info(path);
-  const QString folder = info.absolutePath();
-  if (!QDir().mkpath(folder))
-    throw SqliteError(QStringLiteral("cannot create the folder %1").arg(folder), 14 /*CANTOPEN*/);
-  ::chmod(QFile::encodeName(folder).constData(), 0700);
-  const int fd = ::open(QFile::encodeName(path).constData(),
-                        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    throw SqliteError(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))),
-                      14 /*CANTOPEN*/);
-  }
-  ::fchmod(fd, 0600);
-  ::close(fd);
 }
 
 }  // namespace
@@ -79,28 +53,32 @@ RegistryStore::~RegistryStore() {
 
 void RegistryStore::Open() {
   const bool inMemory = path_ == QLatin1String(":memory:");
-  if (!inMemory) PreparePrivateFile(path_);
+  // Nothing is written to a file that is not ours: the checks come before the first write.
+  if (!inMemory) registry_store_file::PrepareStoreFile(path_);
   db_ = std::make_unique<SqliteDb>(SqliteDb::Open(path_, SqliteDb::OpenMode::ReadWriteCreate));
   SqliteDb& db = *db_;
-  // A file that is not a database fails here, at its first read.
-  const QString check = db.QueryText(QStringLiteral("PRAGMA quick_check"));
-  if (check != QLatin1String("ok"))
-    throw SqliteError(QStringLiteral("the file is damaged: %1").arg(check), 11 /*CORRUPT*/);
-  if (!inMemory) db.EnableWal();
+  try {
+    // Again with the log read: the check above reads the main file alone when the log's index
+    // is missing.
+    registry_store_file::RequireOwnSchema(db);
+  } catch (const SqliteError&) {
+    db.KeepLogOnClose();
+    throw;
+  }
+  if (!inMemory) {
+    registry_store_file::MakeFilePrivate(path_);
+    db.EnableWal();
+  }
   db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
   db.Exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-  db.Exec(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS reg_key("
-      "  id INTEGER PRIMARY KEY,"
-      "  parent INTEGER REFERENCES reg_key(id) ON DELETE CASCADE,"
-      "  name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
-      "CREATE TABLE IF NOT EXISTS reg_value("
-      "  id INTEGER PRIMARY KEY,"
-      "  key INTEGER NOT NULL REFERENCES reg_key(id) ON DELETE CASCADE,"
-      "  name TEXT NOT NULL, fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
-      "  UNIQUE(key, fold));"
-      "INSERT OR IGNORE INTO reg_key(id, parent, name, fold)"
-      "  VALUES(1, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user');"));
+  {
+    // Both tables and the root, or none of them.
+    SqliteDb::Transaction tx(db);
+    db.Exec(registry_store_file::CreateTablesSql());
+    db.Exec(QStringLiteral("INSERT OR IGNORE INTO reg_key(id, parent, name, fold)"
+                           "  VALUES(1, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user')"));
+    tx.Commit();
+  }
   // Preparing every statement now also proves that the tables have the shape we expect.
   st_ = std::make_unique<Statements>();
   st_->childKey = db.Prepare(QStringLiteral("SELECT id FROM reg_key WHERE parent=?1 AND fold=?2"), true);

@@ -16,9 +16,10 @@
 // machine-wide root has no storage: every open of it fails, as a key without access rights
 // would, so reads there give their defaults and writes are skipped.
 //
-// Failures: a file that cannot be opened, is not a database or fails its check makes the store
-// unusable for the run (every open fails, nothing is written, the file is left untouched so
-// nothing of the user's is lost). Other SQLite failures throw tw::SqliteError to the caller.
+// Failures: a file that cannot be opened, is not a database, fails its check or holds anything
+// but the store's own tables makes the store unusable for the run (every open fails, nothing is
+// written). That is decided before the first write (platform/registry_store_file.h), so such a
+// file, and its folder, stay byte for byte as they were and nothing of the user's is lost. Other SQLite failures throw tw::SqliteError to the caller.
 // The first problem of either kind goes once to the problem handler, so the user is told once.
 //
 // Names and data reach SQL only as bound parameters. One store (one connection) per process,

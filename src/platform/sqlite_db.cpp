@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <utility>
 
 namespace tw {
@@ -154,9 +157,20 @@ SqliteDb SqliteDb::Open(const QString& path, OpenMode mode, std::chrono::millise
     case OpenMode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case OpenMode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::Inspect: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
+  }
+  QByteArray name = path.toUtf8();
+  if (mode == OpenMode::Inspect) {
+    // A read-only connection still creates a missing log and index for a file in WAL mode, and
+    // would rebuild an index it finds: "immutable" reads the main file alone and opens nothing
+    // beside it; "readonly_shm" reads an existing log through its index without writing to it.
+    const bool logAndIndex = QFileInfo::exists(path + QStringLiteral("-wal")) &&
+                             QFileInfo::exists(path + QStringLiteral("-shm"));
+    name = "file:" + QUrl::toPercentEncoding(path, "/") +
+           (logAndIndex ? "?mode=ro&readonly_shm=1" : "?immutable=1");
   }
   sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(name.constData(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {
     const int ext = handle ? sqlite3_extended_errcode(handle) : rc;
     const QString text = ErrorText(handle, rc, "open") + QStringLiteral(" (%1)").arg(path);
@@ -169,6 +183,7 @@ SqliteDb SqliteDb::Open(const QString& path, OpenMode mode, std::chrono::millise
   sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
   sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  if (mode == OpenMode::Inspect) db.KeepLogOnClose();
   return db;
 }
 
@@ -177,6 +192,10 @@ void SqliteDb::EnableWal() {
   if (mode != QLatin1String("wal"))
     throw SqliteError(QStringLiteral("journal mode WAL refused (%1): %2").arg(mode, path_),
                       SQLITE_CANTOPEN);
+}
+
+void SqliteDb::KeepLogOnClose() {
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 void SqliteDb::Exec(const QString& sql) {

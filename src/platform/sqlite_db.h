@@ -86,6 +86,11 @@ class SqliteDb {
     ReadWriteCreate,  // creates a missing file
     ReadWrite,        // the file must exist
     ReadOnly,
+    // Reads the file as it stands and writes nothing, not even a side file: the log (-wal) is
+    // read only where its index (-shm) exists too, through that index left unchanged; otherwise
+    // the main file alone is read as the whole database (a log without its index cannot be read
+    // without building one, which writes).
+    Inspect,
   };
 
   SqliteDb() = default;
@@ -107,6 +112,9 @@ class SqliteDb {
   // Switches the file to write-ahead logging (readers never block the writer); throws when the
   // file refuses it.
   void EnableWal();
+  // Leaves the log (-wal) and its index as they are when the connection closes: no checkpoint
+  // into the main file, no removal. For a file found not to be ours after opening it to write.
+  void KeepLogOnClose();
 
   // Statements without values: schema changes and pragmas. Throws SqliteError.
   void Exec(const QString& sql);

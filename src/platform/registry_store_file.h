@@ -1,0 +1,35 @@
+#pragma once
+// Whether the settings store's file may be used, decided before anything is written to it.
+//
+// Only an absent or empty file, or a database that holds nothing but the store's own tables (all
+// of them, some or none, with any triggers on them), is given tables and a journal mode.
+// Anything else is refused as it stands: another program's database, tables of the store's names
+// with other columns or without their UNIQUE constraints, a damaged file, a folder or link in
+// place of the file or of one of SQLite's side files (-wal, -shm, -journal). The file is read
+// through a connection that writes nothing, side files included, so a refused file keeps its
+// bytes and its folder its listing.
+#include <QString>
+
+namespace tw {
+
+class SqliteDb;
+
+namespace registry_store_file {
+
+// The statements that create the store's tables (where they are missing) in a checked file.
+QString CreateTablesSql();
+
+// Throws SqliteError unless every object in db's schema is one of the store's own tables, exactly
+// as CreateTablesSql makes it, the index of its UNIQUE constraint or a trigger on it.
+void RequireOwnSchema(SqliteDb& db);
+
+// Makes the file's folder (0700) and checks the file and its side paths. Returns with an absent
+// file created private (0600), or an existing one that passed the checks; throws SqliteError,
+// with nothing written, when the file cannot be used.
+void PrepareStoreFile(const QString& path);
+
+// An existing file of ours is made private too (0600), once it is known to be ours.
+void MakeFilePrivate(const QString& path);
+
+}  // namespace registry_store_file
+}  // namespace tw

@@ -1,0 +1,47 @@
+#include "common/settings_store_files.h"
+
+#include "platform/sqlite_db.h"
+
+namespace storefiles {
+
+namespace {
+
+const char* const kOwnKeyTable =
+    "CREATE TABLE reg_key(  id INTEGER PRIMARY KEY,  parent INTEGER REFERENCES reg_key(id) ON "
+    "DELETE CASCADE,  name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));";
+
+void Exec(const QString& path, const QString& sql) {
+  tw::SqliteDb db = tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWriteCreate);
+  db.Exec(sql);
+}
+
+}  // namespace
+
+void ForeignKeyTable(const QString& path) {
+  Exec(path, QStringLiteral("CREATE TABLE reg_key(id INTEGER PRIMARY KEY, other TEXT);"
+                            "INSERT INTO reg_key VALUES(7, 'mine');"));
+}
+
+void ValueTableWithoutUnique(const QString& path) {
+  Exec(path, QLatin1String(kOwnKeyTable) +
+                 QStringLiteral(
+                     "CREATE TABLE reg_value(  id INTEGER PRIMARY KEY,  key INTEGER NOT NULL "
+                     "REFERENCES reg_key(id) ON DELETE CASCADE,  name TEXT NOT NULL, fold TEXT NOT "
+                     "NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+                     "INSERT INTO reg_key VALUES(1, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user');"
+                     "INSERT INTO reg_value VALUES(1, 1, 'A', 'a', 1, x'41');"));
+}
+
+void OwnKeyTableOnly(const QString& path) { Exec(path, QLatin1String(kOwnKeyTable)); }
+
+void OwnTablesInOtherCaseAndBlanks(const QString& path) {
+  Exec(path, QStringLiteral(
+                 "create table reg_key (id integer primary key, parent integer references reg_key "
+                 "(id) on delete cascade, name text not null, fold text not null, unique (parent, "
+                 "fold));\n"
+                 "create table reg_value (\n\tid integer primary key,\n\tkey integer not null "
+                 "references reg_key (id) on delete cascade,\n\tname text not null, fold text not "
+                 "null, type integer not null, data blob not null,\n\tunique (key, fold));"));
+}
+
+}  // namespace storefiles

@@ -1,0 +1,273 @@
+// The settings store over real files it must not use (another program's database, its own table
+// names with other columns or without a UNIQUE constraint, a folder or link in place of the file or
+// of a side file, another program's database in WAL mode, with or without its log): it says so
+// once, gives nothing and writes nothing, so the file and its folder stay exactly as they were.
+// And the files it may use: none yet, an empty one, an empty database, its own tables (some of
+// them, or written with other blanks), its own store left with its log by a killed process.
+#include "platform/registry_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "common/folder_snapshot.h"
+#include "common/settings_store_files.h"
+#include "platform/sqlite_db.h"
+
+namespace {
+
+using tw::RegistryRoot;
+using tw::RegistryStore;
+using tw::RegistryType;
+using tw::SqliteDb;
+
+const QString kKeyPath = QStringLiteral("Software\\Tests");
+
+void Exec(const QString& path, const QString& sql) {
+  SqliteDb db = SqliteDb::Open(path, SqliteDb::OpenMode::ReadWriteCreate);
+  db.Exec(sql);
+}
+
+void ExecInWal(const QString& path, const QString& sql) {
+  SqliteDb db = SqliteDb::Open(path, SqliteDb::OpenMode::ReadWriteCreate);
+  db.EnableWal();
+  db.Exec(sql);
+}
+
+// A store of the program's own, holding one value.
+void MakeOwnStore(const QString& path) {
+  RegistryStore store(path);
+  ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
+  const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+  ASSERT_TRUE(key);
+  store.SetValue(*key, QStringLiteral("Kept"), RegistryType::String, "before");
+}
+
+// Runs Work in a child process that then ends at once, as if killed: its connections are never
+// closed, so a database in WAL mode keeps its log and the log's index beside it.
+void InAProcessThatIsKilled(const std::function<void()>& Work) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 0;
+    try {
+      Work();
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's work failed";
+}
+
+// Another program's database in WAL mode, its last changes only in its log.
+void MakeForeignDatabaseLeftWithItsLog(const QString& path) {
+  InAProcessThatIsKilled([&] {
+    static SqliteDb db;  // never closed
+    db = SqliteDb::Open(path, SqliteDb::OpenMode::ReadWriteCreate);
+    db.EnableWal();
+    db.Exec(QStringLiteral("CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('mine');"));
+  });
+  ASSERT_TRUE(QFile::exists(path + "-wal"));
+  ASSERT_TRUE(QFile::exists(path + "-shm"));
+}
+
+// The program's own store, a value written last only in its log.
+void MakeOwnStoreLeftWithItsLog(const QString& path) {
+  MakeOwnStore(path);
+  InAProcessThatIsKilled([&] {
+    static RegistryStore* store = new RegistryStore(path);  // never closed
+    const auto key = store->OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+    if (!key) throw std::runtime_error("no key");
+    store->SetValue(*key, QStringLiteral("Kept"), RegistryType::String, "after");
+  });
+  ASSERT_TRUE(QFile::exists(path + "-wal"));
+  ASSERT_TRUE(QFile::exists(path + "-shm"));
+}
+
+struct RefusedFile {
+  const char* name;
+  std::function<void(const QString& path)> make;
+};
+
+void PrintTo(const RefusedFile& file, std::ostream* out) { *out << file.name; }
+
+class RegistryStoreRefusedFile : public testing::TestWithParam<RefusedFile> {};
+
+TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithItsFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path() + "/tarnwick";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/registry.sqlite";
+  ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
+  const FolderSnapshot before = SnapshotFolder(folder);
+  {
+    RegistryStore store(path);
+    QStringList told;
+    store.SetProblemHandler([&](const QString& m) { told.append(m); });
+    EXPECT_FALSE(store.IsUsable());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("The settings file " + path + " cannot be used (")) << told[0].toStdString();
+    EXPECT_FALSE(store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true));
+    RegistryStore::Transaction tx(store);
+    tx.Commit();
+  }
+  EXPECT_EQ(SnapshotFolder(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryStoreRefusedFile,
+    testing::Values(
+        RefusedFile{"AnotherProgramsTableOfTheKeyTablesName",
+                    storefiles::ForeignKeyTable},
+        RefusedFile{"TheValueTableWithoutItsUniqueConstraint",
+                    storefiles::ValueTableWithoutUnique},
+        RefusedFile{"AFolderInPlaceOfTheLogIndex",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      ASSERT_TRUE(QDir().mkpath(path + "-shm"));
+                    }},
+        RefusedFile{"AFolderInPlaceOfTheLog",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      ASSERT_TRUE(QDir().mkpath(path + "-wal"));
+                    }},
+        RefusedFile{"AFolderInPlaceOfTheJournal",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      ASSERT_TRUE(QDir().mkpath(path + "-journal"));
+                    }},
+        RefusedFile{"NoFileYetAndAFolderInPlaceOfTheLogIndex",
+                    [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "-shm")); }},
+        RefusedFile{"ALinkInPlaceOfTheFile",
+                    [](const QString& path) {
+                      const QString elsewhere = QFileInfo(path).absolutePath() + "/elsewhere.sqlite";
+                      MakeOwnStore(elsewhere);
+                      ASSERT_TRUE(QFile::link(elsewhere, path));
+                    }},
+        RefusedFile{"AnotherTableBesideTheStoresOwn",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      Exec(path, "CREATE TABLE notes(x TEXT);");
+                    }},
+        RefusedFile{"AnotherProgramsDatabaseInWalMode",
+                    [](const QString& path) {
+                      ExecInWal(path, "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('mine');");
+                      ASSERT_FALSE(QFile::exists(path + "-wal"));  // closed cleanly
+                    }},
+        RefusedFile{"AnotherProgramsDatabaseLeftWithItsLog", MakeForeignDatabaseLeftWithItsLog}),
+    [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
+
+// A log whose index is gone can be read only by building a new index; the main file is then
+// found not to be ours only from the log, so the store closes without moving the log into it.
+TEST(RegistryStoreRefusedLog, AnotherProgramsLogWithoutItsIndexIsNeitherMovedIntoTheFileNorRemoved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + "/registry.sqlite";
+  ASSERT_NO_FATAL_FAILURE(MakeForeignDatabaseLeftWithItsLog(path));
+  ASSERT_TRUE(QFile::remove(path + "-shm"));
+  const FolderSnapshot before = SnapshotFolder(dir.path());
+  {
+    RegistryStore store(path);
+    EXPECT_FALSE(store.IsUsable());
+    EXPECT_TRUE(store.FirstProblem().contains("notes")) << store.FirstProblem().toStdString();
+  }
+  const FolderSnapshot after = SnapshotFolder(dir.path());
+  ASSERT_TRUE(after.count("registry.sqlite") && after.count("registry.sqlite-wal"));
+  EXPECT_EQ(after.at("registry.sqlite"), before.at("registry.sqlite"));
+  EXPECT_EQ(after.at("registry.sqlite-wal"), before.at("registry.sqlite-wal"));
+}
+
+// The file is read by a URI before it is used: characters a URI gives meaning to stay part of
+// the folder's name.
+TEST(RegistryStoreUsableFile, IsReadAgainInAFolderWhoseNameHoldsUriCharacters) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + "/a ?b=1#c%20d&e/registry.sqlite";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+  ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
+  RegistryStore again(path);
+  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
+  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(again.Value(*key, QStringLiteral("kept"))->Data, "before");
+}
+
+struct UsableFile {
+  const char* name;
+  std::function<void(const QString& path)> make;
+  const char* kept;  // the value the file holds, or nullptr
+};
+
+void PrintTo(const UsableFile& file, std::ostream* out) { *out << file.name; }
+
+class RegistryStoreUsableFile : public testing::TestWithParam<UsableFile> {};
+
+TEST_P(RegistryStoreUsableFile, IsOpenedWithWhatItHoldsAndTakesNewValues) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + "/tarnwick/registry.sqlite";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/tarnwick"));
+  ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
+  {
+    RegistryStore store(path);
+    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
+    const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+    ASSERT_TRUE(key);
+    if (GetParam().kept) {
+      const auto kept = store.Value(*key, QStringLiteral("kept"));
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->Data, QByteArray(GetParam().kept));
+    }
+    store.SetValue(*key, QStringLiteral("New"), RegistryType::String, "new");
+  }
+  RegistryStore again(path);
+  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
+  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(again.Value(*key, QStringLiteral("new")));
+  EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryStoreUsableFile,
+    testing::Values(
+        UsableFile{"NoFileYet", [](const QString&) {}, nullptr},
+        UsableFile{"AnEmptyFile",
+                   [](const QString& path) {
+                     QFile file(path);
+                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                   },
+                   nullptr},
+        UsableFile{"AnEmptyDatabaseInWalMode",  // a first start ended before its tables were made
+                   [](const QString& path) {
+                     ExecInWal(path, "PRAGMA user_version=0;");
+                     ASSERT_GT(QFileInfo(path).size(), 0);
+                   },
+                   nullptr},
+        UsableFile{"OnlyTheStoresKeyTable", storefiles::OwnKeyTableOnly, nullptr},
+        UsableFile{"TheStoresTablesInOtherCaseAndBlanks", storefiles::OwnTablesInOtherCaseAndBlanks,
+                   nullptr},
+        UsableFile{"TheStoresOwn", MakeOwnStore, "before"},
+        UsableFile{"TheStoresOwnLeftWithItsLog", MakeOwnStoreLeftWithItsLog, "after"},
+        UsableFile{"TheStoresOwnLeftWithItsLogWithoutItsIndex",
+                   [](const QString& path) {
+                     MakeOwnStoreLeftWithItsLog(path);
+                     ASSERT_TRUE(QFile::remove(path + "-shm"));
+                   },
+                   "after"}),
+    [](const testing::TestParamInfo<UsableFile>& info) { return std::string(info.param.name); });
+
+}  // namespace
