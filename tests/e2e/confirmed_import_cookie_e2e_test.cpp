@@ -29,12 +29,13 @@ namespace {
 const QColor kPictureColour(255, 0, 255);
 
 int PixelsOfPictureColour(const QImage& Screen) {
+  const QImage rgb = Screen.convertToFormat(QImage::Format_RGB32);
   int count = 0;
-  for (int y = 0; y < Screen.height(); ++y)
-    for (int x = 0; x < Screen.width(); ++x) {
-      const QColor c = Screen.pixelColor(x, y);
-      count += c.red() > 200 && c.green() < 60 && c.blue() > 200;
-    }
+  for (int y = 0; y < rgb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+    for (int x = 0; x < rgb.width(); ++x)
+      count += qRed(line[x]) > 200 && qGreen(line[x]) < 60 && qBlue(line[x]) > 200;
+  }
   return count;
 }
 
@@ -122,7 +123,7 @@ TEST_F(ConfirmedImportCookieE2E, KeysTypedAheadNeverAnswerTheConfirmationOnceThe
   ASSERT_NE(stranger.exitCode(), 0) << "the server admits connections without the cookie";
 
   // The card's pictures show: the grid holds them.
-  const QString shot = RealProgram::OutputFile(QStringLiteral("confirmed_import_cookie.png"));
+  const QString shot = program_->Path("/screen.png");
   ASSERT_TRUE(WaitFor(
       [&] { return x_->Screenshot(shot) && PixelsOfPictureColour(QImage(shot)) > 1000; }, 60000))
       << "the card's thumbnails never showed";
