@@ -5,7 +5,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
-XSession::XSession(const QString& Screen) {
+XSession::XSession(const QString& Screen, const QString& AuthFile) : authFile_(AuthFile) {
   for (const char* program : {"Xvfb", "xdotool", "import"}) {
     if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
       whyNot_ = QStringLiteral("%1 is not installed").arg(QString::fromLatin1(program));
@@ -17,6 +17,8 @@ XSession::XSession(const QString& Screen) {
   server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"), Screen, QStringLiteral("-nolisten"),
                         QStringLiteral("tcp")});
+  if (!authFile_.isEmpty())
+    server_.setArguments(server_.arguments() << QStringLiteral("-auth") << authFile_);
   server_.start();
   if (!server_.waitForStarted(5000)) {
     whyNot_ = QStringLiteral("Xvfb did not start");
@@ -47,6 +49,7 @@ XSession::~XSession() {
 
 QProcessEnvironment XSession::Environment(QProcessEnvironment Env) const {
   Env.insert(QStringLiteral("DISPLAY"), display_);
+  if (!authFile_.isEmpty()) Env.insert(QStringLiteral("XAUTHORITY"), authFile_);
   Env.remove(QStringLiteral("QT_QPA_PLATFORM"));
   Env.remove(QStringLiteral("WAYLAND_DISPLAY"));
   return Env;
@@ -57,6 +60,7 @@ QString XSession::Run(const QString& Program, const QStringList& Arguments, int 
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("DISPLAY"), display_);
+  if (!authFile_.isEmpty()) env.insert(QStringLiteral("XAUTHORITY"), authFile_);
   p.setProcessEnvironment(env);
   p.start(Program, Arguments);
   const bool finished = p.waitForFinished(Milliseconds);

@@ -11,7 +11,10 @@
 
 class XSession {
  public:
-  explicit XSession(const QString& Screen = QStringLiteral("1280x1024x24"));
+  // AuthFile: an X authority file (common/x_cookie.h); when given, the server admits only the
+  // clients that hold its cookie, and this session's own tools and Environment() use it.
+  explicit XSession(const QString& Screen = QStringLiteral("1280x1024x24"),
+                    const QString& AuthFile = {});
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -20,7 +23,8 @@ class XSession {
   const QString& WhyNot() const { return whyNot_; }
   const QString& Display() const { return display_; }
 
-  // Env with DISPLAY set to this server and the offscreen platform removed.
+  // Env with DISPLAY (and XAUTHORITY, for a server with an AuthFile) set to this server and
+  // the offscreen platform removed.
   QProcessEnvironment Environment(QProcessEnvironment Env) const;
   // The id of a shown window whose title matches the regular expression, waiting up to
   // Milliseconds; empty when none appeared.
@@ -48,5 +52,6 @@ class XSession {
 
   QProcess server_;
   QString display_;
+  QString authFile_;
   QString whyNot_;
 };

@@ -197,12 +197,12 @@ TEST(FreshInputGate, TheConfirmationTakesOnlyInputGivenAfterItWasShown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TTW_ConfirmDLG_form dialog;
-    TW_FreshInputGate gate(dialog, [&] {
+    TW_FreshInputGate gate(dialog, [&](QObject*, const tw::InputMomentReply& Reply) {
       tw::InputMoment moment;
       moment.Time = kShownAt;
       moment.KeysDown = c.keysHeld;
       moment.ButtonsDown = c.buttonsHeld;
-      return std::optional<tw::InputMoment>(moment);
+      Reply(moment);
     });
     bool stillOpen = false;
     // Handled before the dialog is shown and the gate opens: typed while the window was busy.
@@ -222,19 +222,109 @@ TEST(FreshInputGate, TheConfirmationTakesOnlyInputGivenAfterItWasShown) {
   }
 }
 
-TEST(FreshInputGate, WithoutAnInputClockOnlyRepeatedKeysAreIgnored) {
-  for (const bool repeat : {true, false}) {
-    SCOPED_TRACE(repeat ? "auto-repeated" : "pressed");
+TEST(FreshInputGate, WithoutAnInputClockOnlyInputDeliveredAfterTheReactionTimeAnswers) {
+  // No clock to compare the stamps with: what counts is when each event is delivered, on the
+  // program's own clock (milliseconds after the gate opened), and whether the gate saw the
+  // press that goes with a release.
+  struct Delivered {
+    Input input;
+    qint64 at;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Input> typedAhead;     // handled before the gate opens
+    std::vector<Delivered> afterShow;  // handed over once it is open
+    bool confirmed;
+  };
+  using I = Input;
+  const Case cases[] = {
+      {"Return typed ahead", {{I::ReturnPress, 0}, {I::ReturnRelease, 0}}, {}, false},
+      {"Return typed ahead, handed over as the gate opens",
+       {}, {{{I::ReturnPress, 0}, 0}, {{I::ReturnRelease, 0}, 1}}, false},
+      {"Return sooner after the opening than anyone reads it",
+       {}, {{{I::ReturnPress, 0}, kTW_ReactionMs - 1}}, false},
+      {"Return pressed after the reaction time", {}, {{{I::ReturnPress, 0}, kTW_ReactionMs}}, true},
+      {"Return held down: its repeats", {}, {{{I::ReturnPress, 0, true}, 500}}, false},
+      {"Return held through the opening: only its repeats and its release arrive",
+       {},
+       {{{I::ReturnRelease, 0, true}, 300}, {{I::ReturnPress, 0, true}, 300},
+        {{I::ReturnRelease, 0}, 900}},
+       false},
+      {"Return typed ahead and handed over slowly: its release after the reaction time",
+       {}, {{{I::ReturnPress, 0}, 50}, {{I::ReturnRelease, 0}, 250}}, false},
+      {"Return held through the opening, repeated as plain presses",
+       {},
+       {{{I::ReturnPress, 0}, 100}, {{I::ReturnPress, 0}, 300}, {{I::ReturnPress, 0}, 340}},
+       false},
+      {"Return held through the opening: unflagged repeats, a release and a press stamped alike",
+       {},
+       {{{I::ReturnRelease, 7300}, 300}, {{I::ReturnPress, 7300}, 301},
+        {{I::ReturnRelease, 7340}, 340}, {{I::ReturnPress, 7340}, 341}},
+       false},
+      {"Return released, pressed again later: a new press",
+       {}, {{{I::ReturnRelease, 7300}, 300}, {{I::ReturnPress, 7400}, 400}}, true},
+      {"Return typed ahead, released, pressed again after the reaction time",
+       {},
+       {{{I::ReturnPress, 0}, 100}, {{I::ReturnRelease, 0}, 150}, {{I::ReturnPress, 0}, 400}},
+       true},
+      {"a click on CONFIRM pressed too soon, released later",
+       {}, {{{I::ConfirmPress, 0}, 100}, {{I::ConfirmRelease, 0}, 300}}, false},
+      {"a click on CONFIRM whose press never reached the dialog",
+       {}, {{{I::ConfirmRelease, 0}, 300}}, false},
+      {"a click on CONFIRM after the reaction time",
+       {}, {{{I::ConfirmPress, 0}, 300}, {{I::ConfirmRelease, 0}, 310}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TTW_ConfirmDLG_form dialog;
-    TW_FreshInputGate gate(dialog, [] { return std::optional<tw::InputMoment>(); });
+    const qint64 openedAt = 1'000'000;
+    qint64 now = openedAt;
+    TW_FreshInputGate gate(
+        dialog, [](QObject*, const tw::InputMomentReply& Reply) { Reply(std::nullopt); },
+        [&] { return now; });
+    bool stillOpen = false;
     QTimer::singleShot(0, &dialog, [&] {
-      ASSERT_TRUE(SpinUntil([&] { return gate.IsOpen(); }, 5000));
+      for (const Input& in : c.typedAhead) Send(dialog, in);
+      if (!SpinUntil([&] { return gate.IsOpen() || !dialog.isVisible(); }, 5000)) return;
+      if (!dialog.isVisible()) return;
       EXPECT_EQ(gate.ShownAt(), std::nullopt);
-      Send(dialog, {Input::ReturnPress, 0, repeat});
-      if (dialog.isVisible()) dialog.btn_CloseClick();
+      for (const Delivered& d : c.afterShow) {
+        now = openedAt + d.at;
+        Input in = d.input;
+        if (in.stamp == 0) in.stamp = std::uint32_t(d.at);  // on a clock of its own
+        Send(dialog, in);
+      }
+      stillOpen = dialog.isVisible();
+      if (stillOpen) dialog.btn_CloseClick();
     });
-    EXPECT_EQ(dialog.exec() == QDialog::Accepted, !repeat);
+    const int result = dialog.exec();
+    EXPECT_EQ(result == QDialog::Accepted, c.confirmed);
+    EXPECT_EQ(stillOpen, !c.confirmed) << "input that does not confirm leaves the dialog open";
   }
+}
+
+TEST(FreshInputGate, StaysShutUntilTheInputClockAnswers) {
+  TTW_ConfirmDLG_form dialog;
+  tw::InputMomentReply answer;
+  TW_FreshInputGate gate(dialog, [&](QObject*, tw::InputMomentReply Reply) { answer = Reply; });
+  bool stillOpen = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    ASSERT_TRUE(SpinUntil([&] { return bool(answer); }, 5000)) << "the clock was never read";
+    EXPECT_FALSE(gate.IsOpen());
+    // Stamped long after any show: dropped all the same, the moment is not known yet.
+    Send(dialog, {Input::ReturnPress, kShownAt + 5000});
+    Send(dialog, {Input::ReturnRelease, kShownAt + 5010});
+    ASSERT_TRUE(dialog.isVisible());
+    tw::InputMoment moment;
+    moment.Time = kShownAt;
+    answer(moment);
+    EXPECT_TRUE(gate.IsOpen());
+    EXPECT_EQ(gate.ShownAt(), std::optional<std::uint32_t>(kShownAt));
+    stillOpen = dialog.isVisible();
+    Send(dialog, {Input::ReturnPress, kShownAt + kTW_ReactionMs});
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_TRUE(stillOpen);
 }
 
 TEST(FreshInputGate, OnlyTheirOwnButtonAcceptsTheDialogs) {
