@@ -1,13 +1,16 @@
 // Time and peak memory of making a 160-pixel thumbnail from a 100-megapixel PNG, TIFF and
 // JPEG (baseline and progressive): with the thumbnail box (row-by-row reduction for PNG and
-// TIFF, DCT scaling for JPEG) and, for comparison, by decoding the whole picture first. Two
-// more TIFF shapes: a 48-megapixel LZW picture stored as one strip and as ordinary strips, and a
-// 1.5 KB file whose one JPEG-compressed strip declares 16384 x 12207 pixels.
+// TIFF, DCT scaling for JPEG) and, for comparison, by decoding the whole picture first. More
+// TIFF shapes: a 48-megapixel LZW picture stored as one strip (its samples interleaved, or each
+// in a plane of its own) and as ordinary strips, and a 1.5 KB file whose one JPEG-compressed
+// strip declares 16384 x 12207 pixels.
 //
 // Each decode runs in a forked child so that its peak resident size (getrusage ru_maxrss)
 // belongs to that decode alone; the counter peak_MB is that peak minus the child's size at
-// the start. The corpus (smooth, highly compressible pictures) is written once into a
-// temporary folder; writing it takes a minute.
+// the start. The child first gives the heap's free pages back (they were the parent's, resident
+// and counted at the start), or a buffer growing in them would go unseen. The corpus (smooth,
+// highly compressible pictures) is written once into a temporary folder; writing it takes a
+// minute.
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_pictures.h"
 
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +34,8 @@ constexpr int kSide = 10000, kBox = 160;  // 100 megapixels
 
 struct Corpus {
   QTemporaryDir dir;
-  QString png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffStrips, tiffClaimingSize;
+  QString png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffOneStripPlanes, tiffStrips,
+      tiffClaimingSize;
 
   Corpus() {
     png = dir.filePath("big.png");
@@ -56,12 +61,17 @@ struct Corpus {
     scan.compression = tw::TiffCompression::Lzw;
     tiffOneStrip = dir.filePath("scan_one_strip.tif");
     tw::WriteTestPicture(tiffOneStrip, scan);
+    scan.tiffSeparatePlanes = true;
+    tiffOneStripPlanes = dir.filePath("scan_one_strip_planes.tif");
+    tw::WriteTestPicture(tiffOneStripPlanes, scan);
+    scan.tiffSeparatePlanes = false;
     scan.tiffRowsPerStrip = 16;
     tiffStrips = dir.filePath("scan_strips.tif");
     tw::WriteTestPicture(tiffStrips, scan);
     tiffClaimingSize = dir.filePath("claims_200mp.tif");
     tw::WriteTestTiffClaimingSize(tiffClaimingSize, 16384, 12207);
-    for (const QString& f : {png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffStrips, tiffClaimingSize})
+    for (const QString& f : {png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffOneStripPlanes,
+                             tiffStrips, tiffClaimingSize})
       std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(f), static_cast<long long>(QFile(f).size()));
   }
 };
@@ -93,6 +103,7 @@ ChildResult MeasureInChild(const QString& path, bool withBox) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    malloc_trim(0);
     ChildResult r;
     const long before = ResidentKiB();
     QElapsedTimer timer;
@@ -142,6 +153,7 @@ void BM_PngFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().png,
 void BM_TiffThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiff, true); }
 void BM_TiffFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().tiff, false); }
 void BM_TiffOneStripThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffOneStrip, true); }
+void BM_TiffOneStripPlanesThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffOneStripPlanes, true); }
 void BM_TiffOrdinaryStripsThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffStrips, true); }
 void BM_TiffClaiming200MpThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffClaimingSize, true, true); }
 void BM_JpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().jpeg, true); }
@@ -155,6 +167,7 @@ TW_DECODE_BENCH(BM_PngFullDecodeThenResample);
 TW_DECODE_BENCH(BM_TiffThumbnail);
 TW_DECODE_BENCH(BM_TiffFullDecodeThenResample);
 TW_DECODE_BENCH(BM_TiffOneStripThumbnail);
+TW_DECODE_BENCH(BM_TiffOneStripPlanesThumbnail);
 TW_DECODE_BENCH(BM_TiffOrdinaryStripsThumbnail);
 TW_DECODE_BENCH(BM_TiffClaiming200MpThumbnail);
 TW_DECODE_BENCH(BM_JpegThumbnail);
