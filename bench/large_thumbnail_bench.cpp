@@ -3,7 +3,8 @@
 // TIFF, DCT scaling for JPEG) and, for comparison, by decoding the whole picture first. More
 // TIFF shapes: a 48-megapixel LZW picture stored as one strip (its samples interleaved, or each
 // in a plane of its own) and as ordinary strips, and a 1.5 KB file whose one JPEG-compressed
-// strip declares 16384 x 12207 pixels.
+// strip declares 16384 x 12207 pixels. Last, a GIF of a few dozen bytes whose one-pixel frame
+// sits on a declared 14000 x 14000 screen.
 //
 // Each decode runs in a forked child so that its peak resident size (getrusage ru_maxrss)
 // belongs to that decode alone; the counter peak_MB is that peak minus the child's size at
@@ -27,15 +28,29 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 constexpr int kSide = 10000, kBox = 160;  // 100 megapixels
 
+// A GIF of 35 bytes: a 14000 x 14000 logical screen with a two-colour table, one white pixel
+// at its top-left corner.
+void WriteGifOnHugeScreen(const QString& path) {
+  QByteArray gif("GIF89a");
+  for (int v : {14000, 14000}) gif.append(char(v & 0xff)).append(char(v >> 8));
+  gif.append("\x80\x00\x00", 3);
+  gif.append("\x00\x00\x00\xff\xff\xff", 6);
+  gif.append("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+  gif.append("\x02\x02\x44\x01\x00\x3b", 6);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(gif) != gif.size()) std::abort();
+}
+
 struct Corpus {
   QTemporaryDir dir;
   QString png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffOneStripPlanes, tiffStrips,
-      tiffClaimingSize;
+      tiffClaimingSize, gifHugeScreen;
 
   Corpus() {
     png = dir.filePath("big.png");
@@ -70,8 +85,10 @@ struct Corpus {
     tw::WriteTestPicture(tiffStrips, scan);
     tiffClaimingSize = dir.filePath("claims_200mp.tif");
     tw::WriteTestTiffClaimingSize(tiffClaimingSize, 16384, 12207);
+    gifHugeScreen = dir.filePath("huge_screen.gif");
+    WriteGifOnHugeScreen(gifHugeScreen);
     for (const QString& f : {png, tiff, jpeg, progressiveJpeg, tiffOneStrip, tiffOneStripPlanes,
-                             tiffStrips, tiffClaimingSize})
+                             tiffStrips, tiffClaimingSize, gifHugeScreen})
       std::fprintf(stderr, "%s: %lld bytes\n", qPrintable(f), static_cast<long long>(QFile(f).size()));
   }
 };
@@ -156,6 +173,7 @@ void BM_TiffOneStripThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffOneS
 void BM_TiffOneStripPlanesThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffOneStripPlanes, true); }
 void BM_TiffOrdinaryStripsThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffStrips, true); }
 void BM_TiffClaiming200MpThumbnail(benchmark::State& s) { Run(s, TheCorpus().tiffClaimingSize, true, true); }
+void BM_GifHugeScreenThumbnail(benchmark::State& s) { Run(s, TheCorpus().gifHugeScreen, true); }
 void BM_JpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().jpeg, true); }
 void BM_JpegFullDecodeThenResample(benchmark::State& s) { Run(s, TheCorpus().jpeg, false); }
 void BM_ProgressiveJpegThumbnail(benchmark::State& s) { Run(s, TheCorpus().progressiveJpeg, true); }
@@ -170,6 +188,7 @@ TW_DECODE_BENCH(BM_TiffOneStripThumbnail);
 TW_DECODE_BENCH(BM_TiffOneStripPlanesThumbnail);
 TW_DECODE_BENCH(BM_TiffOrdinaryStripsThumbnail);
 TW_DECODE_BENCH(BM_TiffClaiming200MpThumbnail);
+TW_DECODE_BENCH(BM_GifHugeScreenThumbnail);
 TW_DECODE_BENCH(BM_JpegThumbnail);
 TW_DECODE_BENCH(BM_JpegFullDecodeThenResample);
 TW_DECODE_BENCH(BM_ProgressiveJpegThumbnail);
