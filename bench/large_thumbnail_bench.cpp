@@ -6,12 +6,12 @@
 // strip declares 16384 x 12207 pixels. Last, a GIF of a few dozen bytes whose one-pixel frame
 // sits on a declared 14000 x 14000 screen.
 //
-// Each decode runs in a forked child so that its peak resident size (getrusage ru_maxrss)
-// belongs to that decode alone; the counter peak_MB is that peak minus the child's size at
-// the start. The child first gives the heap's free pages back (they were the parent's, resident
-// and counted at the start), or a buffer growing in them would go unseen. The corpus (smooth,
-// highly compressible pictures) is written once into a temporary folder; writing it takes a
-// minute.
+// Each decode runs in a forked child so that its peak resident size belongs to that decode
+// alone; the counter peak_MB is that peak minus the child's size at the start. The child first
+// gives the heap's free pages back (they were the parent's, resident and counted at the start,
+// and a buffer growing in them would go unseen), then restarts the kernel's peak count there
+// (VmHWM, reset through /proc/self/clear_refs). The corpus (smooth, highly compressible
+// pictures) is written once into a temporary folder; writing it takes a minute.
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_pictures.h"
 
@@ -22,13 +22,13 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -98,13 +98,25 @@ Corpus& TheCorpus() {
   return corpus;
 }
 
-long ResidentKiB() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+// A size from /proc/self/status ("VmRSS", "VmHWM"), in KiB.
+long StatusKiB(const char* field) {
+  long kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, field, n) == 0 && line[n] == ':') kib = std::atol(line + n + 1);
     std::fclose(f);
   }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+  return kib;
+}
+
+// Makes the current resident size the peak the kernel counts from.
+void RestartPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
 }
 
 struct ChildResult {
@@ -121,8 +133,9 @@ ChildResult MeasureInChild(const QString& path, bool withBox) {
   if (pid == 0) {
     close(fds[0]);
     malloc_trim(0);
+    RestartPeak();
     ChildResult r;
-    const long before = ResidentKiB();
+    const long before = StatusKiB("VmRSS");
     QElapsedTimer timer;
     timer.start();
     try {
@@ -138,9 +151,7 @@ ChildResult MeasureInChild(const QString& path, bool withBox) {
       std::fprintf(stderr, "%s\n", e.what());
     }
     r.seconds = timer.nsecsElapsed() / 1e9;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    r.peakMiB = double(usage.ru_maxrss - before) / 1024.0;
+    r.peakMiB = double(StatusKiB("VmHWM") - before) / 1024.0;
     if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
     _exit(0);
   }

@@ -134,7 +134,7 @@ TEST_P(GifFrameOnScreen, ReducedDecodeIsTheWholeScreenReduced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frames, GifFrameOnScreen,
+    ImagingGifFrames, GifFrameOnScreen,
     ::testing::Values(FrameCase{"InsideOffTheBlockGrid", 634, 367, 37, 23},
                       FrameCase{"OnTheBlockGrid", 70, 140, 210, 70},
                       FrameCase{"AcrossTheRightAndBottomEdges", 980, 690, 50, 40},
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A small file may declare a screen of 14000 x 7000 around a small frame: the reduced decode has
 // the screen's reduced size, shows its background, and the frame's colours only in the blocks
 // that hold it.
-TEST(GifFrameOnAHugeScreen, ReducedDecodeHasTheScreensShape) {
+TEST(ImagingGifHugeScreen, ReducedDecodeHasTheScreensShape) {
   QTemporaryDir dir;
   const QString path = dir.filePath("huge.gif");
   QFile f(path);
