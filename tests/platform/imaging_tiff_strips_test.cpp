@@ -1,7 +1,8 @@
 // TIFF files whose strips are taller than the thumbnail decode's band (scanners and some
 // editors store the whole picture as one strip) are read row by row: the thumbnail is the one
-// the same picture stored in ordinary strips gives, in every pixel layout and orientation, and
-// the decode never needs the strip's whole pixels.
+// the same picture stored in ordinary strips gives, in every pixel layout and orientation, with
+// the samples interleaved or stored plane after plane, and the decode never needs the strip's
+// whole pixels.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -58,6 +59,7 @@ struct StripCase {
   tw::TiffCompression compression;
   int orientation;
   int tolerance;  // 0 but for JPEG, whose strips are compressed apart
+  bool planes = false;  // each sample in a plane of its own
 };
 
 class TiffOneStrip : public ::testing::TestWithParam<StripCase> {
@@ -72,6 +74,7 @@ TEST_P(TiffOneStrip, ThumbnailIsTheOneOfOrdinaryStrips) {
   recipe.pixels = c.pixels;
   recipe.compression = c.compression;
   recipe.tiffOrientation = c.orientation;
+  recipe.tiffSeparatePlanes = c.planes;
   const QString oneStrip = dir.filePath("one.tif"), strips = dir.filePath("strips.tif");
   tw::WriteTestPicture(oneStrip, recipe);
   recipe.tiffRowsPerStrip = 16;
@@ -95,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"RgbaDeflateBottomRight", K::Rgba8, C::Deflate, 3, 0},
                       StripCase{"GreyLzwTopRight", K::Grey, C::Lzw, 2, 0},
                       StripCase{"PalettePackBits", K::Palette, C::PackBits, 1, 0},
-                      StripCase{"BilevelFax", K::Bilevel, C::CcittG4, 1, 0}),
+                      StripCase{"BilevelFax", K::Bilevel, C::CcittG4, 1, 0},
+                      StripCase{"RgbPlanesLzw", K::Rgb8, C::Lzw, 1, 0, true},
+                      StripCase{"RgbPlanesNoneLeftBottom", K::Rgb8, C::None, 8, 0, true},
+                      StripCase{"RgbaPlanesDeflateTopRight", K::Rgba8, C::Deflate, 2, 0, true},
+                      StripCase{"RgbPlanesJpegBottomLeft", K::Rgb8, C::Jpeg, 4, 24, true}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // The process's mapped size now, in bytes.
@@ -130,12 +137,13 @@ int ThumbnailExitWithLittleMemory(const QString& path) {
   return WEXITSTATUS(status);
 }
 
-// A 48-megapixel picture in one strip (a few MB deflated) holds 144 MB of pixels, and a file of a
-// few hundred bytes can claim a strip of 200 megapixels: neither thumbnail may need the strip's
-// pixels whole (once, or band after band).
+// A 48-megapixel picture in one strip (a few MB deflated) holds 144 MB of pixels, in one strip or
+// in one strip for each sample's plane, and a file of a few hundred bytes can claim a strip of
+// 200 megapixels: no thumbnail may need the strips' pixels whole (once, or band after band).
 TEST(TiffOneStripMemory, ThumbnailNeverHoldsTheWholeStrip) {
   QTemporaryDir dir;
-  const QString scan = dir.filePath("scan.tif"), claims = dir.filePath("claims.tif");
+  const QString scan = dir.filePath("scan.tif"), planes = dir.filePath("planes.tif"),
+                claims = dir.filePath("claims.tif");
   tw::TestPictureRecipe recipe;
   recipe.picture = QImage(8000, 6000, QImage::Format_RGB32);
   for (int y = 0; y < recipe.picture.height(); ++y) {
@@ -144,9 +152,12 @@ TEST(TiffOneStripMemory, ThumbnailNeverHoldsTheWholeStrip) {
   }
   recipe.compression = tw::TiffCompression::Deflate;
   tw::WriteTestPicture(scan, recipe);
+  recipe.tiffSeparatePlanes = true;
+  tw::WriteTestPicture(planes, recipe);
   recipe.picture = QImage();
   tw::WriteTestTiffClaimingSize(claims, 16384, 12207);
   EXPECT_EQ(ThumbnailExitWithLittleMemory(scan), 0);
+  EXPECT_EQ(ThumbnailExitWithLittleMemory(planes), 0);
   // Made up rows or an error are both fine here; running out of memory is not.
   EXPECT_NE(ThumbnailExitWithLittleMemory(claims), 1);
 }

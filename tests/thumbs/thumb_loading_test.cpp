@@ -290,6 +290,31 @@ TEST_F(ThumbLoadingTest, DotFilesAreStatedLikeAnyOther) {
   EXPECT_FALSE(item->IDString.isEmpty());
 }
 
+// A GIF of 35 bytes may declare a screen of 14000 pixels a side around a frame of one black
+// pixel: its thumbnail has the declared screen's shape and shows the screen's white background
+// (the one pixel is lost in its block).
+TEST_F(ThumbLoadingTest, GifOnAHugeDeclaredScreenGivesTheScreensShape) {
+  for (const QSize screen : {QSize(14000, 14000), QSize(14000, 7000), QSize(3000, 12000)}) {
+    SCOPED_TRACE(screen.width());
+    QByteArray gif("GIF89a");
+    for (int v : {screen.width(), screen.height()}) gif.append(char(v & 0xff)).append(char(v >> 8));
+    gif.append("\x80\x01\x00", 3);                      // 2 colours; the background is white
+    gif.append("\x00\x00\x00\xff\xff\xff", 6);
+    gif.append("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);  // one 1 x 1 image at 0,0
+    gif.append("\x02\x02\x44\x01\x00\x3b", 6);          // its black pixel, then the trailer
+    const QString path = WriteBytes(QStringLiteral("screen%1.gif").arg(screen.height()), gif);
+    auto item = NewItem();
+    ASSERT_NO_THROW(item->LoadFromFile(path));
+    EXPECT_EQ(QSize(item->Picture_Width, item->Picture_Height), screen);
+    const QSize expected = screen.scaled(100, 100, Qt::KeepAspectRatio);
+    EXPECT_EQ(item->Bitmap.size(), expected);
+    const QImage& b = item->Bitmap;
+    for (const auto [fx, fy] : {std::pair{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}})
+      EXPECT_TRUE(Near(At(b, fx, fy), Qt::white, 8)) << fx << "," << fy;
+    EXPECT_TRUE(item->ThumbOk);
+  }
+}
+
 bool DrawPlaceholder(bool& ThumbOk, QImage& Bitmap, const QString&, int Reserved) {
   EXPECT_EQ(Bitmap.size(), QSize(50, 50));
   EXPECT_EQ(Reserved, 0);

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,13 +35,14 @@ std::unique_ptr<GifHandle> Open(const QString& path) {
   Fail(path, QString::fromLatin1(msg ? msg : "damaged GIF data"));
 }
 
-// One canvas row: the background, with the frame's row (palette indices) drawn over it.
-void ComposeRow(std::vector<QRgb>& row, QRgb background, const GifPixelType* frameRow,
+// One row of the canvas from column originX on: the background, with the frame's row (palette
+// indices) drawn over it.
+void ComposeRow(std::vector<QRgb>& row, int originX, QRgb background, const GifPixelType* frameRow,
                 const GifImageDesc& d, const ColorMapObject* map, int transparentIndex) {
   std::fill(row.begin(), row.end(), background);
   if (!frameRow) return;
   for (int x = 0; x < d.Width; ++x) {
-    const int sx = d.Left + x;
+    const int sx = d.Left + x - originX;
     if (sx < 0 || sx >= int(row.size())) continue;
     const int index = frameRow[x];
     if (index == transparentIndex || index >= map->ColorCount) continue;
@@ -48,26 +51,50 @@ void ComposeRow(std::vector<QRgb>& row, QRgb background, const GifPixelType* fra
   }
 }
 
-// The thumbnail decode: frame lines straight into a BoxReducer of the canvas, so neither the
-// frame's indices nor the full canvas are held.
+// The first multiple of `factor` at or after n, or `limit` when that is smaller.
+int BlockEnd(int n, int factor, int limit) {
+  return int(std::min<std::int64_t>(limit, (std::int64_t(n) + factor - 1) / factor * factor));
+}
+
+// The thumbnail decode: frame lines straight into a BoxReducer, so neither the frame's indices
+// nor the full canvas are held. A block of the canvas that the frame does not reach reduces to
+// the background itself, so only the blocks the frame touches are composed and reduced (a few
+// bytes can declare a screen of 200 megapixels around a frame of one pixel); the rest of the
+// reduced picture is filled with the background. Those blocks start on block boundaries, so
+// each is the very block the whole canvas would give.
 QImage DecodeFrameReduced(const QString& path, GifFileType* gif, const ColorMapObject* map,
                           int transparentIndex, QRgb background, int reduction) {
   const GifImageDesc& d = gif->Image;
   const int width = gif->SWidth, height = gif->SHeight;
-  BoxReducer reducer(width, height, reduction, transparentIndex >= 0,
+  const bool alpha = transparentIndex >= 0;
+  QImage image((width + reduction - 1) / reduction, (height + reduction - 1) / reduction,
+               alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  // What a block of background alone reduces to (opaque where the picture has no alpha).
+  image.fill(alpha ? qPremultiply(background) : background | 0xff000000u);
+  // The frame on the screen, and the blocks it touches.
+  const int frameLeft = std::max(0, d.Left), frameRight = std::min(width, d.Left + d.Width);
+  const int frameTop = std::max(0, d.Top), frameBottom = std::min(height, d.Top + d.Height);
+  const bool onScreen = frameLeft < frameRight && frameTop < frameBottom;
+  const int left = frameLeft / reduction * reduction, right = BlockEnd(frameRight, reduction, width);
+  const int top = frameTop / reduction * reduction, bottom = BlockEnd(frameBottom, reduction, height);
+  BoxReducer reducer(onScreen ? right - left : 0, onScreen ? bottom - top : 0, reduction, alpha,
                      d.Interlace ? BoxReducer::Order::Any : BoxReducer::Order::TopDown);
   std::vector<GifPixelType> line(static_cast<size_t>(d.Width));
-  std::vector<QRgb> row(static_cast<size_t>(width));
+  std::vector<QRgb> row(static_cast<size_t>(onScreen ? right - left : 0));
+  auto addBackground = [&](int y) {
+    ComposeRow(row, left, background, nullptr, d, map, transparentIndex);
+    reducer.AddRow(y - top, row.data(), false);
+  };
+  // Every line of the frame is read, also off the screen, so a damaged frame still fails.
   auto readLine = [&](int y) {
     if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) GifFail(path, gif);
-    ComposeRow(row, background, line.data(), d, map, transparentIndex);
-    reducer.AddRow(d.Top + y, row.data(), false);
+    if (!onScreen) return;
+    ComposeRow(row, left, background, line.data(), d, map, transparentIndex);
+    reducer.AddRow(d.Top + y - top, row.data(), false);
   };
-  const int frameEnd = std::min(height, d.Top + d.Height);
-  for (int y = 0; y < std::min(height, std::max(0, d.Top)); ++y) {  // above the frame
-    ComposeRow(row, background, nullptr, d, map, transparentIndex);
-    reducer.AddRow(y, row.data(), false);
-  }
+  if (onScreen)
+    for (int y = top; y < frameTop; ++y) addBackground(y);  // above the frame
   if (d.Interlace) {
     static constexpr int kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
@@ -75,12 +102,13 @@ QImage DecodeFrameReduced(const QString& path, GifFileType* gif, const ColorMapO
   } else {
     for (int y = 0; y < d.Height; ++y) readLine(y);
   }
-  for (int y = std::max(0, frameEnd); y < height; ++y) {  // below the frame
-    ComposeRow(row, background, nullptr, d, map, transparentIndex);
-    reducer.AddRow(y, row.data(), false);
-  }
-  QImage image = reducer.Take();
-  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  if (!onScreen) return image;
+  for (int y = frameBottom; y < bottom; ++y) addBackground(y);  // below the frame
+  const QImage blocks = reducer.Take();
+  if (blocks.isNull()) Fail(path, QStringLiteral("out of memory"));
+  for (int y = 0; y < blocks.height(); ++y)
+    std::copy_n(reinterpret_cast<const QRgb*>(blocks.constScanLine(y)), blocks.width(),
+                reinterpret_cast<QRgb*>(image.scanLine(top / reduction + y)) + left / reduction);
   return image;
 }
 

@@ -54,18 +54,28 @@ struct TiffHandle {
   }
 };
 
-std::unique_ptr<TiffHandle> Open(const QString& path, const char* mode) {
+// Opens `fileName` (the file of `path`, or another name for the same file); errors name `path`.
+std::unique_ptr<TiffHandle> OpenAs(const QString& path, const QByteArray& fileName, const char* mode) {
   auto h = std::make_unique<TiffHandle>();
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &h->messages);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &h->messages);
   TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxPixels) * 4 + 65536);
-  h->tif = TIFFOpenExt(QFile::encodeName(path).constData(), mode, opts);
+  h->tif = TIFFOpenExt(fileName.constData(), mode, opts);
   TIFFOpenOptionsFree(opts);
   if (!h->tif)
     Fail(path, h->messages.error.empty() ? QStringLiteral("not a readable TIFF file")
                                          : QString::fromStdString(h->messages.error));
   return h;
+}
+
+std::unique_ptr<TiffHandle> Open(const QString& path, const char* mode) {
+  return OpenAs(path, QFile::encodeName(path), mode);
+}
+
+[[noreturn]] void DecodeFail(const QString& path, const TiffHandle& h) {
+  Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
+                                      : QString::fromStdString(h.messages.error));
 }
 
 int DpiOf(TIFF* tif) {
@@ -113,11 +123,12 @@ inline QRgb RgbaPixel(uint32_t p, bool alpha) {
 // Whether a strip-organised file is better read one row at a time than in bands: its strips are
 // taller than a band (scanners and some editors store the whole picture as one strip), so a band
 // decode would decode each strip again, from its start, for every band it holds. Row reads keep
-// the decoder's place within the strip. Only pixel layouts whose rows stand alone qualify
-// (interleaved samples; no subsampled YCbCr, which libtiff stores in blocks of rows; no old-style
-// JPEG, whose decoder works by strips).
+// the decoder's place within the strip. Only pixel layouts whose rows stand alone qualify (no
+// subsampled YCbCr, which libtiff stores in blocks of rows; no old-style JPEG, whose decoder
+// works by strips). Samples may be interleaved or stored plane after plane.
 bool ReadRowByRow(TIFF* tif, const TIFFRGBAImage& img, uint32_t band) {
-  if (TIFFIsTiled(tif) || !img.isContig || img.photometric == PHOTOMETRIC_YCBCR) return false;
+  if (TIFFIsTiled(tif) || img.photometric == PHOTOMETRIC_YCBCR) return false;
+  if (img.isContig ? !img.put.contig : !img.put.separate) return false;
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   if (compression == COMPRESSION_OJPEG) return false;
@@ -126,21 +137,80 @@ bool ReadRowByRow(TIFF* tif, const TIFFRGBAImage& img, uint32_t band) {
   return rowsPerStrip > band && TIFFScanlineSize64(tif) > 0;
 }
 
-// The thumbnail decode of a picture with tall strips: each file row is decoded once, turned into
-// RGBA by libtiff's own conversion for the file's layout, and added to the reducer. Rows arrive
-// in file order; with a vertical flip that is bottom-up, which the reducer takes as well, since
-// the rows of one output row still come together.
-void ReduceRowByRow(const QString& path, TiffHandle& h, TIFFRGBAImage& img, bool flipX, bool flipY,
-                    bool alpha, BoxReducer& reducer) {
+// The planes libtiff's conversion of a picture stored plane after plane takes, as its own strip
+// reader picks them: the colour planes (one for grey and palette pictures, three otherwise),
+// then the plane after them when it asks for a fourth sample (alpha, or the black of CMYK).
+uint16_t ColourPlanes(const TIFFRGBAImage& img) {
+  const bool grey = img.photometric == PHOTOMETRIC_MINISWHITE ||
+                    img.photometric == PHOTOMETRIC_MINISBLACK || img.photometric == PHOTOMETRIC_PALETTE;
+  return grey ? 1 : 3;
+}
+uint16_t PlanesConverted(const TIFFRGBAImage& img) { return ColourPlanes(img) + (img.alpha ? 1 : 0); }
+
+// One stream of file rows: interleaved samples, or one plane of a picture stored plane after
+// plane.
+struct RowSource {
+  TiffHandle* handle;
+  uint16_t sample;
+  std::vector<uint8_t> scanline;
+};
+
+// The row sources of a tall-stripped picture. Its planes cannot share one handle: a compressed
+// strip decodes only forward, so a handle taking plane after plane for each row would decode
+// every plane's strip again from its start for every row. Each plane gets a handle of its own,
+// opened on the file the first handle holds open (through its descriptor, so a file put in the
+// picture's place meanwhile cannot mix in); each holds one strip's compressed bytes and its
+// decoder's state, as the first one does. Empty when a plane cannot be opened alike; the band
+// decode then reads the file instead.
+std::vector<RowSource> RowSources(const QString& path, TiffHandle& h, const TIFFRGBAImage& img,
+                                  std::vector<std::unique_ptr<TiffHandle>>& planeHandles) {
+  const auto scanline = size_t(TIFFScanlineSize64(h.tif));
+  if (img.isContig) return {RowSource{&h, 0, std::vector<uint8_t>(scanline)}};
+  std::vector<RowSource> sources;
+  for (uint16_t sample = 0; sample < PlanesConverted(img); ++sample) {
+    TiffHandle* handle = &h;
+    if (!sources.empty()) {
+      try {
+        planeHandles.push_back(
+            OpenAs(path, QByteArray("/proc/self/fd/") + QByteArray::number(TIFFFileno(h.tif)), "rm"));
+      } catch (const ImageError&) {
+        return {};
+      }
+      handle = planeHandles.back().get();
+      uint32_t height = 0;
+      TIFFGetField(handle->tif, TIFFTAG_IMAGELENGTH, &height);
+      // The same file, so the same layout; checked all the same, since each buffer below is
+      // filled by its own handle.
+      if (height != img.height || size_t(TIFFScanlineSize64(handle->tif)) != scanline) return {};
+    }
+    sources.push_back(RowSource{handle, sample, std::vector<uint8_t>(scanline)});
+  }
+  return sources;
+}
+
+// The thumbnail decode of a picture with tall strips: each file row is decoded once (each plane's
+// row, when the samples are stored plane after plane), turned into RGBA by libtiff's own
+// conversion for the file's layout, and added to the reducer. Rows arrive in file order; with a
+// vertical flip that is bottom-up, which the reducer takes as well, since the rows of one output
+// row still come together.
+void ReduceRowByRow(const QString& path, TIFFRGBAImage& img, std::vector<RowSource>& sources,
+                    bool flipX, bool flipY, bool alpha, BoxReducer& reducer) {
   const uint32_t w = img.width, ht = img.height;
-  std::vector<uint8_t> scanline(size_t(TIFFScanlineSize64(h.tif)));
   std::vector<uint32_t> rgba(w);
   std::vector<QRgb> row(w);
+  // The planes as the conversion takes them: red, green and blue (all three the one plane of a
+  // grey or palette picture), then the fourth sample or none.
+  const uint16_t colours = img.isContig ? 1 : ColourPlanes(img);
+  auto plane = [&](size_t i) { return sources[i].scanline.data(); };
   for (uint32_t fileRow = 0; fileRow < ht; ++fileRow) {
-    if (TIFFReadScanline(h.tif, scanline.data(), fileRow, 0) < 0)
-      Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
-                                         : QString::fromStdString(h.messages.error));
-    img.put.contig(&img, rgba.data(), 0, fileRow, w, 1, 0, 0, scanline.data());
+    for (RowSource& s : sources)
+      if (TIFFReadScanline(s.handle->tif, s.scanline.data(), fileRow, s.sample) < 0)
+        DecodeFail(path, *s.handle);
+    if (img.isContig)
+      img.put.contig(&img, rgba.data(), 0, fileRow, w, 1, 0, 0, plane(0));
+    else
+      img.put.separate(&img, rgba.data(), 0, fileRow, w, 1, 0, 0, plane(0), plane(colours / 2),
+                       plane(colours - 1), img.alpha ? plane(colours) : nullptr);
     for (uint32_t x = 0; x < w; ++x) row[x] = RgbaPixel(rgba[flipX ? w - 1 - x : x], alpha);
     reducer.AddRow(int(flipY ? ht - 1 - fileRow : fileRow), row.data(), true);
   }
@@ -160,9 +230,7 @@ void ReduceByBands(const QString& path, TiffHandle& h, TIFFRGBAImage& img, uint3
     const uint32_t first = index * band, count = std::min(band, ht - first);
     img.row_offset = int(first);
     img.col_offset = 0;
-    if (!TIFFRGBAImageGet(&img, raster.data(), w, count))
-      Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
-                                         : QString::fromStdString(h.messages.error));
+    if (!TIFFRGBAImageGet(&img, raster.data(), w, count)) DecodeFail(path, h);
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t r = flipY ? count - 1 - i : i;
       const uint32_t* in = raster.data() + size_t(r) * w;
@@ -204,8 +272,11 @@ QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_
   band = std::clamp<uint32_t>(band, 1, std::max<uint32_t>(1, uint32_t(4'000'000 / std::max<uint32_t>(w, 1))));
   band = std::min(band, ht);
   BoxReducer reducer(int(w), int(ht), reduction, alpha, BoxReducer::Order::TopDown);
-  if (ReadRowByRow(h.tif, rgba.img, band))
-    ReduceRowByRow(path, h, rgba.img, flipX, flipY, alpha, reducer);
+  std::vector<std::unique_ptr<TiffHandle>> planeHandles;
+  std::vector<RowSource> sources;
+  if (ReadRowByRow(h.tif, rgba.img, band)) sources = RowSources(path, h, rgba.img, planeHandles);
+  if (!sources.empty())
+    ReduceRowByRow(path, rgba.img, sources, flipX, flipY, alpha, reducer);
   else
     ReduceByBands(path, h, rgba.img, band, flipX, flipY, alpha, reducer);
   QImage image = reducer.Take();

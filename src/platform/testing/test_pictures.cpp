@@ -78,7 +78,8 @@ void WriteTiff(const QString& path, const TestPictureRecipe& r) {
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, rows.bits);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, rows.samples);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  const bool separate = r.tiffSeparatePlanes && rows.samples > 1;
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   uint16_t photometric = PHOTOMETRIC_RGB;
   if (r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey) photometric = PHOTOMETRIC_MINISBLACK;
   if (r.pixels == PixelKind::Palette) photometric = PHOTOMETRIC_PALETTE;
@@ -110,9 +111,20 @@ void WriteTiff(const QString& path, const TestPictureRecipe& r) {
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, r.tiffRowsPerStrip > 0 ? uint32_t(r.tiffRowsPerStrip) : h);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(r.tiffOrientation));
   if (!r.icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(r.icc.size()), r.icc.constData());
-  for (uint32_t y = 0; y < h; ++y)
-    if (TIFFWriteScanline(tif, const_cast<uint8_t*>(rows.data[y].data()), y, 0) < 0)
-      Fail(path, QStringLiteral("cannot write a row"));
+  if (separate) {
+    // Plane after plane, each from its first row to its last, as a compressed strip must be.
+    std::vector<uint8_t> plane(w);
+    for (int s = 0; s < rows.samples; ++s)
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) plane[x] = rows.data[y][size_t(x) * rows.samples + size_t(s)];
+        if (TIFFWriteScanline(tif, plane.data(), y, uint16_t(s)) < 0)
+          Fail(path, QStringLiteral("cannot write a row"));
+      }
+  } else {
+    for (uint32_t y = 0; y < h; ++y)
+      if (TIFFWriteScanline(tif, const_cast<uint8_t*>(rows.data[y].data()), y, 0) < 0)
+        Fail(path, QStringLiteral("cannot write a row"));
+  }
   if (!TIFFWriteDirectory(tif)) Fail(path, QStringLiteral("cannot write the directory"));
 }
 

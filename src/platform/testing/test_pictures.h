@@ -19,6 +19,7 @@ struct TestPictureRecipe {
   TiffCompression compression = TiffCompression::None;  // TIFF only
   int tiffRowsPerStrip = 0;      // TIFF only: rows in each strip; 0 stores one strip
   int tiffOrientation = 1;       // TIFF only: the Orientation tag (1 top-left ... 8)
+  bool tiffSeparatePlanes = false;  // TIFF only: each sample in a plane of its own
   QByteArray icc;                                   // ICC profile, none when empty
   QList<QPair<QByteArray, QByteArray>> texts;       // PNG tEXt chunks: keyword, text
   QList<QPair<QByteArray, QByteArray>> privateChunks;  // PNG chunks of our own: name, data
