@@ -108,6 +108,10 @@ int RealProgram::CachedThumbnails(const QString& Folder) const {
   }
 }
 
+bool RealProgram::ForgetThumbnails() const {
+  return QDir(Cache() + QStringLiteral("/tarnwick/LGthumbs2")).removeRecursively();
+}
+
 bool RealProgram::WaitForThumbnails(int Count, const QString& Folder, int Milliseconds) const {
   return QTest::qWaitFor([&] { return CachedThumbnails(Folder) >= Count; }, Milliseconds);
 }

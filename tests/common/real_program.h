@@ -77,6 +77,9 @@ class RealProgram {
   // the end of its run at the latest: a test waits on this for "the thumbnails have loaded", which
   // also means the folder has been listed.
   int CachedThumbnails(const QString& Folder = {}) const;
+  // Removes the thumbnail cache (only while the program is not running), so that a later start's
+  // thumbnails are cached anew and can be waited for.
+  [[nodiscard]] bool ForgetThumbnails() const;
   // Waits up to Milliseconds until at least Count thumbnails (of Folder) are cached.
   [[nodiscard]] bool WaitForThumbnails(int Count, const QString& Folder = {},
                                        int Milliseconds = 60000) const;

@@ -119,13 +119,26 @@ bool XSession::Keys(const QString& WindowId, const QString& KeySequence, int Del
   return typed;
 }
 
-bool XSession::IsShown(const QString& WindowId) const {
-  bool ok = false;
-  const QString ids = XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--name"), QStringLiteral("")},
-                                    &ok, 10000);
+QStringList XSession::ShownWindows() const {
   // xdotool fails when nothing matches: then nothing is shown.
-  return ids.split(u'\n', Qt::SkipEmptyParts).contains(WindowId);
+  return XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("")},
+                       nullptr, 10000)
+      .split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool XSession::IsShown(const QString& WindowId) const { return ShownWindows().contains(WindowId); }
+
+bool XSession::WaitUntilManaged(const QString& WindowId, int Milliseconds) const {
+  QElapsedTimer clock;
+  clock.start();
+  // A window manager gives each window it manages a desktop (_NET_WM_DESKTOP) once it has
+  // framed it.
+  while (!XDoTool({QStringLiteral("get_desktop_for_window"), WindowId}, 10000)) {
+    if (clock.elapsed() >= Milliseconds) return false;
+    QThread::msleep(50);
+  }
+  return true;
 }
 
 bool XSession::WaitUntilGone(const QString& WindowId, int Milliseconds) const {

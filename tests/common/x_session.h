@@ -29,6 +29,11 @@ class XSession {
   // blanks, e.g. "ctrl+i", "ctrl+Return Return"), DelayMs apart. Nothing is typed when the
   // window could not be given the focus (it is gone, say); false then.
   bool Keys(const QString& WindowId, const QString& KeySequence, int DelayMs = 60) const;
+  // The ids of every shown window, titled or not (menus too), now.
+  QStringList ShownWindows() const;
+  // Waits up to Milliseconds until the window manager has taken the window in (framed it); false
+  // when it has not.
+  bool WaitUntilManaged(const QString& WindowId, int Milliseconds = 30000) const;
   // Whether the window is shown (mapped) now.
   bool IsShown(const QString& WindowId) const;
   // Waits up to Milliseconds until the window is no longer shown; false when it still is.

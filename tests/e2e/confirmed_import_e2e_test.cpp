@@ -73,8 +73,9 @@ class ConfirmedImportE2E : public ::testing::Test {
   // Starts the program on Folder and waits for its window and thumbnails.
   QString Start(const QString& Folder) {
     if (!program_.Start({Folder})) return {};
-    const QString main = x_.WaitForWindow("^Tarnwick");
-    QTest::qWait(2000);  // the thumbnails load
+    const QString main = x_.WaitForWindow("^Tarnwick", 30000);
+    // The thumbnails load (cached, they tell that the folder has been listed).
+    if (!program_.WaitForThumbnails(QDir(Folder).entryList(QDir::Files).size(), Folder)) return {};
     return main;
   }
 
