@@ -150,9 +150,8 @@ TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForThe
   ASSERT_TRUE(program_.Start(second_, {b}));
   ASSERT_TRUE(second_.waitForFinished(15000));
   EXPECT_EQ(second_.exitCode(), 0) << second_.readAll().toStdString();
-  QTest::qWait(700);
 
-  ASSERT_TRUE(x_.Keys(confirm, "Return"));
+  ASSERT_TRUE(x_.Answer(confirm, "Return")) << "the confirmation took no Return";
   ASSERT_TRUE(QTest::qWaitFor([&] { return Contents(Photos()).size() >= 3; }, 30000))
       << "the import did not finish";
   QTest::qWait(1500);  // whatever else would come
