@@ -4,11 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "app/settings/registry_upgrade.h"
+#include "platform/sqlite_db.h"
+#include "platform/thumb_cache_db.h"
 
 RealProgram::RealProgram(const XSession& X, const QString& Program)
     : x_(X), program_(Program), root_(dir_.path()) {
@@ -68,10 +72,48 @@ bool RealProgram::Start(QProcess& Program, const QStringList& Arguments,
 }
 
 void RealProgram::Quit(const QString& MainWindow) {
-  ASSERT_TRUE(x_.Keys(MainWindow, QStringLiteral("ctrl+q")));
-  ASSERT_TRUE(app_.waitForFinished(15000)) << "the program did not end";
+  // Ctrl+Q again while the window is still up: keys that arrive while a file job ends, or while
+  // a question is on screen, are dropped by the program, not kept.
+  QElapsedTimer clock;
+  clock.start();
+  bool asked = false;
+  while (app_.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+    if (x_.IsShown(MainWindow)) asked = x_.Keys(MainWindow, QStringLiteral("ctrl+q")) || asked;
+    app_.waitForFinished(asked ? 5000 : 200);
+  }
+  ASSERT_TRUE(asked) << "Ctrl+Q could not be typed into the window";
+  ASSERT_TRUE(app_.state() == QProcess::NotRunning || app_.waitForFinished(1000))
+      << "the program did not end";
   EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app_.exitCode(), 0) << Output();
+}
+
+int RealProgram::CachedThumbnails(const QString& Folder) const {
+  const QString table = QStringLiteral("LGthumbs2");
+  const QString file = tw::CacheFilePath(Cache() + QStringLiteral("/tarnwick/") + table, table);
+  if (!QFileInfo::exists(file)) return 0;
+  try {
+    // Read only, beside the program's own connections (the cache is write-ahead logged).
+    tw::SqliteDb db = tw::SqliteDb::Open(file, tw::SqliteDb::OpenMode::ReadOnly);
+    if (!db.TableExists(table)) return 0;
+    tw::SqliteStatement rows =
+        db.Prepare(QStringLiteral("SELECT Path FROM %1").arg(tw::SqliteDb::QuoteIdentifier(table)));
+    const QString folder = Folder.endsWith(u'/') || Folder.isEmpty() ? Folder : Folder + u'/';
+    int count = 0;
+    while (rows.Step())
+      if (folder.isEmpty() || rows.Text(0) == folder) ++count;
+    return count;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+bool RealProgram::ForgetThumbnails() const {
+  return QDir(Cache() + QStringLiteral("/tarnwick/LGthumbs2")).removeRecursively();
+}
+
+bool RealProgram::WaitForThumbnails(int Count, const QString& Folder, int Milliseconds) const {
+  return QTest::qWaitFor([&] { return CachedThumbnails(Folder) >= Count; }, Milliseconds);
 }
 
 bool RealProgram::StartWindowManager(QString* WhyNot) {

@@ -67,10 +67,22 @@ class RealProgram {
   // What the first start has printed so far (for a failure's message).
   std::string Output() { return app_.readAll().toStdString(); }
 
-  // Quits the first start as a user does (Ctrl+Q in MainWindow) and checks that it ended
-  // normally with exit code 0 (a failure is recorded with gtest; wrap the call in
-  // ASSERT_NO_FATAL_FAILURE where the test goes on).
+  // Quits the first start as a user does (Ctrl+Q in MainWindow, again while the window stays
+  // up) and checks that it ended normally with exit code 0 (a failure is recorded with gtest;
+  // wrap the call in ASSERT_NO_FATAL_FAILURE where the test goes on).
   void Quit(const QString& MainWindow);
+
+  // The thumbnails the program has put into its thumbnail cache (of pictures in Folder, when
+  // given); -1 when the cache cannot be read. The loader stores each thumbnail it has made, by
+  // the end of its run at the latest: a test waits on this for "the thumbnails have loaded", which
+  // also means the folder has been listed.
+  int CachedThumbnails(const QString& Folder = {}) const;
+  // Removes the thumbnail cache (only while the program is not running), so that a later start's
+  // thumbnails are cached anew and can be waited for.
+  [[nodiscard]] bool ForgetThumbnails() const;
+  // Waits up to Milliseconds until at least Count thumbnails (of Folder) are cached.
+  [[nodiscard]] bool WaitForThumbnails(int Count, const QString& Folder = {},
+                                       int Milliseconds = 60000) const;
 
   // Starts openbox on the X server and waits until it answers; false (with the reason in
   // *WhyNot, for a skip) when it is missing or did not take the display.

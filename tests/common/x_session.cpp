@@ -1,5 +1,7 @@
 #include "common/x_session.h"
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -12,31 +14,54 @@ XSession::XSession(const QString& Screen, const QString& AuthFile) : authFile_(A
       return;
     }
   }
-  // -displayfd: the server picks a free display and writes its number when it is ready.
+  // -displayfd: the server picks a free display and writes its number once it accepts
+  // connections. -noreset: without it the server resets whenever its last client leaves (an
+  // xdotool run that ends before the program has connected, say), and a connection made while it
+  // resets is refused.
   server_.setProgram(QStringLiteral("Xvfb"));
-  server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), Screen, QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+  server_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                        QStringLiteral("-screen"), QStringLiteral("0"), Screen,
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
   if (!authFile_.isEmpty())
     server_.setArguments(server_.arguments() << QStringLiteral("-auth") << authFile_);
   server_.start();
-  if (!server_.waitForStarted(5000)) {
-    whyNot_ = QStringLiteral("Xvfb did not start");
+  if (!server_.waitForStarted(30000)) {
+    Fail(QStringLiteral("Xvfb did not start"));
     return;
   }
+  // Generous deadlines: on a busy machine a server can take seconds to come up.
   QElapsedTimer clock;
   clock.start();
   QByteArray out;
-  while (!out.contains('\n') && clock.elapsed() < 10000) {
+  while (!out.contains('\n') && clock.elapsed() < 60000 &&
+         server_.state() == QProcess::Running) {
     server_.waitForReadyRead(200);
     out += server_.readAllStandardOutput();
   }
   const QString number = QString::fromLatin1(out).trimmed();
-  if (number.isEmpty()) {
-    whyNot_ = QStringLiteral("Xvfb gave no display");
+  if (!out.contains('\n') || number.isEmpty()) {
+    Fail(QStringLiteral("Xvfb gave no display: %1")
+             .arg(QString::fromLocal8Bit(server_.readAllStandardError())));
     return;
   }
   display_ = u':' + number;
+  // The number is written when the server listens; a client is let in as well before a test
+  // relies on it.
+  bool answered = false;
+  while (!answered && clock.elapsed() < 90000 && server_.state() == QProcess::Running) {
+    XDoToolOutput({QStringLiteral("getmouselocation")}, &answered, 10000);
+    if (!answered) QThread::msleep(50);
+  }
+  if (!answered) {
+    Fail(QStringLiteral("Xvfb on %1 let no client in").arg(display_));
+    display_.clear();
+  }
+}
+
+void XSession::Fail(const QString& Why) {
+  // Installed but not working is a fault of the machine the tests must not hide as a skip.
+  whyNot_ = Why;
+  ADD_FAILURE() << Why.toStdString();
 }
 
 XSession::~XSession() {
@@ -87,13 +112,75 @@ QString XSession::WaitForWindow(const QString& TitlePattern, int Milliseconds) c
 bool XSession::Keys(const QString& WindowId, const QString& KeySequence, int DelayMs) const {
   bool focused = false, typed = false;
   Run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), WindowId},
-      5000, &focused);
+      10000, &focused);
+  // Keys typed without the focus would go to whichever window has it.
+  if (!focused) return false;
   Run(QStringLiteral("xdotool"),
       QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("--delay"),
                   QString::number(DelayMs)} +
           KeySequence.split(u' ', Qt::SkipEmptyParts),
-      5000, &typed);
-  return focused && typed;
+      10000, &typed);
+  return typed;
+}
+
+QStringList XSession::ShownWindows() const {
+  // xdotool fails when nothing matches: then nothing is shown.
+  return XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("")},
+                       nullptr, 10000)
+      .split(u'\n', Qt::SkipEmptyParts);
+}
+
+bool XSession::IsShown(const QString& WindowId) const { return ShownWindows().contains(WindowId); }
+
+bool XSession::WaitUntilManaged(const QString& WindowId, int Milliseconds) const {
+  QElapsedTimer clock;
+  clock.start();
+  // A window manager gives each window it manages a desktop (_NET_WM_DESKTOP) once it has
+  // framed it.
+  while (!XDoTool({QStringLiteral("get_desktop_for_window"), WindowId}, 10000)) {
+    if (clock.elapsed() >= Milliseconds) return false;
+    QThread::msleep(50);
+  }
+  return true;
+}
+
+bool XSession::WaitUntilGone(const QString& WindowId, int Milliseconds) const {
+  QElapsedTimer clock;
+  clock.start();
+  while (IsShown(WindowId)) {
+    if (clock.elapsed() >= Milliseconds) return false;
+    QThread::msleep(50);
+  }
+  return true;
+}
+
+bool XSession::Answer(const QString& WindowId, const QString& KeySequence, int Milliseconds,
+                      int PatienceMs) const {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < Milliseconds) {
+    if (!IsShown(WindowId)) return true;
+    // A window that is gone between the look and the focus takes no keys: the loop sees it gone.
+    Keys(WindowId, KeySequence);
+    if (WaitUntilGone(WindowId, PatienceMs)) return true;
+  }
+  return !IsShown(WindowId);
+}
+
+QString XSession::KeysUntilWindow(const QString& WindowId, const QString& KeySequence,
+                                  const QString& TitlePattern, int Milliseconds,
+                                  int PatienceMs) const {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < Milliseconds) {
+    const QString shown = WaitForWindow(TitlePattern, 1);
+    if (!shown.isEmpty()) return shown;
+    Keys(WindowId, KeySequence);
+    const QString opened = WaitForWindow(TitlePattern, PatienceMs);
+    if (!opened.isEmpty()) return opened;
+  }
+  return WaitForWindow(TitlePattern, 1);
 }
 
 bool XSession::XDoTool(const QStringList& Arguments, int Milliseconds) const {

@@ -30,8 +30,31 @@ class XSession {
   // Milliseconds; empty when none appeared.
   QString WaitForWindow(const QString& TitlePattern, int Milliseconds = 15000) const;
   // Gives the window the keyboard focus and types the keys (xdotool key names separated by
-  // blanks, e.g. "ctrl+i", "ctrl+Return Return"), DelayMs apart.
+  // blanks, e.g. "ctrl+i", "ctrl+Return Return"), DelayMs apart. Nothing is typed when the
+  // window could not be given the focus (it is gone, say); false then.
   bool Keys(const QString& WindowId, const QString& KeySequence, int DelayMs = 60) const;
+  // The ids of every shown window, titled or not (menus too), now.
+  QStringList ShownWindows() const;
+  // Waits up to Milliseconds until the window manager has taken the window in (framed it); false
+  // when it has not.
+  bool WaitUntilManaged(const QString& WindowId, int Milliseconds = 30000) const;
+  // Whether the window is shown (mapped) now.
+  bool IsShown(const QString& WindowId) const;
+  // Waits up to Milliseconds until the window is no longer shown; false when it still is.
+  bool WaitUntilGone(const QString& WindowId, int Milliseconds = 15000) const;
+  // Answers a question: types the keys into the window until it closes, again whenever it is
+  // still shown PatienceMs later, for up to Milliseconds; false when it stayed. The program's
+  // questions that let files move drop input given before they were painted, or sooner after
+  // than anyone could have read them; when that is on a busy machine cannot be seen from here.
+  bool Answer(const QString& WindowId, const QString& KeySequence, int Milliseconds = 60000,
+              int PatienceMs = 3000) const;
+  // Types the keys into the window until a window whose title matches TitlePattern shows (again
+  // whenever none has PatienceMs later, for up to Milliseconds), and returns that window's id;
+  // empty when none showed. For a command that opens a modal window: a repeat that comes late
+  // meets the open window's modality and is dropped.
+  QString KeysUntilWindow(const QString& WindowId, const QString& KeySequence,
+                          const QString& TitlePattern, int Milliseconds = 60000,
+                          int PatienceMs = 5000) const;
   // Runs xdotool with Arguments (a chain of its commands) on this server; true when it succeeded.
   bool XDoTool(const QStringList& Arguments, int Milliseconds = 10000) const;
   // The same, for a question: what xdotool printed (trimmed), and in *Ok whether it succeeded.
@@ -49,6 +72,9 @@ class XSession {
  private:
   QString Run(const QString& Program, const QStringList& Arguments, int Milliseconds = 10000,
               bool* Ok = nullptr) const;
+
+  // Records a test failure: the programs are there, but the server did not come up.
+  void Fail(const QString& Why);
 
   QProcess server_;
   QString display_;

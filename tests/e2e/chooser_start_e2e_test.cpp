@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/settings/registry.h"
+#include "common/image_fixtures.h"
 #include "common/real_program.h"
 #include "platform/registry_store.h"
 
@@ -21,6 +22,8 @@ TEST(ChooserStartE2E, TheDestinationChooserOpensInPicturesNotInTheWorkingFolder)
   ASSERT_TRUE(program.Valid());
   const QString root = program.Root();
   ASSERT_TRUE(program.MakeFolders({"/home/Pictures", "/work", "/source"}));
+  // A picture in the source: its cached thumbnail tells that the start-up has browsed it.
+  fixtures::WriteJpeg(root + "/source/IMG_0001.JPG", fixtures::Sized(160, 120));
   ASSERT_TRUE(program.Seed([&](TTW_GlobalObjects& globals) {
     globals.Observer.SetDestPath(root + "/card-that-was-removed/Import");
   }));
@@ -28,21 +31,17 @@ TEST(ChooserStartE2E, TheDestinationChooserOpensInPicturesNotInTheWorkingFolder)
   ASSERT_TRUE(program.Start({root + "/source"}, root + "/work"));
   const QString main = x.WaitForWindow("^Tarnwick");
   ASSERT_FALSE(main.isEmpty()) << program.Output();
-  QTest::qWait(1000);
+  ASSERT_TRUE(program.WaitForThumbnails(1, root + "/source")) << "the start-up did not browse";
 
-  ASSERT_TRUE(x.Keys(main, "ctrl+d"));
-  const QString chooser = x.WaitForWindow("^Choose Destination Folder$");
+  const QString chooser = x.KeysUntilWindow(main, "ctrl+d", "^Choose Destination Folder$");
   ASSERT_FALSE(chooser.isEmpty()) << "no destination chooser";
-  QTest::qWait(700);  // the dialog takes the keyboard once it is up
-  ASSERT_TRUE(x.Keys(chooser, "Return"));
   // Gone once it took the folder it shows (a chooser opened on a folder that does not exist
-  // proposes a name in the working folder and stays).
-  bool closed = false;
-  for (int i = 0; i < 25 && !closed; ++i)
-    closed = x.WaitForWindow("^Choose Destination Folder$", 200).isEmpty();
+  // proposes a name in the working folder and stays, Return after Return).
+  const bool closed = x.Answer(chooser, "Return", 20000);
   EXPECT_TRUE(closed) << "the chooser did not take the folder it opened in";
-  QTest::qWait(300);
-  if (!closed) x.Keys(chooser, "Escape");
+  if (!closed) {
+    ASSERT_TRUE(x.Answer(chooser, "Escape"));
+  }
   ASSERT_NO_FATAL_FAILURE(program.Quit(main));
 
   tw::RegistryStore store(program.Store());

@@ -73,8 +73,9 @@ class ConfirmedImportE2E : public ::testing::Test {
   // Starts the program on Folder and waits for its window and thumbnails.
   QString Start(const QString& Folder) {
     if (!program_.Start({Folder})) return {};
-    const QString main = x_.WaitForWindow("^Tarnwick");
-    QTest::qWait(2000);  // the thumbnails load
+    const QString main = x_.WaitForWindow("^Tarnwick", 30000);
+    // The thumbnails load (cached, they tell that the folder has been listed).
+    if (!program_.WaitForThumbnails(QDir(Folder).entryList(QDir::Files).size(), Folder)) return {};
     return main;
   }
 
@@ -149,9 +150,8 @@ TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForThe
   ASSERT_TRUE(program_.Start(second_, {b}));
   ASSERT_TRUE(second_.waitForFinished(15000));
   EXPECT_EQ(second_.exitCode(), 0) << second_.readAll().toStdString();
-  QTest::qWait(700);
 
-  ASSERT_TRUE(x_.Keys(confirm, "Return"));
+  ASSERT_TRUE(x_.Answer(confirm, "Return")) << "the confirmation took no Return";
   ASSERT_TRUE(QTest::qWaitFor([&] { return Contents(Photos()).size() >= 3; }, 30000))
       << "the import did not finish";
   QTest::qWait(1500);  // whatever else would come

@@ -57,7 +57,8 @@ TEST_F(HandOverE2E, ARelativeFolderWithASemicolonIsBrowsedWholeWhereItWasTyped) 
   ASSERT_TRUE(program_.Start(second_, {"A;B"}, root_ + "/cards"));
   ASSERT_TRUE(second_.waitForFinished(20000)) << "the second start did not end";
   EXPECT_EQ(second_.exitCode(), 0) << second_.readAll().toStdString();
-  QTest::qWait(1500);  // the two pictures load
+  ASSERT_TRUE(program_.WaitForThumbnails(2, root_ + "/cards/A;B"))
+      << "the handed-over folder was not browsed";
   Shot("browsed");
 
   ASSERT_NO_FATAL_FAILURE(program_.Quit(main));
@@ -74,9 +75,8 @@ TEST_F(HandOverE2E, AnInstanceThatDoesNotAnswerIsToldAndTheStartEndsWithAnError)
   const QString box = x_.WaitForWindow("^Tarnwick$", 20000);
   ASSERT_FALSE(box.isEmpty()) << "no message: " << second_.readAll().toStdString();
   EXPECT_EQ(second_.state(), QProcess::Running) << "it waits for the message to be read";
-  QTest::qWait(500);
   Shot("not_answered");
-  ASSERT_TRUE(x_.Keys(box, "Return"));
+  ASSERT_TRUE(x_.Answer(box, "Return")) << "the message stayed";
   ASSERT_TRUE(second_.waitForFinished(10000)) << "the start did not end after its message";
   EXPECT_EQ(second_.exitCode(), 1);
   EXPECT_FALSE(QFile::exists(program_.Store())) << "it must not have started as a second first instance";

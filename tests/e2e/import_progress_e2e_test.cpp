@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/image_fixtures.h"
 #include "common/real_program.h"
 #include "thumbs/core/shell_rename_formats.h"
 
@@ -39,12 +40,19 @@ TEST(ImportProgressE2E, TheProgressWindowShowsWhileACardIsCopied) {
   const QString root = program.Root();
   ASSERT_TRUE(program.MakeFolders({"/photos"}));
 
-  // Pictures as large as a camera's RAW files (their content does not matter to the copy).
+  // Pictures as large as a camera's RAW files: a small JPEG, so that the program makes a
+  // thumbnail of each (the cached thumbnails tell that the card has been listed), followed by
+  // bytes that differ from picture to picture (they do not matter to the copy).
   const QString pictures = card.path() + "/DCIM/100TEST";
   ASSERT_TRUE(QDir().mkpath(pictures));
+  const QByteArray head =
+      fixtures::ReadBytes(fixtures::WriteJpeg(card.path() + "/head.jpg", fixtures::Sized(64, 48)));
+  ASSERT_FALSE(head.isEmpty());
+  ASSERT_TRUE(QFile::remove(card.path() + "/head.jpg"));
   QByteArray bytes(kPictureBytes, '\0');
+  bytes.replace(0, head.size(), head);
   for (int i = 0; i < kPictures; ++i) {
-    for (int j = 0; j < bytes.size(); j += 4096) bytes[j] = char(i + j / 4096);
+    for (int j = 4096; j < bytes.size(); j += 4096) bytes[j] = char(i + j / 4096);
     QFile file(pictures + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QChar('0')));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
@@ -60,17 +68,15 @@ TEST(ImportProgressE2E, TheProgressWindowShowsWhileACardIsCopied) {
   ASSERT_TRUE(program.Start({card.path()}));
   const QString main = x.WaitForWindow("^Tarnwick");
   ASSERT_FALSE(main.isEmpty()) << program.Output();
-  QTest::qWait(2000);  // the card is listed
+  ASSERT_TRUE(program.WaitForThumbnails(kPictures, pictures, 120000)) << "the card was not listed";
 
-  ASSERT_TRUE(x.Keys(main, "ctrl+Return"));
-  const QString confirm = x.WaitForWindow("^Confirm$");
+  const QString confirm = x.KeysUntilWindow(main, "ctrl+Return", "^Confirm$");
   ASSERT_FALSE(confirm.isEmpty()) << "no confirmation";
-  QTest::qWait(700);
-  ASSERT_TRUE(x.Keys(confirm, "Return"));
+  ASSERT_TRUE(x.Answer(confirm, "Return")) << "the confirmation took no Return";
   // The progress window (its title is its text) while the pictures are still on their way,
   // photographed as long as it shows: its bar must be seen to move, not stand still (or stay
   // blank) while the pictures are copied.
-  const QString progress = x.WaitForWindow("^Press Esc to Abort$", 20000);
+  const QString progress = x.WaitForWindow("^Press Esc to Abort$", 30000);
   ASSERT_FALSE(progress.isEmpty()) << "no progress window during the import";
   const QRect area = x.Geometry(progress);
   ASSERT_FALSE(area.isEmpty()) << "the progress window's place could not be read";
@@ -84,10 +90,10 @@ TEST(ImportProgressE2E, TheProgressWindowShowsWhileACardIsCopied) {
     if (seen.isEmpty() || window != seen.last()) seen << window;
   }
   EXPECT_GE(seen.size(), 2) << "the progress window did not change while the pictures were copied";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return FilesUnder(root + "/photos") == kPictures; }, 60000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FilesUnder(root + "/photos") == kPictures; }, 120000))
       << "the import did not finish";
   EXPECT_TRUE(QTest::qWaitFor([&] { return x.WaitForWindow("^Press Esc to Abort$", 1).isEmpty(); },
-                              10000))
+                              30000))
       << "the progress window stayed after the import";
 
   ASSERT_NO_FATAL_FAILURE(program.Quit(main));

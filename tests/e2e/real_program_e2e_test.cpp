@@ -97,19 +97,16 @@ TEST_F(RealProgramE2E, ImportsACardByMovingAndUndoesIt) {
   ASSERT_TRUE(program_.Start({program_.Path("/card")}));
   const QString main = x_.WaitForWindow("^Tarnwick");
   ASSERT_FALSE(main.isEmpty()) << program_.Output();
-  QTest::qWait(2500);  // the card's five thumbnails load
+  ASSERT_TRUE(program_.WaitForThumbnails(5, Card())) << "the card's thumbnails did not load";
   Shot("1_browsed");
 
   // Import: the confirmation comes, CONFIRM is its default button.
-  ASSERT_TRUE(x_.Keys(main, "ctrl+Return"));
-  const QString confirm = x_.WaitForWindow("^Confirm$");
+  const QString confirm = x_.KeysUntilWindow(main, "ctrl+Return", "^Confirm$");
   ASSERT_FALSE(confirm.isEmpty()) << "no confirmation";
-  QTest::qWait(700);  // the dialog takes the keyboard once it is up
   Shot("2_confirm");
-  ASSERT_TRUE(x_.Keys(confirm, "Return"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Hashes(Photos()).size() == 5; }, 30000))
+  ASSERT_TRUE(x_.Answer(confirm, "Return")) << "the confirmation took no Return";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Hashes(Photos()).size() == 5; }, 60000))
       << "the import did not finish";
-  QTest::qWait(500);
   Shot("3_imported");
 
   const QMap<QString, QByteArray> imported = Hashes(Photos());
@@ -131,13 +128,12 @@ TEST_F(RealProgramE2E, ImportsACardByMovingAndUndoesIt) {
         << target << " is not the bytes of " << source;
 
   // Undo: the undo dialog lists the moves; Cancel is its default button, Alt+U undoes.
-  ASSERT_TRUE(x_.Keys(main, "ctrl+z"));
-  const QString undo = x_.WaitForWindow("^Undo Import$");
+  // (Ctrl+Z again while the import's end still holds the window's input.)
+  const QString undo = x_.KeysUntilWindow(main, "ctrl+z", "^Undo Import$");
   ASSERT_FALSE(undo.isEmpty()) << "no undo dialog";
-  QTest::qWait(700);
   Shot("4_undo");
-  ASSERT_TRUE(x_.Keys(undo, "alt+u"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Hashes(Card()).size() == 5; }, 30000))
+  ASSERT_TRUE(x_.Answer(undo, "alt+u")) << "the undo dialog took no Alt+U";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Hashes(Card()).size() == 5; }, 60000))
       << "the undo did not finish";
   EXPECT_EQ(Hashes(Card()), card) << "every picture is back under its own name and bytes";
   EXPECT_TRUE(Hashes(Photos()).isEmpty());

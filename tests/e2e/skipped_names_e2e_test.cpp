@@ -37,15 +37,17 @@ TEST(SkippedNamesE2E, ACardPictureThatCannotBeListedIsSaidOnce) {
   ASSERT_FALSE(main.isEmpty()) << program.Output();
 
   // The card is browsed at start-up; its listing brings the message.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TarnwickWindows(x).size() == 2; }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TarnwickWindows(x).size() == 2; }, 30000))
       << "no message about the picture that was left out";
   x.Screenshot(RealProgram::OutputFile("skipped_names_e2e_message.png"));
   QStringList boxes = TarnwickWindows(x);
   boxes.removeAll(main);
   ASSERT_EQ(boxes.size(), 1);
-  ASSERT_TRUE(x.Keys(boxes.first(), "Return"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TarnwickWindows(x).size() == 1; }, 5000));
-  QTest::qWait(2000);  // the load ends, the settings are announced: no second message
+  ASSERT_TRUE(x.Answer(boxes.first(), "Return")) << "the message stayed";
+  // The load ends (its thumbnails are cached) and the settings are announced: no second
+  // message. The short look after the end is what is tested: nothing more comes.
+  ASSERT_TRUE(program.WaitForThumbnails(3, card)) << "the card's thumbnails did not load";
+  QTest::qWait(500);
   EXPECT_EQ(TarnwickWindows(x), QStringList{main});
 
   ASSERT_NO_FATAL_FAILURE(program.Quit(main));

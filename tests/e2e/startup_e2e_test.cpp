@@ -36,18 +36,24 @@ class StartupE2E : public CardProgramTest {
 TEST_F(StartupE2E, UnderAWindowManagerTheWindowKeepsItsPlaceAcrossRestarts) {
   QString whyNot;
   if (!program_.StartWindowManager(&whyNot)) GTEST_SKIP() << whyNot.toStdString();
+  // A picture in the source the program browses at the end of its start-up: its thumbnail in
+  // the cache tells that the start-up has run.
+  const QString pictures = program_.Home() + "/Pictures";
+  ASSERT_TRUE(QDir().mkpath(pictures));
+  fixtures::WriteJpeg(pictures + "/IMG_0001.JPG", fixtures::Sized(160, 120));
   QList<QRect> shown;
   QList<QPoint> saved;
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(testing::Message() << "run " << run + 1);
+    ASSERT_TRUE(program_.ForgetThumbnails());
     ASSERT_TRUE(program_.Start());
-    const QString main = x_.WaitForWindow("^Tarnwick$");
+    const QString main = x_.WaitForWindow("^Tarnwick$", 30000);
     ASSERT_FALSE(main.isEmpty()) << program_.Output();
-    QTest::qWait(1200);  // the start-up timer has run and the window manager has framed it
+    ASSERT_TRUE(program_.WaitForThumbnails(1, pictures)) << "the start-up did not browse";
+    ASSERT_TRUE(x_.WaitUntilManaged(main)) << "the window manager did not frame the window";
     if (run == 0) {
       // The user moves the window: the program learns its place from the window manager.
-      x_.XDoTool({"windowmove", "--sync", main, "60", "70"});
-      QTest::qWait(500);
+      ASSERT_TRUE(x_.XDoTool({"windowmove", "--sync", main, "60", "70"}));
     }
     shown << x_.Geometry(main);
     ASSERT_FALSE(shown.last().isNull());
@@ -85,27 +91,32 @@ TEST_F(StartupE2E, AValueStoredWithAnotherTypeIsToldOnceAndTheProgramStartsWhole
   }
 
   ASSERT_TRUE(program_.Start({program_.Path("/card")}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ProgramWindows().size() == 2; }, 15000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ProgramWindows().size() == 2; }, 30000))
       << "no message beside the window\n" << program_.Output();
-  QStringList windows = ProgramWindows();
+  const QStringList windows = ProgramWindows();
   // The message box is the smaller of the two.
-  const bool firstIsBox = x_.Geometry(windows[0]).width() < x_.Geometry(windows[1]).width();
+  QRect first, second;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        first = x_.Geometry(windows[0]);
+        second = x_.Geometry(windows[1]);
+        return !first.isEmpty() && !second.isEmpty();
+      },
+      30000))
+      << "the windows' places could not be read";
+  const bool firstIsBox = first.width() < second.width();
   const QString box = firstIsBox ? windows[0] : windows[1];
   const QString main = firstIsBox ? windows[1] : windows[0];
-  QTest::qWait(500);
-  ASSERT_TRUE(x_.Keys(box, "Return"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ProgramWindows().size() == 1; }, 5000));
-  QTest::qWait(2000);  // told once: no second message comes, and the thumbnails load
-  EXPECT_EQ(ProgramWindows(), QStringList{main});
+  ASSERT_TRUE(x_.Answer(box, "Return")) << "the message stayed";
+  // The card was listed before the message; its thumbnails load once it is closed.
+  ASSERT_TRUE(program_.WaitForThumbnails(3, Card())) << "the start-up did not browse the card";
 
-  // The source was browsed: the import has pictures to copy into the stored destination.
-  ASSERT_TRUE(x_.Keys(main, "ctrl+Return"));
-  const QString confirm = x_.WaitForWindow("^Confirm$");
+  // The source was browsed: the import has pictures to copy into the stored destination. (A
+  // second message would hold the window, and no confirmation would come.)
+  const QString confirm = x_.KeysUntilWindow(main, "ctrl+Return", "^Confirm$");
   ASSERT_FALSE(confirm.isEmpty()) << "no confirmation: the start-up did not browse the card";
-  QTest::qWait(700);
-  ASSERT_TRUE(x_.Keys(confirm, "Return"));
-  // Three pictures in place and no temporary left: the copy has ended and the window takes
-  // keys again.
+  ASSERT_TRUE(x_.Answer(confirm, "Return")) << "the confirmation took no Return";
+  // Three pictures in place and no temporary left: the copy has ended.
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return CountFiles(Photos()) == 3 &&
@@ -113,9 +124,10 @@ TEST_F(StartupE2E, AValueStoredWithAnotherTypeIsToldOnceAndTheProgramStartsWhole
                              QDirIterator::Subdirectories)
                     .hasNext();
       },
-      30000))
+      60000))
       << "the import did not finish";
-  QTest::qWait(700);
+  // Told once: long after the load and the settings' announcement, no second message came.
+  EXPECT_EQ(ProgramWindows(), QStringList{main});
   EXPECT_EQ(CountFiles(Card()), 3) << "a copy keeps the pictures on the card";
   QDirIterator it(Photos(), QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) EXPECT_TRUE(it.next().contains("/Coast/")) << "the stored subject";

@@ -38,25 +38,32 @@ TEST_F(ThumbnailPopupE2E, TheCaptionsSubmenuOfThePopupSetsTheCaptionLines) {
   ASSERT_TRUE(program_.Start({program_.Path("/pictures/")}));
   const QString main = x_.WaitForWindow("^Tarnwick");
   ASSERT_FALSE(main.isEmpty()) << program_.Output();
-  QTest::qWait(2500);  // the three thumbnails load
+  ASSERT_TRUE(program_.WaitForThumbnails(3, program_.Path("/pictures")))
+      << "the thumbnails did not load";
+  // The windows shown since now: the popup and its submenu.
+  const QStringList before = x_.ShownWindows();
+  const auto menus = [&] {
+    QStringList now = x_.ShownWindows();
+    for (const QString& id : before) now.removeAll(id);
+    return now.size();
+  };
 
   // A right click below the thumbnails, in the grid (right of the docked settings, above the
   // docked preview). The keys that follow go to whatever has the keyboard (the open menu).
   ASSERT_TRUE(x_.XDoTool({"mousemove", "--window", main, "800", "300", "click", "3"}));
-  QTest::qWait(700);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menus() >= 1; }, 30000)) << "no popup";
   // With thumbnails and none selected, "Captions" is the ninth item the keys can reach:
   // Refresh, Browse Source, Browse Source Recursively, Clear Thumbs, Print Thumbs.., Select,
   // Check, Set Rotation, Captions. Right opens it on "Name"; two more down is "Exif Date".
   QStringList keys{"key", "--delay", "80"};
   for (int i = 0; i < 9; ++i) keys << "Down";
-  keys << "Right" << "Down" << "Down";
+  keys << "Right";
   ASSERT_TRUE(x_.XDoTool(keys));
-  QTest::qWait(500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menus() >= 2; }, 30000)) << "no Captions submenu";
+  ASSERT_TRUE(x_.XDoTool({"key", "--delay", "80", "Down", "Down"}));
   x_.Screenshot(RealProgram::OutputFile("thumbnail_popup_e2e_captions.png"));
   ASSERT_TRUE(x_.XDoTool({"key", "Return"}));
-  QTest::qWait(500);
-  ASSERT_TRUE(x_.XDoTool({"key", "Escape", "Escape", "Escape"}));  // whatever is still open
-  QTest::qWait(300);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menus() == 0; }, 30000)) << "the menus stayed open";
 
   ASSERT_NO_FATAL_FAILURE(program_.Quit(main));
   const TLG_Thumb_CaptionsSettings stored = StoredCaptions();

@@ -73,7 +73,8 @@ TEST_F(WindowPlacesE2E, MovedWindowsComeBackWhereTheyWereLeftAndAllStoreTheirCli
       ids << WaitFor(w);
       ASSERT_FALSE(ids.last().isEmpty()) << w.Title << "\n" << program_.Output();
     }
-    QTest::qWait(1000);  // the window manager has framed them
+    for (const QString& id : ids)
+      ASSERT_TRUE(x_.WaitUntilManaged(id)) << "the window manager did not frame " << id.toStdString();
     if (run == 0) {
       // The user puts the two frames' windows to the right, clear of the grid.
       ASSERT_TRUE(x_.XDoTool({"windowmove", "--sync", ids[1], "860", "90"}));
@@ -86,10 +87,9 @@ TEST_F(WindowPlacesE2E, MovedWindowsComeBackWhereTheyWereLeftAndAllStoreTheirCli
     x_.XDoTool({"click", "--repeat", "2", "--delay", "80", "1"});
     ids << WaitFor(kPicture);
     ASSERT_FALSE(ids.last().isEmpty()) << "the double click opened no picture preview";
-    QTest::qWait(700);
+    ASSERT_TRUE(x_.WaitUntilManaged(ids[3])) << "the window manager did not frame the preview";
     if (run == 0) {
       ASSERT_TRUE(x_.XDoTool({"windowmove", "--sync", ids[3], "50", "60"}));
-      QTest::qWait(500);
     }
     QList<QRect> places;
     for (const QString& id : ids) places << x_.Geometry(id);

@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
       QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/tarnwick");
   QDir().mkpath(runtime);
   QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // The table as it is now is read before the lock is taken: once the lock is there, whatever
+  // is mounted later counts as new (a session script, or a test, can tell from the lock file
+  // that the watch has begun).
+  std::vector<tw::MountEntry> known = tw::ReadMountInfo(mountinfo);
   QLockFile lock(runtime + QStringLiteral("/drivesense.lock"));
   lock.setStaleLockTime(0);
   if (!lock.tryLock(0)) return 0;  // already watching for this user
@@ -66,7 +70,6 @@ int main(int argc, char** argv) {
   const QString mediaRoot = optionValue(args, QStringLiteral("--media-root"), QString());
   const QStringList roots =
       mediaRoot.isEmpty() ? tw::UserMediaRoots(userName()) : QStringList{QDir::cleanPath(mediaRoot)};
-  std::vector<tw::MountEntry> known = tw::ReadMountInfo(mountinfo);
   for (;;) {
     waitForChange(mountinfo);
     const std::vector<tw::MountEntry> now = tw::ReadMountInfo(mountinfo);
