@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the test programs with a sanitizer and runs the tests that matter most for it.
-#   scripts/sanitize.sh address   decoders, picture I/O, the file-system layer, the settings store
+#   scripts/sanitize.sh address   decoders (damaged pictures too), picture I/O, the file-system layer, the settings store
 #                                 and preset files (CI runs this)
 #   scripts/sanitize.sh thread    the invoker, the loader, cache sessions, batched copies, browsing,
 #                                 the import run
@@ -20,9 +20,9 @@ case "$KIND" in
     # show up as leaks of an unknown module that no suppression can name.
     export ASAN_OPTIONS=detect_leaks=0
     "$BUILD/tests/platform_tests" --gtest_brief=1 \
-      --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOver*:Autostart*:CopyBatch*:DeadTemporaries*:Layouts/TiffOneStrip.*'
+      --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOver*:Autostart*:CopyBatch*:DeadTemporaries*:Layouts/TiffOneStrip.*:Decoders/RefuseDamage.*:RefuseDamageJpeg*:*RegistryStore*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
-    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*:BrowseE2E*:ThumbPicture*:ConversionQuality*'
+    "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*:BrowseE2E*:ThumbPicture*:ConversionQuality*:Damage/DamagedTurn.*'
     "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*:UndoRecord*:ImportOptions*:FrameHosting*:PicPreview*:MainFormPicPreview*:ImportRun*:UndoRun*:UndoIdentity*:RotateNow*:MainFormImport*:MainFormUndo*'
     ;;
   thread)
