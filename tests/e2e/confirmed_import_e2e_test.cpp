@@ -120,8 +120,12 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
   EXPECT_EQ(Contents(Photos()), onCard);
   EXPECT_TRUE(Contents(card).isEmpty());
 
-  // The undo's question likewise: Ctrl+Z and Alt+U ("Undo") typed together undo nothing.
-  QTest::qWait(1000);
+  // The undo's question likewise: Ctrl+Z and Alt+U ("Undo") typed together undo nothing. They
+  // must reach the window once the run has ended (until then it drops every key but Esc): a
+  // harmless dialog the window opens on a key says it has.
+  const QString chooser = x_.KeysUntilWindow(main, "ctrl+d", "^Choose Destination Folder$");
+  ASSERT_FALSE(chooser.isEmpty()) << "the window never took keys again after the import";
+  ASSERT_TRUE(x_.Answer(chooser, "Escape"));
   ASSERT_TRUE(x_.Keys(main, "ctrl+z alt+u", 12));
   const QString undo = x_.WaitForWindow("^Undo Import$");
   ASSERT_FALSE(undo.isEmpty()) << "no undo dialog, or it was answered at once";
