@@ -6,6 +6,7 @@
 
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
+#include "thumbs/core/load_ahead_pool.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,5 +16,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // Loads still made ahead end while the application object (and its image plugins) exists.
+  TLoadAheadPool::Instance().Shutdown();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
+#include "thumbs/core/load_ahead_pool.h"
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -14,5 +15,8 @@ int main(int argc, char** argv) {
   tw::InitImagingLibraries();
   QApplication app(argc, argv);
   tw::MainThreadInvoker::Instance();
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  // As the program does: loads still made ahead end while the application object exists.
+  TLoadAheadPool::Instance().Shutdown();
+  return failed;
 }

@@ -14,6 +14,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
 #include "platform/single_instance.h"
+#include "thumbs/core/load_ahead_pool.h"
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/ui/lumigrid.h"
 
@@ -68,11 +69,15 @@ int main(int argc, char** argv) {
   // The imaging libraries are set up before anything can start a thread.
   tw::InitImagingLibraries();
   TW_Application app(argc, argv);
+  int exitCode = 0;
   try {
-    return RunProgram(app);
+    exitCode = RunProgram(app);
   } catch (const std::exception& error) {
     TW_Application::ShowEscapedError(QString::fromUtf8(error.what()));
   }
   TLumigrid_LoadPicThread::CancelAndWaitAll();
-  return 0;
+  // Loads made ahead that are still in flight use Qt's image plugins: they end while the
+  // application object, which holds those, still exists.
+  TLoadAheadPool::Instance().Shutdown();
+  return exitCode;
 }

@@ -19,14 +19,18 @@ TLoadAheadPool::TLoadAheadPool(int Workers) : workers_(std::max(1, Workers)) {
   for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-TLoadAheadPool::~TLoadAheadPool() {
+TLoadAheadPool::~TLoadAheadPool() { Shutdown(); }
+
+void TLoadAheadPool::Shutdown() {
   {
     std::lock_guard lock(mutex_);
     ending_ = true;
     jobs_.clear();
   }
   wake_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  std::call_once(joined_, [this] {
+    for (std::thread& t : threads_) t.join();
+  });
 }
 
 void TLoadAheadPool::Post(std::function<void()> Job) {

@@ -5,7 +5,10 @@
 // that was cancelled is skipped when a worker reaches it, and one in flight runs to its end
 // and drops its result. The pool is sized from the machine's cores, leaving one for the
 // window (the loader thread itself mostly waits). Workers run at the loader's lowered
-// priority. The threads start on first use and are joined when the program ends.
+// priority. The threads start on first use and are joined by Shutdown(), which the program's
+// main() calls while its application object still exists: a job in flight encodes and decodes
+// through Qt's image plugins, which are gone once that object is (the static pool's own
+// destruction at exit comes after it).
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,14 +22,17 @@ class TLoadAheadPool {
   static TLoadAheadPool& Instance();
 
   explicit TLoadAheadPool(int Workers);
-  // Drops the jobs still queued, then joins the workers (a job in flight ends first).
+  // Shutdown().
   ~TLoadAheadPool();
   TLoadAheadPool(const TLoadAheadPool&) = delete;
   TLoadAheadPool& operator=(const TLoadAheadPool&) = delete;
 
   int Workers() const { return workers_; }
-  // Queues Job for the next free worker. Any thread.
+  // Queues Job for the next free worker; after Shutdown() it is dropped. Any thread.
   void Post(std::function<void()> Job);
+  // Drops the jobs still queued and joins the workers (a job in flight ends first). Loads
+  // waiting for a dropped job load their item themselves. Once only; any thread but a worker.
+  void Shutdown();
 
   // Cores - 1, at least 1.
   static int DefaultWorkerCount();
@@ -40,4 +46,5 @@ class TLoadAheadPool {
   std::deque<std::function<void()>> jobs_;
   bool ending_ = false;
   std::vector<std::thread> threads_;
+  std::once_flag joined_;
 };
