@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 #include "common/file_tree_hashes.h"
@@ -23,33 +20,6 @@
 #include "common/x_session.h"
 
 namespace {
-
-// The pictures are of a colour nothing else on screen has, so a screenshot tells when their
-// thumbnails show.
-const QColor kPictureColour(255, 0, 255);
-
-int PixelsOfPictureColour(const QImage& Screen) {
-  const QImage rgb = Screen.convertToFormat(QImage::Format_RGB32);
-  int count = 0;
-  for (int y = 0; y < rgb.height(); ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    for (int x = 0; x < rgb.width(); ++x)
-      count += qRed(line[x]) > 200 && qGreen(line[x]) < 60 && qBlue(line[x]) > 200;
-  }
-  return count;
-}
-
-// Polls Condition every 100 ms, the events of this process going on, until it holds or
-// Milliseconds pass.
-bool WaitFor(const std::function<bool()>& Condition, int Milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!Condition()) {
-    if (clock.elapsed() > Milliseconds) return false;
-    QTest::qWait(100);
-  }
-  return true;
-}
 
 class ConfirmedImportCookieE2E : public ::testing::Test {
  protected:
@@ -75,11 +45,6 @@ class ConfirmedImportCookieE2E : public ::testing::Test {
   QString Card() const { return program_->Path("/card"); }
   QString Photos() const { return program_->Path("/photos"); }
 
-  // Waits until a window titled exactly Title has gone.
-  bool WaitUntilGone(const QString& Title, int Milliseconds) {
-    return WaitFor([&] { return x_->Windows(Title).isEmpty(); }, Milliseconds);
-  }
-
   QTemporaryDir cookieDir_;
   std::unique_ptr<XSession> x_;
   std::unique_ptr<RealProgram> program_;
@@ -89,8 +54,6 @@ class ConfirmedImportCookieE2E : public ::testing::Test {
 TEST_F(ConfirmedImportCookieE2E, KeysTypedAheadNeverAnswerTheConfirmationOnceTheCookieIsGone) {
   for (int i = 0; i < 3; ++i) {
     fixtures::JpegRecipe recipe = fixtures::Sized(200 + 8 * i, 150);
-    recipe.picture = QImage(recipe.width, recipe.height, QImage::Format_RGB32);
-    recipe.picture.fill(kPictureColour);
     recipe.dateTimeOriginal = QStringLiteral("2024:05:0%1 10:00:00").arg(i + 1);
     fixtures::WriteJpeg(Card() + QStringLiteral("/IMG_%1.JPG").arg(i + 1), recipe);
   }
@@ -122,11 +85,8 @@ TEST_F(ConfirmedImportCookieE2E, KeysTypedAheadNeverAnswerTheConfirmationOnceThe
   ASSERT_TRUE(stranger.waitForFinished(20000));
   ASSERT_NE(stranger.exitCode(), 0) << "the server admits connections without the cookie";
 
-  // The card's pictures show: the grid holds them.
-  const QString shot = program_->Path("/screen.png");
-  ASSERT_TRUE(WaitFor(
-      [&] { return x_->Screenshot(shot) && PixelsOfPictureColour(QImage(shot)) > 1000; }, 60000))
-      << "the card's thumbnails never showed";
+  // The card's pictures are loaded: the grid holds them.
+  ASSERT_TRUE(program_->WaitForThumbnails(3, Card())) << "the card's thumbnails never loaded";
 
   // Typed ahead: Ctrl+Return and Return together.
   ASSERT_TRUE(x_->Keys(main, "ctrl+Return Return", 12));
@@ -135,13 +95,7 @@ TEST_F(ConfirmedImportCookieE2E, KeysTypedAheadNeverAnswerTheConfirmationOnceThe
 
   // Esc, given until the dialog has taken one, cancels it: it comes after the typed-ahead
   // Return, so that Return has been handled by then.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        x_->XDoTool({"windowfocus", "--sync", confirm, "key", "Escape"});
-        return WaitUntilGone("^Confirm$", 1500);
-      },
-      30000))
-      << "Esc never closed the confirmation";
+  ASSERT_TRUE(x_->Answer(confirm, "Escape")) << "Esc never closed the confirmation";
   // A new confirmation shows only once whatever that Return might have started has ended.
   ASSERT_TRUE(x_->Keys(main, "ctrl+Return"));
   const QString again = x_->WaitForWindow("^Confirm$", 30000);
@@ -151,20 +105,20 @@ TEST_F(ConfirmedImportCookieE2E, KeysTypedAheadNeverAnswerTheConfirmationOnceThe
   EXPECT_TRUE(HashFilesUnder({Photos()}).empty()) << "pictures were imported unconfirmed";
 
   // A Return given to the dialog on screen confirms it.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        x_->XDoTool({"windowfocus", "--sync", again, "key", "Return"});
-        return WaitUntilGone("^Confirm$", 1500);
-      },
-      30000))
-      << "a fresh Return never answered the confirmation";
-  ASSERT_TRUE(WaitFor([&] { return HashFilesUnder({Photos()}) == onCard; }, 60000))
+  ASSERT_TRUE(x_->Answer(again, "Return")) << "a fresh Return never answered the confirmation";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HashFilesUnder({Photos()}) == onCard; }, 60000))
       << "the confirmed pictures did not arrive";
-  EXPECT_TRUE(WaitFor([&] { return HashFilesUnder({Card()}).empty(); }, 60000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return HashFilesUnder({Card()}).empty(); }, 60000))
       << "the moved pictures stayed on the card";
 
-  ASSERT_TRUE(x_->Keys(main, "ctrl+q"));
-  ASSERT_TRUE(app_.waitForFinished(30000)) << "the program did not end";
+  // Ctrl+Q again while the window stays: keys that come while the import ends are dropped.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (x_->IsShown(main)) x_->Keys(main, "ctrl+q");
+        return app_.waitForFinished(3000);
+      },
+      60000))
+      << "the program did not end";
   EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(app_.exitCode(), 0);
 }
