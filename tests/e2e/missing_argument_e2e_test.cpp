@@ -112,8 +112,8 @@ TEST_F(MissingArgumentE2E, AHandedOverPathThatNamesNothingIsSaidAndTheSourceStay
     QStringList boxes = ProgramWindows();
     boxes.removeAll(main);
     ASSERT_EQ(boxes.size(), 1);
-    ASSERT_TRUE(x_.Keys(boxes.first(), "Return"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ProgramWindows() == QStringList{main}; }, 10000));
+    ASSERT_TRUE(x_.Answer(boxes.first(), "Return")) << "the message stayed";
+    ASSERT_EQ(ProgramWindows(), QStringList{main});
   }
 
   ASSERT_NO_FATAL_FAILURE(program_.Quit(main));

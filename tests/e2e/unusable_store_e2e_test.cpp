@@ -49,19 +49,17 @@ TEST_P(UnusableStoreE2E, IsToldAndAfterCtrlQTheFileAndItsFolderAreAsTheyWere) {
   // the main window is made.
   const QString box = x_.WaitForWindow("^Tarnwick$", 20000);
   ASSERT_FALSE(box.isEmpty()) << "no message\n" << program_.Output();
-  // Return answers it once it takes the keyboard (a key sent before is typed again); then the
-  // main window shows.
+  // Return answers it (again while it stays: a key sent before it takes the keyboard is lost);
+  // then the main window shows.
+  ASSERT_TRUE(x_.Answer(box, "Return")) << "the message stayed\n" << program_.Output();
   QString main;
-  for (int attempt = 0; attempt < 10 && main.isEmpty(); ++attempt) {
-    if (ProgramWindows().contains(box)) x_.Keys(box, "Return");
-    QTest::qWaitFor(
-        [&] {
-          const QStringList shown = ProgramWindows();
-          if (shown.size() == 1 && shown[0] != box) main = shown[0];
-          return !main.isEmpty();
-        },
-        3000);
-  }
+  (void)QTest::qWaitFor(
+      [&] {
+        const QStringList shown = ProgramWindows();
+        if (shown.size() == 1 && shown[0] != box) main = shown[0];
+        return !main.isEmpty();
+      },
+      30000);
   ASSERT_FALSE(main.isEmpty()) << "no main window after the message\n" << program_.Output();
   ASSERT_NO_FATAL_FAILURE(program_.Quit(main));
 
