@@ -140,9 +140,9 @@ class ClosingStartE2E : public ::testing::Test {
 
 TEST_F(ClosingStartE2E, AStartWhileTheProgramClosesRunsItself) {
   // The closing steps after the event loop are short (milliseconds): a run may get past them
-  // before it is caught, and is then tried again.
+  // before it is caught (more often on a busy machine), and is then tried again.
   bool caught = false;
-  for (int attempt = 0; attempt < 5 && !caught && !HasFailure(); ++attempt) caught = CatchClosing();
+  for (int attempt = 0; attempt < 20 && !caught && !HasFailure(); ++attempt) caught = CatchClosing();
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(caught) << "the closing program was never seen with its objects and lock still "
                          "held but no longer listening: it listens until its very end";
