@@ -11,7 +11,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libmagick++-6.q16-dev libgphoto2-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core imagemagick xdotool openbox
+  xvfb xauth fonts-dejavu-core imagemagick xdotool xclip openbox
 )
 
 missing=()

@@ -183,6 +183,26 @@ QString XSession::KeysUntilWindow(const QString& WindowId, const QString& KeySeq
   return WaitForWindow(TitlePattern, 1);
 }
 
+QString XSession::CopiedText(const QString& WindowId, const QString& Expected,
+                             int Milliseconds) const {
+  if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) return {};
+  QElapsedTimer clock;
+  clock.start();
+  QString text;
+  do {
+    Keys(WindowId, QStringLiteral("ctrl+c"));
+    // The owner answers the request for the text: no answer yet reads as nothing.
+    // UTF-8 (Qt takes a process's output as UTF-8), so a name's U+FFFD stays itself.
+    text = Run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                         QStringLiteral("clipboard"), QStringLiteral("-target"),
+                                         QStringLiteral("UTF8_STRING")},
+               5000);
+    if (text.contains(Expected)) return text;
+    QThread::msleep(100);
+  } while (clock.elapsed() < Milliseconds);
+  return text;
+}
+
 bool XSession::XDoTool(const QStringList& Arguments, int Milliseconds) const {
   bool ok = false;
   Run(QStringLiteral("xdotool"), Arguments, Milliseconds, &ok);

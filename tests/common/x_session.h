@@ -55,6 +55,11 @@ class XSession {
   QString KeysUntilWindow(const QString& WindowId, const QString& KeySequence,
                           const QString& TitlePattern, int Milliseconds = 60000,
                           int PatienceMs = 5000) const;
+  // The text of one of the program's message boxes, as a person would copy it: Ctrl+C typed
+  // into the box, again until the clipboard's text holds Expected or Milliseconds have passed.
+  // The clipboard's last text; empty when nothing could be read (xclip missing).
+  QString CopiedText(const QString& WindowId, const QString& Expected,
+                     int Milliseconds = 30000) const;
   // Runs xdotool with Arguments (a chain of its commands) on this server; true when it succeeded.
   bool XDoTool(const QStringList& Arguments, int Milliseconds = 10000) const;
   // The same, for a question: what xdotool printed (trimmed), and in *Ok whether it succeeded.

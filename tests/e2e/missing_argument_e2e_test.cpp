@@ -1,5 +1,6 @@
 // The real program in a private X server, given a path that names nothing: handed over by a
-// later start, it says "Path ... does not exist!" and keeps its source, instead of browsing the
+// later start, it says "Path ... does not exist!" (or, for a name that is not valid text, that
+// the path cannot be opened) and keeps its source, instead of browsing the
 // folder above the typo (for "/typo", the whole disk); at the first start such a path is ignored
 // and the stored source is shown.
 #include <gtest/gtest.h>
@@ -92,15 +93,23 @@ TEST_F(MissingArgumentE2E, AHandedOverPathThatNamesNothingIsSaidAndTheSourceStay
 
   // Each is handed over by a later start, which ends as soon as the window took it; the
   // window then says the path does not exist, in a box of its own.
+  // The box names the whole path and says what is true of it: a folder whose name is not valid
+  // text exists, and is not called missing.
   struct Case {
     const char* why;
     QList<QByteArray> argument;
+    QString path, says;
   };
   const QByteArray root = QFile::encodeName(root_);
+  const QString missing = QStringLiteral("does not exist!");
   const Case cases[] = {
-      {"a missing path at the top: its parent is the whole root", {root + "/nowhere_typo"}},
-      {"a missing path in an existing folder", {root + "/elsewhere/Pictrues"}},
-      {"a folder name that is not valid text", {root + "/cards/bad\xff"}},
+      {"a missing path at the top: its parent is the whole root", {root + "/nowhere_typo"},
+       root_ + "/nowhere_typo", missing},
+      {"a missing path in an existing folder", {root + "/elsewhere/Pictrues"},
+       root_ + "/elsewhere/Pictrues", missing},
+      {"a folder name that is not valid text", {root + "/cards/bad\xff"},
+       root_ + "/cards/bad" + QChar::ReplacementCharacter,
+       QStringLiteral("cannot be opened: a name in it is not valid text")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -112,6 +121,10 @@ TEST_F(MissingArgumentE2E, AHandedOverPathThatNamesNothingIsSaidAndTheSourceStay
     QStringList boxes = ProgramWindows();
     boxes.removeAll(main);
     ASSERT_EQ(boxes.size(), 1);
+    const QString text = x_.CopiedText(boxes.first(), c.path);
+    EXPECT_TRUE(text.contains(c.path)) << "copied from the box:\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(c.says)) << "copied from the box:\n" << text.toStdString();
+    if (c.says != missing) EXPECT_FALSE(text.contains(missing)) << text.toStdString();
     ASSERT_TRUE(x_.Answer(boxes.first(), "Return")) << "the message stayed";
     ASSERT_EQ(ProgramWindows(), QStringList{main});
   }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/helpers/tw_utils.h"
+#include "platform/file_names.h"
 #include "platform/rounding.h"
 #include "platform/safe_name.h"
 #include "thumbs/core/folder_walk.h"
@@ -39,7 +40,15 @@ QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error) {
   if (Argument.isEmpty()) return {};
   const QString folder = BrowseFolderOfArgument(Argument);
   if (folder.isEmpty()) {
-    if (Error) *Error = QStringLiteral("Path %1 does not exist!").arg(FullPathOf(Argument));
+    // A name that is not valid text (written with another character set) exists but cannot be
+    // opened through its text, which stands for more than one name: it is not called missing.
+    const QString full = FullPathOf(Argument);
+    if (Error)
+      *Error = tw::fs::PathRoundTrips(full)
+                   ? QStringLiteral("Path %1 does not exist!").arg(full)
+                   : QStringLiteral("Path %1 cannot be opened: a name in it is not valid text "
+                                    "(it was written with another character set).")
+                         .arg(full);
     return {};
   }
   QString source;

@@ -25,7 +25,8 @@ std::optional<QRect> TW_RestoredMainFormBounds(const TTW_FormLayout& Layout, QSi
 // argument itself when it is an existing folder, the folder holding it when it is an existing
 // file), spelt as the disk spells it, and within it the camera folder ("DCIM") when there is one.
 // Empty, with "Path <the argument as a full path> does not exist!" in *Error, when the argument
-// names nothing: never its parent folder.
+// names nothing: never its parent folder; empty, with a message that says so, when a name along
+// it is not valid text (it exists, but cannot be opened through its text).
 QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error = nullptr);
 
 // What the program starts on.

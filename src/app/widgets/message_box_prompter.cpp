@@ -1,6 +1,9 @@
 #include "app/widgets/message_box_prompter.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QShortcut>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -35,6 +38,11 @@ QMessageBox::StandardButton Show(QWidget* Parent, QMessageBox::Icon Icon, const 
                                  QMessageBox::StandardButtons Buttons) {
   QMessageBox box(Icon, QApplication::applicationName(), QString(), Buttons, Parent);
   SetBoxText(box, Text);
+  // A path in a message is often wanted elsewhere (a file manager, a terminal): Ctrl+C copies
+  // the whole message as plain text, as message boxes do on other desktops.
+  QShortcut copy(QKeySequence::Copy, &box);
+  QObject::connect(&copy, &QShortcut::activated, &box,
+                   [&Text] { QGuiApplication::clipboard()->setText(Text); });
   return QMessageBox::StandardButton(box.exec());
 }
 

@@ -57,7 +57,14 @@ TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) 
       {{root + "/missing/x"}, "Path " + root + "/missing/x does not exist!"},
       {{root + "/A;B/typo"}, "Path " + root + "/A;B/typo does not exist!"},
       {{root + "/A;B/p9.jpg/"}, "Path " + root + "/A;B/p9.jpg does not exist!"},
-      {{badText}, "Path " + badText + " does not exist!"},
+      // It exists, but its name is not valid text: never called missing.
+      {{badText}, "Path " + badText + " cannot be opened: a name in it is not valid text (it "
+                  "was written with another character set)."},
+      {{badText + "/p1.jpg"}, "Path " + badText + "/p1.jpg cannot be opened: a name in it is not "
+                              "valid text (it was written with another character set)."},
+      // The text a bad name decodes to, where no such name is: missing.
+      {{root + "/cards/gone" + QChar::ReplacementCharacter},
+       "Path " + root + "/cards/gone" + QChar::ReplacementCharacter + " does not exist!"},
       {{root + "/dangling"}, "Path " + root + "/dangling does not exist!"},
   };
   for (const Case& c : cases) {
