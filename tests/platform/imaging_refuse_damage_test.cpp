@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cstdint>
 
 #include "common/damaged_pictures.h"
 #include "common/image_fixtures.h"
@@ -61,6 +64,80 @@ INSTANTIATE_TEST_SUITE_P(
                       DecoderCase{"Bmp", "cut.bmp", Damage::BmpCut},
                       DecoderCase{"Jpeg", "zeroed.jpg", Damage::JpegScanZeroed}),
     [](const ::testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });
+
+// A BMP of Rows rows of 4 24-bit pixels (12 bytes a row), with its header's fields as given and
+// DataBytes bytes of pixel data after it. InfoSize 12 is the OS/2 core header (16-bit fields).
+struct BmpHeader {
+  const char* name;
+  quint32 infoSize = 40;
+  qint64 width = 4;  // written as 32 bits (16 in a core header)
+  qint64 height = 2;
+  quint16 bits = 24;
+  quint32 dataStart = 0;  // 0: right after the headers
+  int dataBytes = 24;
+  bool sound = false;  // a picture the reader shows; every other one is refused
+};
+
+QByteArray BmpBytes(const BmpHeader& h) {
+  const int infoSize = h.infoSize == 12 ? 12 : 40;
+  const quint32 start = h.dataStart ? h.dataStart : quint32(14 + infoSize);
+  QByteArray b(14 + infoSize, '\0');
+  auto* p = reinterpret_cast<uchar*>(b.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<quint32>(quint32(b.size() + h.dataBytes), p + 2);
+  qToLittleEndian<quint32>(start, p + 10);
+  qToLittleEndian<quint32>(h.infoSize, p + 14);
+  if (infoSize == 12) {
+    qToLittleEndian<quint16>(quint16(h.width), p + 18);
+    qToLittleEndian<quint16>(quint16(h.height), p + 20);
+    qToLittleEndian<quint16>(1, p + 22);
+    qToLittleEndian<quint16>(h.bits, p + 24);
+  } else {
+    qToLittleEndian<quint32>(quint32(h.width), p + 18);
+    qToLittleEndian<quint32>(quint32(h.height), p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(h.bits, p + 28);  // compression 0: uncompressed
+  }
+  for (int i = 0; i < h.dataBytes; ++i) b.append(char(i * 37));
+  return b;
+}
+
+// The check that an uncompressed BMP is not cut short reads the header before anything else
+// does: values at the ends of their ranges must be judged, never computed with unbounded (the
+// undefined-behaviour sanitizer run fails on an overflow here).
+TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
+  const qint64 kMin = INT32_MIN, kMax = INT32_MAX;
+  const BmpHeader cases[] = {
+      {"sound, bottom-up", 40, 4, 2, 24, 0, 24, true},
+      {"sound, top-down", 40, 4, -2, 24, 0, 24, true},
+      {"sound, OS/2 core header", 12, 4, 2, 24, 0, 24, true},
+      {"a row short", 40, 4, 2, 24, 0, 12},
+      {"OS/2 core header a row short", 12, 4, 2, 24, 0, 12},
+      {"height -2^31", 40, 4, kMin},
+      {"width -2^31", 40, kMin, 2},
+      {"width -1", 40, -1, 2},
+      {"height -1, no data", 40, 4, -1, 24, 0, 0},
+      {"width and height near 2^31", 40, kMax, 0x7fffc950, 24, 0, 0},
+      {"width and height 2^31 - 1, 65535 bits", 40, kMax, kMax, 65535, 0, 0},
+      {"65535 bits per pixel", 40, 4, 2, 65535},
+      {"data offset near 4 GiB", 40, 4, 2, 24, 0xffffffffu},
+      {"OS/2 core header at its largest", 12, 0xffff, 0xffff, 0xffff, 0, 0},
+  };
+  QTemporaryDir tmp;
+  tw::LoadOptions refusing;
+  refusing.refuseDamaged = true;
+  for (const BmpHeader& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = tmp.path() + "/hostile.bmp";
+    fixtures::WriteBytes(path, BmpBytes(c));
+    if (c.sound) {
+      EXPECT_EQ(tw::LoadImage(path, refusing).size(), QSize(4, 2));
+    } else {
+      EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageError);
+    }
+  }
+}
 
 TEST(RefuseDamageJpeg, ALosslessTurnOfDamagedDataIsRefusedWithTheFileUntouched) {
   QTemporaryDir tmp;
