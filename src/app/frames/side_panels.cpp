@@ -69,6 +69,9 @@ struct TW_SidePanels::Side {
   QPointer<QWidget> FrameWidget;  // cleared when the frame is destroyed
   QSize FrameSize;
   QPointer<QDockWidget> Panel;  // a child of the inner window, which may go first
+  // The panel as the object its events come from. Reading Panel casts to QDockWidget, which a
+  // panel in the middle of its destruction no longer is; this is only ever compared.
+  const QObject* PanelObject = nullptr;
   QPointer<QWidget> Window;
   FrameActions Actions;
 };
@@ -115,7 +118,7 @@ TW_SidePanels::~TW_SidePanels() {
 bool TW_SidePanels::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::ChildRemoved) {
     for (TW_SideFrame which : kBoth)
-      if (Watched == S(which).Panel)
+      if (Watched == S(which).PanelObject)
         PanelFrameLeft(which, static_cast<QChildEvent*>(Event)->child());
   }
   return QObject::eventFilter(Watched, Event);
@@ -128,6 +131,7 @@ void TW_SidePanels::BuildPanel(TW_SideFrame Which, const QString& Name) {
   side.Panel->setFeatures(QDockWidget::DockWidgetMovable);
   side.Panel->setAllowedAreas(Qt::AllDockWidgetAreas);
   side.Panel->setTitleBarWidget(new PanelDragStrip(side.Panel));
+  side.PanelObject = side.Panel;
   side.Panel->installEventFilter(this);
   const TW_DockSide initial = Which == TW_SideFrame::Options ? TW_DockSide::Left : TW_DockSide::Bottom;
   Inner.addDockWidget(AreaOf(initial), side.Panel);
