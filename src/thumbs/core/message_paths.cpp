@@ -1,4 +1,4 @@
-#include "app/helpers/message_paths.h"
+#include "thumbs/core/message_paths.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // The paths a message names, found so that its box can show each whole on a line of its own.
-#include "app/helpers/message_paths.h"
+#include "thumbs/core/message_paths.h"
 
 #include <gtest/gtest.h>
 
