@@ -66,7 +66,7 @@ testing::AssertionResult ShowsPathsWhole(const ShownMessageBox& Box, const QStri
       return testing::AssertionFailure() << path.toStdString() << " begins no line (in order)"
                                          << shownAs();
     for (const QChar c : Box.Lines[line].mid(path.size()))
-      if (!QStringLiteral(".,:;!?").contains(c))
+      if (!QStringLiteral(".,:;!?)").contains(c))
         return testing::AssertionFailure()
                << path.toStdString() << " shares its line with more text" << shownAs();
     if (Box.LineWidths[line] > Box.LabelWidth)

@@ -29,5 +29,6 @@ QStringList LabelLines(const QLabel& Label);
 ShownMessageBox ReadMessageBox(const std::function<void()>& Show);
 
 // Whether each of Paths, in order, begins a line of the box that holds nothing else but the
-// punctuation after it, and that line fits the label's width: the path is readable whole.
+// punctuation after it (a closing parenthesis included), and that line fits the label's width:
+// the path is readable whole.
 testing::AssertionResult ShowsPathsWhole(const ShownMessageBox& Box, const QStringList& Paths);
