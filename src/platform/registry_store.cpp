@@ -40,9 +40,15 @@ RegistryStore::RegistryStore(const QString& filePath) : path_(filePath) {
   } catch (const std::exception& e) {
     st_.reset();
     db_.reset();
-    ReportProblem(QStringLiteral("The settings file %1 cannot be used (%2). Tarnwick starts with "
+    // The reason is a sentence on a line of its own, not a remark in parentheses: it often names
+    // a path (a side file, the folder), which a message box shows on a line of its own, and a
+    // parenthesis would be left behind alone at the end of the line before it.
+    QString why = QString::fromUtf8(e.what());
+    if (!why.isEmpty()) why[0] = why[0].toUpper();
+    if (!why.endsWith(u'.') && !why.endsWith(u'!') && !why.endsWith(u'?')) why += u'.';
+    ReportProblem(QStringLiteral("The settings file %1 cannot be used:\n%2\nTarnwick starts with "
                                  "its default settings, and changes to them will not be saved.")
-                      .arg(path_, QString::fromUtf8(e.what())));
+                      .arg(path_, why));
   }
 }
 

@@ -119,7 +119,7 @@ TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithIt
     store.SetProblemHandler([&](const QString& m) { told.append(m); });
     EXPECT_FALSE(store.IsUsable());
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].startsWith("The settings file " + path + " cannot be used (")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith("The settings file " + path + " cannot be used:\n")) << told[0].toStdString();
     EXPECT_FALSE(store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true));
     RegistryStore::Transaction tx(store);
     tx.Commit();

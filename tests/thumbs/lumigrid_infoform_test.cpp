@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include "common/image_fixtures.h"
+#include "common/shown_message_box.h"
 #include "platform/testing/fake_camera.h"
 #include "platform/datetime.h"
 #include "platform/file_system.h"
@@ -547,6 +549,30 @@ TEST(InfoFormLifetime, ClosingWhileThePreviewLoadsIsSafe) {
   EXPECT_TRUE(closed);
   // The window is freed by the deferred delete; the loaders end without reaching it.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(TLumigrid_LoadPicThread::CancelAndWaitAll());
+}
+
+// Without a ShowMessage of a test's own, the window shows a failed save in a message box of its
+// own: every file it names, however deep its folder, is shown whole on a line of its own.
+TEST(InfoFormMessages, TheWindowsOwnBoxShowsEveryFileASaveFailedForWhole) {
+  tw::SetFormats(tw::FixedFormats());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder =
+      dir.path() + "/Andersson family photographs/Holidays 2026/Summer on the coast";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QStringList files;
+  for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG"}) {
+    files << folder + "/" + name;
+    fixtures::WriteBytes(files.back(), "\xFF\xD8\xFF\xE1 not really a JPEG");
+  }
+  TLumigrid_InfoForm form;
+  form.ShowFiles(files);
+  form.SG2->item(irComment, 0)->setText("shared");
+  const ShownMessageBox box = ReadMessageBox([&] { form.Button_save->click(); });
+  EXPECT_EQ(box.Title, form.windowTitle());
+  EXPECT_EQ(box.Icon, QMessageBox::Warning);
+  EXPECT_TRUE(ShowsPathsWhole(box, {'"' + files[0] + '"', '"' + files[1] + '"'}));
   EXPECT_TRUE(TLumigrid_LoadPicThread::CancelAndWaitAll());
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/helpers/escaped_error.h"
+#include "thumbs/ui/message_box_text.h"
 
 bool TW_Application::notify(QObject* Receiver, QEvent* Event) {
   try {
@@ -15,5 +16,6 @@ bool TW_Application::notify(QObject* Receiver, QEvent* Event) {
 }
 
 void TW_Application::ShowEscapedError(const QString& Text) {
-  QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Tarnwick"), Text);
+  TW_ShowMessageBox(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Tarnwick"),
+                    Text);
 }

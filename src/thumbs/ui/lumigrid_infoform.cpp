@@ -24,6 +24,7 @@
 #include "thumbs/core/load_pic_thread.h"
 #include "thumbs/core/lumigrid_info_texts.h"
 #include "thumbs/ui/lumigrid_picture_view.h"
+#include "thumbs/ui/message_box_text.h"
 #include "ui_lumigrid_infoform.h"
 
 namespace {
@@ -109,7 +110,7 @@ TLumigrid_InfoForm::TLumigrid_InfoForm(QWidget* Owner)
   Label_Location->setMinimumWidth(1);
 
   ShowMessage = [this](const QString& Text) {
-    QMessageBox::warning(this, windowTitle(), Text);
+    TW_ShowMessageBox(this, QMessageBox::Warning, windowTitle(), Text);
   };
 
   connect(Edit_FileName, &QLineEdit::textEdited, this, [this] { Edit_FileNameChange(); });

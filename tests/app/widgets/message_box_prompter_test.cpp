@@ -1,19 +1,30 @@
 // The program's prompter with real message boxes, offscreen: a question asked with OK and Cancel
 // shows exactly those two buttons and reports the one pressed; a path in a message is laid out
-// whole on a line of its own.
+// whole on a line of its own, also every path of the settings store's messages about files it
+// cannot use.
 #include "app/widgets/message_box_prompter.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+#include "common/shown_message_box.h"
+#include "platform/registry_store.h"
 
 namespace {
 
@@ -40,30 +51,6 @@ TEST(MessageBoxPrompter, AnOkCancelQuestionShowsOkAndCancel) {
     EXPECT_EQ(shown, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(text, "Reset?");
   }
-}
-
-// The lines the box's label shows: its text laid out as the label lays it out, in its font and
-// at its width, wrapping at word boundaries.
-QStringList LabelLines(const QLabel& Label) {
-  QTextDocument doc;
-  doc.setDefaultFont(Label.font());
-  doc.setDocumentMargin(0);
-  if (Label.textFormat() == Qt::RichText ||
-      (Label.textFormat() == Qt::AutoText && Qt::mightBeRichText(Label.text())))
-    doc.setHtml(Label.text());
-  else
-    doc.setPlainText(Label.text());
-  doc.setTextWidth(Label.contentsRect().width());
-  doc.documentLayout();  // lays it out
-  QStringList lines;
-  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    const QTextLayout* layout = block.layout();
-    for (int i = 0; i < layout->lineCount(); ++i) {
-      const QTextLine line = layout->lineAt(i);
-      lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
-    }
-  }
-  return lines;
 }
 
 TEST(MessageBoxPrompter, APathInAMessageStaysWholeOnALineOfItsOwn) {
@@ -99,6 +86,142 @@ TEST(MessageBoxPrompter, APathInAMessageStaysWholeOnALineOfItsOwn) {
     QString shown = lines.join(' ');
     EXPECT_EQ(shown.remove(' '), QString(c.message).remove(' ').remove('\n'));
   }
+}
+
+// While it lives, this thread reaches files as the user nobody when it runs as root, for whom a
+// file's mode stops nothing: a file of mode 000 is then refused as it is for any user. Holds()
+// says whether files are now reached as a user without that privilege.
+class AsAnUnprivilegedUser {
+ public:
+  AsAnUnprivilegedUser() {
+    if (::geteuid() != 0) return;
+    ::setfsuid(kNobody);
+    changed_ = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) == kNobody;
+  }
+  ~AsAnUnprivilegedUser() {
+    if (changed_) ::setfsuid(0);
+  }
+  bool Holds() const { return ::geteuid() != 0 || changed_; }
+
+ private:
+  static constexpr uid_t kNobody = 65534;
+  bool changed_ = false;
+};
+
+// Makes Folder and the folders above it up to Root, each open to every user for passing
+// through, as a user's own folders are.
+void MakeFoldersOpenToAll(const QString& Root, const QString& Folder) {
+  ASSERT_TRUE(QDir().mkpath(Folder));
+  for (QString at = Folder; at.size() >= Root.size(); at = QFileInfo(at).path())
+    ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0755), 0) << at.toStdString();
+}
+
+void WriteFile(const QString& Path, const QByteArray& Bytes) {
+  QFile file(Path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ASSERT_EQ(file.write(Bytes), Bytes.size());
+}
+
+// What a settings store is found to be, by what Make leaves at Store in its Folder (made first,
+// unless MakeFolder is false), and the path its reason names after the store's file (none: empty).
+struct UnusableStore {
+  const char* What;
+  std::function<void(const QString& Folder, const QString& Store)> Make;
+  std::function<QString(const QString& Folder, const QString& Store)> ReasonPath;
+  bool MakeFolder = true;
+  bool OpenedAsUnprivilegedUser = false;  // by a user whom a file's mode stops
+};
+
+// Opens a real settings store on what Store.Make leaves in a folder of long names (paths of about
+// a hundred characters, as deep as a user's may be) and shows its message through the program's
+// prompter as the program wires it: every path the message names (the store's file and, in the
+// reason, the file again, a side file or its folder) must start a line of its own and fit the
+// box, so none is cut.
+void ExpectEveryPathShownWhole(const UnusableStore& Store) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString parent = dir.path() + "/Andersson family photographs/settings kept by Tarnwick";
+  const QString folder = parent + "/tarnwick";
+  const QString path = folder + "/registry.sqlite";
+  ASSERT_NO_FATAL_FAILURE(MakeFoldersOpenToAll(dir.path(), Store.MakeFolder ? folder : parent));
+  ASSERT_NO_FATAL_FAILURE(Store.Make(folder, path));
+  MessageBoxPrompter prompter;
+  QStringList told;
+  ShownMessageBox box;
+  {
+    std::optional<AsAnUnprivilegedUser> user;
+    if (Store.OpenedAsUnprivilegedUser) {
+      user.emplace();
+      ASSERT_TRUE(user->Holds());
+    }
+    tw::RegistryStore registry(path);
+    user.reset();
+    EXPECT_FALSE(registry.IsUsable());
+    registry.SetProblemHandler([&](const QString& Message) {
+      told << Message;
+      box = ReadMessageBox([&] { prompter.Message(TW_UserPrompter::Kind::Warning, Message); });
+    });
+  }
+  ASSERT_EQ(told.size(), 1);
+  QStringList paths = {path};
+  if (const QString reason = Store.ReasonPath(folder, path); !reason.isEmpty()) paths << reason;
+  EXPECT_TRUE(ShowsPathsWhole(box, paths)) << told[0].toStdString();
+  EXPECT_TRUE(told[0].endsWith("Tarnwick starts with its default settings, and changes to them "
+                               "will not be saved."))
+      << told[0].toStdString();
+  // Nothing of the message is lost on the way.
+  QString shown = box.Lines.join(' ');
+  EXPECT_EQ(shown.remove(' '), QString(told[0]).remove(' ').remove('\n'));
+}
+
+QString TheStore(const QString&, const QString& Store) { return Store; }
+
+TEST(MessageBoxPrompter, EveryPathOfTheSettingsStoresMessagesIsShownWhole) {
+  const UnusableStore stores[] = {
+      {"a folder in place of the log index",
+       [](const QString&, const QString& Store) { ASSERT_TRUE(QDir().mkpath(Store + "-shm")); },
+       [](const QString&, const QString& Store) { return Store + "-shm"; }},
+      {"a FIFO in place of the file",
+       [](const QString&, const QString& Store) {
+         ASSERT_EQ(::mkfifo(QFile::encodeName(Store).constData(), 0600), 0);
+       },
+       TheStore},
+      {"a link in place of the file",
+       [](const QString& Folder, const QString& Store) {
+         ASSERT_NO_FATAL_FAILURE(WriteFile(Folder + "/elsewhere.sqlite", {}));
+         ASSERT_TRUE(QFile::link(Folder + "/elsewhere.sqlite", Store));
+       },
+       TheStore},
+      {"a folder in place of the file",
+       [](const QString&, const QString& Store) { ASSERT_TRUE(QDir().mkpath(Store)); }, TheStore},
+      {"a file in place of its folder",
+       [](const QString& Folder, const QString&) { ASSERT_NO_FATAL_FAILURE(WriteFile(Folder, "x")); },
+       [](const QString& Folder, const QString&) { return Folder; }, false},
+      {"a file that is no database",
+       [](const QString&, const QString& Store) {
+         ASSERT_NO_FATAL_FAILURE(WriteFile(Store, QByteArray(4096, 'x')));
+       },
+       [](const QString&, const QString&) { return QString(); }},
+  };
+  for (const UnusableStore& store : stores) {
+    SCOPED_TRACE(store.What);
+    ExpectEveryPathShownWhole(store);
+  }
+}
+
+// A file of mode 000 cannot be opened: "<file>: Permission denied". Root opens it all the same,
+// so as root the store is opened as the user nobody.
+TEST(MessageBoxPrompter, EveryPathOfTheSettingsStoresMessageAboutAFileOfMode000IsShownWhole) {
+  if (!AsAnUnprivilegedUser().Holds())
+    GTEST_SKIP() << "running as root, and files cannot be reached as another user here "
+                    "(setfsuid refused): for root a file of mode 000 opens";
+  const UnusableStore store = {"a file of mode 000",
+                               [](const QString&, const QString& Store) {
+                                 ASSERT_NO_FATAL_FAILURE(WriteFile(Store, {}));
+                                 ASSERT_EQ(::chmod(QFile::encodeName(Store).constData(), 0), 0);
+                               },
+                               TheStore, true, true};
+  ExpectEveryPathShownWhole(store);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ struct TW_MessagePart {
 // - otherwise it runs to the first blank, and on over blanks to the last word that goes on into
 //   a further folder ("/home/ann/Holidays 2026/Coast") or up to which the text names an existing
 //   file or folder ("/home/ann/My Pictures" when that folder exists), but not past a word that
-//   ends in sentence punctuation (". , : ; ! ?"), which is not part of a path that names nothing.
+//   ends in sentence punctuation (". , : ; ! ?"), which is not part of a path that names nothing,
+//   and never into a word in which a further path begins ("(/home/ann/b"): that is the next path.
 //   A path whose last word has a blank in it and names nothing cannot be told from the sentence
 //   after it, and ends at that blank.
 // The punctuation right after a path stays on the path's line. Text without a path is one part.

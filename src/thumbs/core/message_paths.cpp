@@ -1,4 +1,4 @@
-#include "app/helpers/message_paths.h"
+#include "thumbs/core/message_paths.h"
 
 #include <QFile>
 
@@ -15,6 +15,17 @@ bool IsSentencePunctuation(QChar c) {
 bool NamesSomething(const QString& Path) {
   struct stat st {};
   return ::lstat(QFile::encodeName(Path).constData(), &st) == 0;
+}
+
+// Whether a path begins at At, on a line ending at LineEnd: "/" at the start of a line or after
+// a blank or "(", or there a double quote before a "/" that is closed on its line.
+bool PathBeginsAt(const QString& Text, qsizetype At, qsizetype LineEnd) {
+  const QChar before = At > 0 ? Text.at(At - 1) : QChar(u'\n');
+  if (before != u'\n' && !IsBlank(before) && before != u'(') return false;
+  if (Text.at(At) == u'/') return true;
+  if (Text.at(At) != u'"' || At + 1 >= LineEnd || Text.at(At + 1) != u'/') return false;
+  const qsizetype close = Text.indexOf(u'"', At + 1);
+  return close > At && close < LineEnd;
 }
 
 // Where the unquoted path starting at Begin ends (one past its last character), on a line
@@ -40,12 +51,27 @@ qsizetype UnquotedPathEnd(const QString& Text, qsizetype Begin, qsizetype LineEn
   while (stripped == wordEnd && at < LineEnd) {
     const qsizetype from = nextWord(at, wordEnd, stripped);
     if (from >= LineEnd) break;
+    // A word in which a path begins is the next path, never more of this one: "/a/x cannot be
+    // used (/a/x-shm is not a regular file)" names two.
+    bool beginsPath = false;
+    for (qsizetype p = from; p < wordEnd && !beginsPath; ++p) beginsPath = PathBeginsAt(Text, p, LineEnd);
+    if (beginsPath) break;
     if (Text.mid(from, stripped - from).contains(u'/') || names(stripped))
       end = stripped;
     else if (names(wordEnd))
       end = wordEnd;
     at = wordEnd;
   }
+  return end;
+}
+
+// Where the path that begins at At ends (one past its last character, with the punctuation
+// after it), or -1 when no path begins there.
+qsizetype PathEnd(const QString& Text, qsizetype At, qsizetype LineEnd) {
+  if (!PathBeginsAt(Text, At, LineEnd)) return -1;
+  qsizetype end = Text.at(At) == u'"' ? Text.indexOf(u'"', At + 1) + 1
+                                      : UnquotedPathEnd(Text, At, LineEnd);
+  while (end < LineEnd && IsSentencePunctuation(Text.at(end))) ++end;
   return end;
 }
 
@@ -70,24 +96,14 @@ QList<TW_MessagePart> TW_SplitMessagePaths(const QString& Text) {
   };
   qsizetype i = 0;
   while (i < Text.size()) {
-    const QChar c = Text.at(i);
-    const QChar before = i > 0 ? Text.at(i - 1) : QChar(u'\n');
-    const bool mayBegin = before == u'\n' || IsBlank(before) || before == u'(';
     qsizetype lineEnd = Text.indexOf(u'\n', i);
     if (lineEnd < 0) lineEnd = Text.size();
-    qsizetype end = -1;
-    if (mayBegin && c == u'"' && i + 1 < lineEnd && Text.at(i + 1) == u'/') {
-      const qsizetype close = Text.indexOf(u'"', i + 1);
-      if (close > i && close < lineEnd) end = close + 1;
-    } else if (mayBegin && c == u'/') {
-      end = UnquotedPathEnd(Text, i, lineEnd);
-    }
+    const qsizetype end = PathEnd(Text, i, lineEnd);
     if (end < 0) {
-      plain += c;
+      plain += Text.at(i);
       ++i;
       continue;
     }
-    while (end < lineEnd && IsSentencePunctuation(Text.at(end))) ++end;
     flushPlain(true);
     parts.append({Text.mid(i, end - i), true});
     i = end;

@@ -1,10 +1,13 @@
 // The paths a message names, found so that its box can show each whole on a line of its own.
-#include "app/helpers/message_paths.h"
+#include "thumbs/core/message_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+
+// Failures show texts, not UTF-16 byte dumps.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -51,6 +54,25 @@ TEST(MessagePaths, EachPathIsAPartWithThePunctuationAfterIt) {
       {"Path " + spaced + " does not exist!", {"Path", "[" + spaced + "]", "does not exist!"}},
       {"Saved in " + spaced + ".", {"Saved in", "[" + spaced + ".]"}},
       {"(" + root + "/x.jpg)", {"(", "[" + root + "/x.jpg)]"}},
+      // A second path in a sentence is a path of its own, after "(", a colon or a quote, and
+      // after a first one that goes on over blanks; as the settings store names its file and,
+      // as the reason, a side file or the file again.
+      {"The settings file /home/ann/.config/tarnwick/registry.sqlite cannot be used "
+       "(/home/ann/.config/tarnwick/registry.sqlite-shm is not a regular file). Tarnwick starts.",
+       {"The settings file", "[/home/ann/.config/tarnwick/registry.sqlite]", "cannot be used (",
+        "[/home/ann/.config/tarnwick/registry.sqlite-shm]", "is not a regular file). Tarnwick starts."}},
+      {"The settings file /c/registry.sqlite cannot be used: /c/registry.sqlite-shm is not a "
+       "regular file.\nTarnwick starts.",
+       {"The settings file", "[/c/registry.sqlite]", "cannot be used:", "[/c/registry.sqlite-shm]",
+        "is not a regular file.\nTarnwick starts."}},
+      {"The settings file /c/registry.sqlite cannot be used: /c/registry.sqlite: Permission "
+       "denied.\nTarnwick starts.",
+       {"The settings file", "[/c/registry.sqlite]", "cannot be used:", "[/c/registry.sqlite:]",
+        "Permission denied.\nTarnwick starts."}},
+      {"Cannot copy /a/x.jpg to \"/b/x y.jpg\".",
+       {"Cannot copy", "[/a/x.jpg]", "to", "[\"/b/x y.jpg\".]"}},
+      {"Path /a/Holidays 2026/Coast holds /a/Holidays 2026/Coast/x",
+       {"Path", "[/a/Holidays 2026/Coast]", "holds", "[/a/Holidays 2026/Coast/x]"}},
       // Slashes inside words are no paths.
       {"Input/output error and 1/2 done", {"Input/output error and 1/2 done"}},
       {"", {}},
