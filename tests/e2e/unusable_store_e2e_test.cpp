@@ -49,6 +49,11 @@ TEST_P(UnusableStoreE2E, IsToldAndAfterCtrlQTheFileAndItsFolderAreAsTheyWere) {
   // the main window is made.
   const QString box = x_.WaitForWindow("^Tarnwick$", 20000);
   ASSERT_FALSE(box.isEmpty()) << "no message\n" << program_.Output();
+  // It names the store's file; a person can copy that out of the box.
+  const QString text = x_.CopiedText(box, program_.Store());
+  EXPECT_TRUE(text.contains(program_.Store())) << "copied from the box:\n" << text.toStdString();
+  x_.Screenshot(RealProgram::OutputFile(
+      QStringLiteral("unusable_store_%1.png").arg(QString::fromLatin1(GetParam().name))));
   // Return answers it (again while it stays: a key sent before it takes the keyboard is lost);
   // then the main window shows.
   ASSERT_TRUE(x_.Answer(box, "Return")) << "the message stayed\n" << program_.Output();
