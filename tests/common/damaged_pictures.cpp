@@ -26,9 +26,12 @@ void BreakCrc(QByteArray& bytes, const char* type) {
   bytes[chunk.offset + chunk.length] = char(bytes[chunk.offset + chunk.length] ^ 0x5A);
 }
 
-void WriteTiff(const QString& path, TiffCompression compression) {
+void WriteTiff(const QString& path, TiffCompression compression,
+               tw::PixelKind pixels = tw::PixelKind::Rgb8, int bits = 8) {
   tw::TestPictureRecipe recipe;
   recipe.picture = GradientPicture(kDamagedWidth, kDamagedHeight);
+  recipe.pixels = pixels;
+  recipe.tiffBitsPerSample = bits;
   recipe.compression = compression;
   recipe.tiffRowsPerStrip = 8;
   tw::WriteTestPicture(path, recipe);
@@ -42,6 +45,9 @@ void WriteIntact(const QString& path, Damage damage) {
     case Damage::TiffDeflateStripsZeroed: WriteTiff(path, TiffCompression::Deflate); return;
     case Damage::TiffPackBitsStripsZeroed: WriteTiff(path, TiffCompression::PackBits); return;
     case Damage::TiffJpegStripsZeroed: WriteTiff(path, TiffCompression::Jpeg); return;
+    case Damage::TiffCmyk16LzwStripsZeroed:
+      WriteTiff(path, TiffCompression::Lzw, tw::PixelKind::Cmyk, 16);
+      return;
     case Damage::PngTextCrcBroken:
     case Damage::PngIdatZeroed:
     case Damage::PngCutInIdat:
@@ -65,7 +71,8 @@ QByteArray WriteDamaged(const QString& path, Damage damage) {
     case Damage::TiffLzwStripsZeroed:
     case Damage::TiffDeflateStripsZeroed:
     case Damage::TiffPackBitsStripsZeroed:
-    case Damage::TiffJpegStripsZeroed: ZeroMiddles(bytes, tw::TiffPixelDataRanges(path)); break;
+    case Damage::TiffJpegStripsZeroed:
+    case Damage::TiffCmyk16LzwStripsZeroed: ZeroMiddles(bytes, tw::TiffPixelDataRanges(path)); break;
     case Damage::PngTextCrcBroken: BreakCrc(bytes, "tEXt"); break;
     case Damage::PngIdatZeroed: ZeroMiddles(bytes, tw::PngChunkDataRanges(bytes, "IDAT")); break;
     case Damage::PngCutInIdat: {

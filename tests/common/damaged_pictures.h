@@ -11,6 +11,7 @@ enum class Damage {
   TiffDeflateStripsZeroed,
   TiffPackBitsStripsZeroed,
   TiffJpegStripsZeroed,
+  TiffCmyk16LzwStripsZeroed,  // 16-bit CMYK inks, interleaved
   PngTextCrcBroken,         // a text chunk's checksum broken
   PngIdatZeroed,            // the middle half of the image data zeroed
   PngCutInIdat,             // the file ends in the middle of its image data

@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecoderCase{"TiffDeflate", "deflate.tif", Damage::TiffDeflateStripsZeroed},
                       DecoderCase{"TiffPackBits", "packbits.tif", Damage::TiffPackBitsStripsZeroed},
                       DecoderCase{"TiffJpeg", "jpeg.tif", Damage::TiffJpegStripsZeroed},
+                      DecoderCase{"TiffCmyk16Lzw", "cmyk16.tif", Damage::TiffCmyk16LzwStripsZeroed},
                       DecoderCase{"PngTextCrc", "text.png", Damage::PngTextCrcBroken},
                       DecoderCase{"Bmp", "cut.bmp", Damage::BmpCut},
                       DecoderCase{"Jpeg", "zeroed.jpg", Damage::JpegScanZeroed}),

@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"TiffDeflateStripsZeroed", "deflate.tif", Damage::TiffDeflateStripsZeroed, Expect::Copy},
         DamageCase{"TiffPackBitsStripsZeroed", "packbits.tif", Damage::TiffPackBitsStripsZeroed, Expect::Copy},
         DamageCase{"TiffJpegStripsZeroed", "jpeg.tif", Damage::TiffJpegStripsZeroed, Expect::Copy},
+        DamageCase{"TiffCmyk16LzwStripsZeroed", "cmyk16.tif", Damage::TiffCmyk16LzwStripsZeroed, Expect::Copy},
         // libpng drops the text chunk and reads the picture.
         DamageCase{"PngTextCrcBroken", "text.png", Damage::PngTextCrcBroken, Expect::Copy},
         DamageCase{"PngIdatZeroed", "zeroed.png", Damage::PngIdatZeroed, Expect::Failed},
