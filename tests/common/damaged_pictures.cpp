@@ -37,6 +37,14 @@ void WriteTiff(const QString& path, TiffCompression compression,
   tw::WriteTestPicture(path, recipe);
 }
 
+// The picture of the PNG damages, `height` rows tall.
+void WritePng(const QString& path, int height) {
+  tw::TestPictureRecipe recipe;
+  recipe.picture = GradientPicture(kDamagedWidth, height);
+  recipe.texts = {{"Title", "Harbour at dawn"}, {"Author", "K. Marsh"}};
+  tw::WriteTestPicture(path, recipe);
+}
+
 }  // namespace
 
 void WriteIntact(const QString& path, Damage damage) {
@@ -51,13 +59,8 @@ void WriteIntact(const QString& path, Damage damage) {
     case Damage::PngTextCrcBroken:
     case Damage::PngIdatZeroed:
     case Damage::PngCutInIdat:
-    case Damage::PngIdatCrcBroken: {
-      tw::TestPictureRecipe recipe;
-      recipe.picture = GradientPicture(kDamagedWidth, kDamagedHeight);
-      recipe.texts = {{"Title", "Harbour at dawn"}, {"Author", "K. Marsh"}};
-      tw::WriteTestPicture(path, recipe);
-      return;
-    }
+    case Damage::PngIdatCrcBroken:
+    case Damage::PngRowsPastItsHeight: WritePng(path, kDamagedHeight); return;
     case Damage::BmpCut:
     case Damage::PpmCut: WritePicture(path, GradientPicture(kDamagedWidth, kDamagedHeight)); return;
     case Damage::JpegScanZeroed: WriteJpeg(path, Sized(kDamagedWidth, kDamagedHeight)); return;
@@ -81,6 +84,11 @@ QByteArray WriteDamaged(const QString& path, Damage damage) {
       break;
     }
     case Damage::PngIdatCrcBroken: BreakCrc(bytes, "IDAT"); break;
+    case Damage::PngRowsPastItsHeight:
+      // Every checksum holds: only the header's height and the data disagree.
+      WritePng(path, kDamagedHeight + 8);
+      bytes = tw::PngWithDeclaredHeight(ReadBytes(path), kDamagedHeight);
+      break;
     case Damage::BmpCut:
     case Damage::PpmCut: bytes.truncate(bytes.size() / 2); break;
     case Damage::JpegScanZeroed: {

@@ -15,6 +15,7 @@
 
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 namespace tw {
 namespace {
@@ -302,6 +303,16 @@ void SetTestTiffSize(const QString& path, int width, int height) {
   SetTiffEntry(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
   SetTiffEntry(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
   if (!file.seek(0) || file.write(tiff) != tiff.size()) Fail(path, QStringLiteral("cannot write the file"));
+}
+
+QByteArray PngWithDeclaredHeight(QByteArray png, int height) {
+  // The signature (8 bytes), then IHDR: length, type, width, height ..., its CRC over type and data.
+  constexpr int kType = 12, kHeight = 20, kDataLength = 13;
+  if (png.size() < kType + 4 + kDataLength + 4 || png.mid(kType, 4) != "IHDR") return {};
+  for (int b = 0; b < 4; ++b) png[kHeight + b] = char((uint32_t(height) >> (8 * (3 - b))) & 0xff);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + kType), 4 + kDataLength);
+  for (int b = 0; b < 4; ++b) png[kType + 4 + kDataLength + b] = char((crc >> (8 * (3 - b))) & 0xff);
+  return png;
 }
 
 void WriteTestPicture(const QString& path, const TestPictureRecipe& recipe) {

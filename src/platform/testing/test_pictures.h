@@ -44,6 +44,11 @@ void WriteTestTiffClaimingSize(const QString& path, int width, int height);
 // as written). Throws ImageError.
 void SetTestTiffSize(const QString& path, int width, int height);
 
+// A PNG file's bytes with the height its header declares set to `height`, the header's checksum
+// made to match; the image data stays as it is. With a smaller height, the data holds rows past
+// the picture's last one. Empty when the bytes do not start with a PNG header.
+QByteArray PngWithDeclaredHeight(QByteArray png, int height);
+
 // The ICC profile stored in a TIFF or PNG file (empty when none or unreadable).
 QByteArray ReadTestIccProfile(const QString& path);
 // The text chunks of a PNG file, in file order (keyword, text).
