@@ -20,7 +20,7 @@ case "$KIND" in
     # show up as leaks of an unknown module that no suppression can name.
     export ASAN_OPTIONS=detect_leaks=0
     "$BUILD/tests/platform_tests" --gtest_brief=1 \
-      --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOver*:Autostart*:CopyBatch*:DeadTemporaries*:Layouts/TiffOneStrip.*:Decoders/RefuseDamage.*:RefuseDamageJpeg*:*RegistryStore*'
+      --gtest_filter='Imaging*:*ImagingJpegTrailer*:*Fault*:*Move*:FileSystem*:RenameNoReplace*:WriteNewFile*:ThumbCache*:Sqlite*:SingleInstance*:HandOver*:Autostart*:CopyBatch*:DeadTemporaries*:Layouts/TiffOneStrip.*:*TiffCmyk*:Decoders/RefuseDamage.*:RefuseDamageJpeg*:*RegistryStore*'
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter='*Camera*'
     "$BUILD/tests/thumbs_tests" --gtest_brief=1 --gtest_filter='PictureIo*:ThumbLoading*:ThumbItem*:*Rotation*:FileOps*:CameraFileOps*:PrintPageRender*:InfoForm*:BrowseE2E*:ThumbPicture*:ConversionQuality*:Damage/DamagedTurn.*'
     "$BUILD/tests/app_tests" --gtest_brief=1 --gtest_filter='Registry*:FilterRegistry*:EngineParams*:Presets*:PresetFiles*:IniFile*:Observer*:GlobalObjects*:UndoRecord*:ImportOptions*:FrameHosting*:PicPreview*:MainFormPicPreview*:ImportRun*:UndoRun*:UndoIdentity*:RotateNow*:MainFormImport*:MainFormUndo*'
