@@ -26,11 +26,22 @@ void BreakCrc(QByteArray& bytes, const char* type) {
   bytes[chunk.offset + chunk.length] = char(bytes[chunk.offset + chunk.length] ^ 0x5A);
 }
 
-void WriteTiff(const QString& path, TiffCompression compression) {
+void WriteTiff(const QString& path, TiffCompression compression,
+               tw::PixelKind pixels = tw::PixelKind::Rgb8, int bits = 8) {
   tw::TestPictureRecipe recipe;
   recipe.picture = GradientPicture(kDamagedWidth, kDamagedHeight);
+  recipe.pixels = pixels;
+  recipe.tiffBitsPerSample = bits;
   recipe.compression = compression;
   recipe.tiffRowsPerStrip = 8;
+  tw::WriteTestPicture(path, recipe);
+}
+
+// The picture of the PNG damages, `height` rows tall.
+void WritePng(const QString& path, int height) {
+  tw::TestPictureRecipe recipe;
+  recipe.picture = GradientPicture(kDamagedWidth, height);
+  recipe.texts = {{"Title", "Harbour at dawn"}, {"Author", "K. Marsh"}};
   tw::WriteTestPicture(path, recipe);
 }
 
@@ -42,16 +53,14 @@ void WriteIntact(const QString& path, Damage damage) {
     case Damage::TiffDeflateStripsZeroed: WriteTiff(path, TiffCompression::Deflate); return;
     case Damage::TiffPackBitsStripsZeroed: WriteTiff(path, TiffCompression::PackBits); return;
     case Damage::TiffJpegStripsZeroed: WriteTiff(path, TiffCompression::Jpeg); return;
+    case Damage::TiffCmyk16LzwStripsZeroed:
+      WriteTiff(path, TiffCompression::Lzw, tw::PixelKind::Cmyk, 16);
+      return;
     case Damage::PngTextCrcBroken:
     case Damage::PngIdatZeroed:
     case Damage::PngCutInIdat:
-    case Damage::PngIdatCrcBroken: {
-      tw::TestPictureRecipe recipe;
-      recipe.picture = GradientPicture(kDamagedWidth, kDamagedHeight);
-      recipe.texts = {{"Title", "Harbour at dawn"}, {"Author", "K. Marsh"}};
-      tw::WriteTestPicture(path, recipe);
-      return;
-    }
+    case Damage::PngIdatCrcBroken:
+    case Damage::PngRowsPastItsHeight: WritePng(path, kDamagedHeight); return;
     case Damage::BmpCut:
     case Damage::PpmCut: WritePicture(path, GradientPicture(kDamagedWidth, kDamagedHeight)); return;
     case Damage::JpegScanZeroed: WriteJpeg(path, Sized(kDamagedWidth, kDamagedHeight)); return;
@@ -65,7 +74,8 @@ QByteArray WriteDamaged(const QString& path, Damage damage) {
     case Damage::TiffLzwStripsZeroed:
     case Damage::TiffDeflateStripsZeroed:
     case Damage::TiffPackBitsStripsZeroed:
-    case Damage::TiffJpegStripsZeroed: ZeroMiddles(bytes, tw::TiffPixelDataRanges(path)); break;
+    case Damage::TiffJpegStripsZeroed:
+    case Damage::TiffCmyk16LzwStripsZeroed: ZeroMiddles(bytes, tw::TiffPixelDataRanges(path)); break;
     case Damage::PngTextCrcBroken: BreakCrc(bytes, "tEXt"); break;
     case Damage::PngIdatZeroed: ZeroMiddles(bytes, tw::PngChunkDataRanges(bytes, "IDAT")); break;
     case Damage::PngCutInIdat: {
@@ -74,6 +84,11 @@ QByteArray WriteDamaged(const QString& path, Damage damage) {
       break;
     }
     case Damage::PngIdatCrcBroken: BreakCrc(bytes, "IDAT"); break;
+    case Damage::PngRowsPastItsHeight:
+      // Every checksum holds: only the header's height and the data disagree.
+      WritePng(path, kDamagedHeight + 8);
+      bytes = tw::PngWithDeclaredHeight(ReadBytes(path), kDamagedHeight);
+      break;
     case Damage::BmpCut:
     case Damage::PpmCut: bytes.truncate(bytes.size() / 2); break;
     case Damage::JpegScanZeroed: {

@@ -1,6 +1,7 @@
 #pragma once
 // Picture files damaged as failing cards and disks damage them: the header and directory still
-// read, the picture data does not (zeroed stretches, a file cut short, broken checksums).
+// read, the picture data does not (zeroed stretches, a file cut short, broken checksums), or
+// header and data disagree (more rows of data than the header declares).
 #include <QByteArray>
 #include <QString>
 
@@ -11,10 +12,12 @@ enum class Damage {
   TiffDeflateStripsZeroed,
   TiffPackBitsStripsZeroed,
   TiffJpegStripsZeroed,
+  TiffCmyk16LzwStripsZeroed,  // 16-bit CMYK inks, interleaved
   PngTextCrcBroken,         // a text chunk's checksum broken
   PngIdatZeroed,            // the middle half of the image data zeroed
   PngCutInIdat,             // the file ends in the middle of its image data
   PngIdatCrcBroken,
+  PngRowsPastItsHeight,     // the image data holds 8 rows more than the header says
   BmpCut,                   // the first half of the file only
   PpmCut,
   JpegScanZeroed,           // the middle half of the entropy-coded data zeroed

@@ -60,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DecoderCase{"TiffDeflate", "deflate.tif", Damage::TiffDeflateStripsZeroed},
                       DecoderCase{"TiffPackBits", "packbits.tif", Damage::TiffPackBitsStripsZeroed},
                       DecoderCase{"TiffJpeg", "jpeg.tif", Damage::TiffJpegStripsZeroed},
+                      DecoderCase{"TiffCmyk16Lzw", "cmyk16.tif", Damage::TiffCmyk16LzwStripsZeroed},
                       DecoderCase{"PngTextCrc", "text.png", Damage::PngTextCrcBroken},
+                      // libpng takes the rows the header declares and calls the rest a benign
+                      // error, which it otherwise only warns of.
+                      DecoderCase{"PngRowsPastItsHeight", "long.png", Damage::PngRowsPastItsHeight},
                       DecoderCase{"Bmp", "cut.bmp", Damage::BmpCut},
                       DecoderCase{"Jpeg", "zeroed.jpg", Damage::JpegScanZeroed}),
     [](const ::testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });

@@ -140,10 +140,12 @@ int ThumbnailExitWithLittleMemory(const QString& path) {
 // A 48-megapixel picture in one strip (a few MB deflated) holds 144 MB of pixels, in one strip or
 // in one strip for each sample's plane, and a file of a few hundred bytes can claim a strip of
 // 200 megapixels: no thumbnail may need the strips' pixels whole (once, or band after band).
+// Neither may a 24-megapixel one in 16-bit CMYK (192 MB of inks, 96 MB decoded whole), which
+// libtiff's RGBA conversion does not take.
 TEST(TiffOneStripMemory, ThumbnailNeverHoldsTheWholeStrip) {
   QTemporaryDir dir;
   const QString scan = dir.filePath("scan.tif"), planes = dir.filePath("planes.tif"),
-                claims = dir.filePath("claims.tif");
+                claims = dir.filePath("claims.tif"), inks = dir.filePath("inks.tif");
   tw::TestPictureRecipe recipe;
   recipe.picture = QImage(8000, 6000, QImage::Format_RGB32);
   for (int y = 0; y < recipe.picture.height(); ++y) {
@@ -154,10 +156,16 @@ TEST(TiffOneStripMemory, ThumbnailNeverHoldsTheWholeStrip) {
   tw::WriteTestPicture(scan, recipe);
   recipe.tiffSeparatePlanes = true;
   tw::WriteTestPicture(planes, recipe);
+  recipe.picture = recipe.picture.copy(0, 0, 6000, 4000);
+  recipe.tiffSeparatePlanes = false;
+  recipe.pixels = tw::PixelKind::Cmyk;
+  recipe.tiffBitsPerSample = 16;
+  tw::WriteTestPicture(inks, recipe);
   recipe.picture = QImage();
   tw::WriteTestTiffClaimingSize(claims, 16384, 12207);
   EXPECT_EQ(ThumbnailExitWithLittleMemory(scan), 0);
   EXPECT_EQ(ThumbnailExitWithLittleMemory(planes), 0);
+  EXPECT_EQ(ThumbnailExitWithLittleMemory(inks), 0);
   // Made up rows or an error are both fine here; running out of memory is not.
   EXPECT_NE(ThumbnailExitWithLittleMemory(claims), 1);
 }

@@ -1,7 +1,8 @@
 // The settings store over real files it must not use (another program's database, its own table
 // names with other columns or without a UNIQUE constraint, a folder or link in place of the file or
 // of a side file, another program's database in WAL mode, with or without its log): it says so
-// once, gives nothing and writes nothing, so the file and its folder stay exactly as they were.
+// once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
+// and so does a file elsewhere that a link in the folder points at.
 // And the files it may use: none yet, an empty one, an empty database, its own tables (some of
 // them, or written with other blanks), its own store left with its log by a killed process.
 #include "platform/registry_store.h"
@@ -13,11 +14,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <map>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 #include "common/folder_snapshot.h"
 #include "common/settings_store_files.h"
@@ -96,6 +101,51 @@ void MakeOwnStoreLeftWithItsLog(const QString& path) {
   ASSERT_TRUE(QFile::exists(path + "-shm"));
 }
 
+// A file as a write would leave its mark on it: bytes, size and modification time (to the
+// nanosecond).
+struct FileState {
+  QByteArray Bytes;
+  qint64 Size = 0;
+  qint64 ModifiedSeconds = 0, ModifiedNanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+void PrintTo(const FileState& file, std::ostream* out) {
+  *out << file.Size << " bytes, modified " << file.ModifiedSeconds << "." << file.ModifiedNanoseconds;
+}
+
+// The files beside `folder` (in the folder that holds it), by name.
+std::map<std::string, FileState> FilesBeside(const QString& folder) {
+  std::map<std::string, FileState> files;
+  const QString outside = QFileInfo(folder).absolutePath();
+  for (const QFileInfo& info : QDir(outside).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    FileState state;
+    QFile file(info.filePath());
+    if (file.open(QIODevice::ReadOnly)) state.Bytes = file.readAll();
+    struct stat st {};
+    if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0) {
+      state.Size = qint64(st.st_size);
+      state.ModifiedSeconds = qint64(st.st_mtim.tv_sec);
+      state.ModifiedNanoseconds = qint64(st.st_mtim.tv_nsec);
+    }
+    files[info.fileName().toStdString()] = state;
+  }
+  return files;
+}
+
+// A symbolic link at the store's side file `side` ("-wal", "-shm", "-journal") to a file outside
+// the store's folder; with `targetExists`, that file holds bytes of another program's.
+void LinkSideFileOutside(const QString& path, const char* side, bool targetExists) {
+  const QString folder = QFileInfo(path).absolutePath();
+  const QString target = QFileInfo(folder).absolutePath() + "/notes" + side;
+  if (targetExists) {
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray("another program's notes\n").repeated(64)), 64 * 24);
+  }
+  ASSERT_TRUE(QFile::link(target, path + side));
+}
+
 struct RefusedFile {
   const char* name;
   std::function<void(const QString& path)> make;
@@ -113,6 +163,7 @@ TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithIt
   const QString path = folder + "/registry.sqlite";
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   const FolderSnapshot before = SnapshotFolder(folder);
+  const auto outsideBefore = FilesBeside(folder);
   {
     RegistryStore store(path);
     QStringList told;
@@ -125,6 +176,7 @@ TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithIt
     tx.Commit();
   }
   EXPECT_EQ(SnapshotFolder(folder), before);
+  EXPECT_EQ(FilesBeside(folder), outsideBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,6 +203,31 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         RefusedFile{"NoFileYetAndAFolderInPlaceOfTheLogIndex",
                     [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + "-shm")); }},
+        // SQLite opens its side files without following a link, but the log before its index:
+        // a link at the index would leave a new log beside the store (and a new store where
+        // there was none) unless the store refuses it first.
+        RefusedFile{"ALinkInPlaceOfTheLogIndexToAFileElsewhere",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      LinkSideFileOutside(path, "-shm", true);
+                    }},
+        RefusedFile{"ALinkInPlaceOfTheLogIndexToNothing",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      LinkSideFileOutside(path, "-shm", false);
+                    }},
+        RefusedFile{"NoFileYetAndALinkInPlaceOfTheLogIndex",
+                    [](const QString& path) { LinkSideFileOutside(path, "-shm", true); }},
+        RefusedFile{"ALinkInPlaceOfTheLogToAFileElsewhere",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      LinkSideFileOutside(path, "-wal", true);
+                    }},
+        RefusedFile{"ALinkInPlaceOfTheJournalToAFileElsewhere",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      LinkSideFileOutside(path, "-journal", true);
+                    }},
         RefusedFile{"ALinkInPlaceOfTheFile",
                     [](const QString& path) {
                       const QString elsewhere = QFileInfo(path).absolutePath() + "/elsewhere.sqlite";

@@ -88,8 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"TiffDeflateStripsZeroed", "deflate.tif", Damage::TiffDeflateStripsZeroed, Expect::Copy},
         DamageCase{"TiffPackBitsStripsZeroed", "packbits.tif", Damage::TiffPackBitsStripsZeroed, Expect::Copy},
         DamageCase{"TiffJpegStripsZeroed", "jpeg.tif", Damage::TiffJpegStripsZeroed, Expect::Copy},
+        DamageCase{"TiffCmyk16LzwStripsZeroed", "cmyk16.tif", Damage::TiffCmyk16LzwStripsZeroed, Expect::Copy},
         // libpng drops the text chunk and reads the picture.
         DamageCase{"PngTextCrcBroken", "text.png", Damage::PngTextCrcBroken, Expect::Copy},
+        // libpng reads the rows the header declares and leaves the rest: a rewrite would drop
+        // them.
+        DamageCase{"PngRowsPastItsHeight", "long.png", Damage::PngRowsPastItsHeight, Expect::Copy},
         DamageCase{"PngIdatZeroed", "zeroed.png", Damage::PngIdatZeroed, Expect::Failed},
         DamageCase{"PngCutInIdat", "cut.png", Damage::PngCutInIdat, Expect::Failed},
         DamageCase{"PngIdatCrcBroken", "idat.png", Damage::PngIdatCrcBroken, Expect::Failed},

@@ -1,7 +1,7 @@
 // Turning pictures by decoding keeps what the file holds besides its pixels: the EXIF capture
 // date and XP texts (naming depends on them), the ICC profile, PNG text chunks and the TIFF
-// compression; 24-bit colour and 1-bit pictures are rewritten in place, palette and grey ones
-// (and files whose content cannot all be carried over) get a turned BMP copy while the
+// compression; 24-bit colour and 1-bit pictures are rewritten in place, palette, grey and CMYK
+// ones (and files whose content cannot all be carried over) get a turned BMP copy while the
 // original stays byte for byte; a failed turn leaves every byte and the mark.
 #include <gtest/gtest.h>
 
@@ -52,6 +52,7 @@ struct KeepCase {
   bool icc;        // an ICC profile
   bool texts;      // PNG text chunks
   Expect expect;
+  int bits = 8;    // TIFF: bits per sample
 };
 
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
@@ -77,6 +78,7 @@ QString RotationContent::Write(const KeepCase& c) {
   recipe.picture = bilevel ? HalfBlack(32, 16) : fixtures::QuadrantPicture(32, 16);
   recipe.pixels = c.pixels;
   recipe.compression = c.compression;
+  recipe.tiffBitsPerSample = c.bits;
   if (c.icc) recipe.icc = icc;
   if (c.texts) recipe.texts = texts;
   const QString path = Path(c.file);
@@ -160,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"PngBilevel", "mono.png", PixelKind::Bilevel, TiffCompression::None, false, false, true, Expect::InPlace},
         KeepCase{"TiffPalette", "palette.tif", PixelKind::Palette, TiffCompression::Lzw, true, true, false, Expect::Copy},
         KeepCase{"TiffGrey", "grey.tif", PixelKind::Grey, TiffCompression::Deflate, true, false, false, Expect::Copy},
+        KeepCase{"TiffCmyk", "cmyk.tif", PixelKind::Cmyk, TiffCompression::Lzw, true, false, false, Expect::Copy},
+        KeepCase{"TiffCmyk16Bit", "cmyk16.tif", PixelKind::Cmyk, TiffCompression::Lzw, true, true, false, Expect::Copy, 16},
         KeepCase{"PngPalette", "palette.png", PixelKind::Palette, TiffCompression::None, true, true, true, Expect::Copy},
         KeepCase{"PngGrey", "grey.png", PixelKind::Grey, TiffCompression::None, false, false, true, Expect::Copy}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,22 @@ int DpiOf(TIFF* tif) {
   return 0;
 }
 
+// How the stored rows are shown: libtiff's RGBA reader, asked for a top-left result, flips them
+// by the Orientation tag and only flips (an orientation that swaps the sides is taken as its
+// flipped counterpart); every decode here shows them the same way.
+struct Flips {
+  bool x = false, y = false;
+};
+
+Flips FlipsFor(uint16_t orientation) {
+  switch (orientation) {
+    case ORIENTATION_TOPRIGHT: case ORIENTATION_RIGHTTOP: return {true, false};
+    case ORIENTATION_BOTRIGHT: case ORIENTATION_RIGHTBOT: return {true, true};
+    case ORIENTATION_BOTLEFT: case ORIENTATION_LEFTBOT: return {false, true};
+    default: return {};
+  }
+}
+
 // The full-size decode: the whole raster at once.
 QImage DecodeTiffWhole(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, bool alpha) {
   std::vector<uint32_t> raster(size_t(w) * ht);
@@ -160,14 +177,16 @@ struct RowSource {
 // every plane's strip again from its start for every row. Each plane gets a handle of its own,
 // opened on the file the first handle holds open (through its descriptor, so a file put in the
 // picture's place meanwhile cannot mix in); each holds one strip's compressed bytes and its
-// decoder's state, as the first one does. Empty when a plane cannot be opened alike; the band
-// decode then reads the file instead.
-std::vector<RowSource> RowSources(const QString& path, TiffHandle& h, const TIFFRGBAImage& img,
+// decoder's state, as the first one does; each notes what it meets while decoding, as the first
+// one does (TakePlaneMessages). Empty when a plane cannot be opened alike; the caller then reads
+// the file another way or not at all. `planes` is the number of planes read, from the first.
+std::vector<RowSource> RowSources(const QString& path, TiffHandle& h, bool contig, uint16_t planes,
+                                  uint32_t height,
                                   std::vector<std::unique_ptr<TiffHandle>>& planeHandles) {
   const auto scanline = size_t(TIFFScanlineSize64(h.tif));
-  if (img.isContig) return {RowSource{&h, 0, std::vector<uint8_t>(scanline)}};
+  if (contig) return {RowSource{&h, 0, std::vector<uint8_t>(scanline)}};
   std::vector<RowSource> sources;
-  for (uint16_t sample = 0; sample < PlanesConverted(img); ++sample) {
+  for (uint16_t sample = 0; sample < planes; ++sample) {
     TiffHandle* handle = &h;
     if (!sources.empty()) {
       try {
@@ -177,15 +196,25 @@ std::vector<RowSource> RowSources(const QString& path, TiffHandle& h, const TIFF
         return {};
       }
       handle = planeHandles.back().get();
-      uint32_t height = 0;
-      TIFFGetField(handle->tif, TIFFTAG_IMAGELENGTH, &height);
+      handle->messages.decoding = true;
+      uint32_t planeHeight = 0;
+      TIFFGetField(handle->tif, TIFFTAG_IMAGELENGTH, &planeHeight);
       // The same file, so the same layout; checked all the same, since each buffer below is
       // filled by its own handle.
-      if (height != img.height || size_t(TIFFScanlineSize64(handle->tif)) != scanline) return {};
+      if (planeHeight != height || size_t(TIFFScanlineSize64(handle->tif)) != scanline) return {};
     }
     sources.push_back(RowSource{handle, sample, std::vector<uint8_t>(scanline)});
   }
   return sources;
+}
+
+// What the plane handles met while decoding, into the first handle's notes (where the check for
+// damage looks), where those hold nothing yet.
+void TakePlaneMessages(const std::vector<std::unique_ptr<TiffHandle>>& planeHandles, TiffHandle& h) {
+  for (const auto& plane : planeHandles) {
+    if (h.messages.error.empty()) h.messages.error = plane->messages.error;
+    if (h.messages.decodeWarning.empty()) h.messages.decodeWarning = plane->messages.decodeWarning;
+  }
 }
 
 // The thumbnail decode of a picture with tall strips: each file row is decoded once (each plane's
@@ -253,17 +282,10 @@ QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_
   if (!TIFFRGBAImageBegin(&rgba.img, h.tif, 0, emsg)) Fail(path, QString::fromLatin1(emsg));
   rgba.begun = true;
   // Ask for the orientation of the file's own group, for which libtiff flips nothing.
-  bool flipX = false, flipY = false;
-  switch (rgba.img.orientation) {
-    case ORIENTATION_TOPRIGHT: case ORIENTATION_RIGHTTOP:
-      rgba.img.req_orientation = ORIENTATION_TOPRIGHT; flipX = true; break;
-    case ORIENTATION_BOTRIGHT: case ORIENTATION_RIGHTBOT:
-      rgba.img.req_orientation = ORIENTATION_BOTRIGHT; flipX = flipY = true; break;
-    case ORIENTATION_BOTLEFT: case ORIENTATION_LEFTBOT:
-      rgba.img.req_orientation = ORIENTATION_BOTLEFT; flipY = true; break;
-    default:
-      rgba.img.req_orientation = ORIENTATION_TOPLEFT; break;
-  }
+  const Flips flips = FlipsFor(rgba.img.orientation);
+  const bool flipX = flips.x, flipY = flips.y;
+  rgba.img.req_orientation = flipX ? (flipY ? ORIENTATION_BOTRIGHT : ORIENTATION_TOPRIGHT)
+                                   : (flipY ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT);
   uint32_t band = 0;
   if (TIFFIsTiled(h.tif)) TIFFGetField(h.tif, TIFFTAG_TILELENGTH, &band);
   else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &band);
@@ -274,12 +296,106 @@ QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_
   BoxReducer reducer(int(w), int(ht), reduction, alpha, BoxReducer::Order::TopDown);
   std::vector<std::unique_ptr<TiffHandle>> planeHandles;
   std::vector<RowSource> sources;
-  if (ReadRowByRow(h.tif, rgba.img, band)) sources = RowSources(path, h, rgba.img, planeHandles);
-  if (!sources.empty())
+  if (ReadRowByRow(h.tif, rgba.img, band))
+    sources = RowSources(path, h, rgba.img.isContig, PlanesConverted(rgba.img), rgba.img.height,
+                         planeHandles);
+  if (!sources.empty()) {
     ReduceRowByRow(path, rgba.img, sources, flipX, flipY, alpha, reducer);
-  else
+    TakePlaneMessages(planeHandles, h);
+  } else
     ReduceByBands(path, h, rgba.img, band, flipX, flipY, alpha, reducer);
   QImage image = reducer.Take();
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  return image;
+}
+
+// 16-bit CMYK (print work and scanners store it so) is outside libtiff's RGBA conversion, which
+// takes inks of 8 bits only. Such pictures are read here a row at a time, whole or into a
+// BoxReducer, and each pixel's inks are turned into colour by the plain formula libtiff uses for
+// 8-bit inks, red = (1 - cyan) (1 - black), in 16-bit precision; as in 8 bits, samples after the
+// four inks and any ICC profile are left aside.
+bool IsCmyk16(TIFF* tif) {
+  uint16_t photometric = 0, bits = 1, format = SAMPLEFORMAT_UINT;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  return photometric == PHOTOMETRIC_SEPARATED && bits == 16 && format == SAMPLEFORMAT_UINT;
+}
+
+inline uint32_t Sample16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);  // libtiff hands out samples in the machine's byte order
+  return v;
+}
+
+inline QRgb InkColour(uint32_t c, uint32_t m, uint32_t y, uint32_t k) {
+  constexpr uint64_t kScale = 65535ull * 257;  // a product of two 16-bit levels to 8 bits
+  const uint64_t paper = 65535 - k;
+  auto level = [&](uint32_t ink) { return int((paper * (65535 - ink) + kScale / 2) / kScale); };
+  return qRgb(level(c), level(m), level(y));
+}
+
+// Rows that do not decode are left without ink and noted; with `refuseDamaged` the first one
+// ends the decode, and a picture of which no row decodes is an error.
+QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction,
+                    bool refuseDamaged) {
+  // Scanlines come from strips only; tiles would need a band of tile rows read whole. Such files
+  // are refused with a message of their own (README lists them).
+  if (TIFFIsTiled(h.tif)) Fail(path, QStringLiteral("16-bit CMYK stored in tiles cannot be decoded"));
+  uint16_t samples = 0, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(h.tif, TIFFTAG_ORIENTATION, &orientation);
+  if (samples < 4) Fail(path, QStringLiteral("a CMYK picture needs four inks"));
+  const bool contig = planar == PLANARCONFIG_CONTIG;
+  const size_t stride = contig ? size_t(samples) * 2 : 2;  // bytes from one pixel's ink to the next
+  const uint64_t scanline = uint64_t(w) * stride;
+  if (uint64_t(TIFFScanlineSize64(h.tif)) != scanline) DecodeFail(path, h);
+  if (scanline > (uint64_t(64) << 20)) Fail(path, QStringLiteral("its rows are too long"));
+  std::vector<std::unique_ptr<TiffHandle>> planeHandles;
+  std::vector<RowSource> sources = RowSources(path, h, contig, contig ? 1 : 4, ht, planeHandles);
+  if (sources.empty()) Fail(path, QStringLiteral("its ink planes cannot be read"));
+
+  const Flips flips = FlipsFor(orientation);
+  std::unique_ptr<BoxReducer> reducer;
+  QImage whole;
+  if (reduction > 1) {
+    reducer = std::make_unique<BoxReducer>(int(w), int(ht), reduction, false, BoxReducer::Order::TopDown);
+  } else {
+    whole = QImage(int(w), int(ht), QImage::Format_RGB32);
+    if (whole.isNull()) Fail(path, QStringLiteral("out of memory"));
+  }
+  std::vector<QRgb> reduced(reducer ? w : 0);
+  // Where each ink of the first pixel lies: one interleaved row, or one plane each.
+  const uint8_t* inks[4];
+  for (size_t i = 0; i < 4; ++i) inks[i] = contig ? sources[0].scanline.data() + 2 * i : sources[i].scanline.data();
+  uint32_t decoded = 0;
+  for (uint32_t fileRow = 0; fileRow < ht; ++fileRow) {
+    bool read = true;
+    for (RowSource& s : sources) {
+      std::fill(s.scanline.begin(), s.scanline.end(), uint8_t(0));
+      if (TIFFReadScanline(s.handle->tif, s.scanline.data(), fileRow, s.sample) < 0) read = false;
+    }
+    if (read) {
+      ++decoded;
+    } else if (refuseDamaged) {
+      TakePlaneMessages(planeHandles, h);
+      FailDamaged(path, h.messages.error.empty() ? QStringLiteral("row %1 does not decode").arg(fileRow)
+                                                 : QString::fromStdString(h.messages.error));
+    }
+    const uint32_t pictureRow = flips.y ? ht - 1 - fileRow : fileRow;
+    QRgb* out = reducer ? reduced.data() : reinterpret_cast<QRgb*>(whole.scanLine(int(pictureRow)));
+    for (uint32_t x = 0; x < w; ++x) {
+      const size_t at = size_t(x) * stride;
+      out[flips.x ? w - 1 - x : x] = InkColour(Sample16(inks[0] + at), Sample16(inks[1] + at),
+                                               Sample16(inks[2] + at), Sample16(inks[3] + at));
+    }
+    if (reducer) reducer->AddRow(int(pictureRow), reduced.data(), false);
+  }
+  TakePlaneMessages(planeHandles, h);
+  if (decoded == 0) DecodeFail(path, h);
+  if (!reducer) return whole;
+  QImage image = reducer->Take();
   if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
   return image;
 }
@@ -312,8 +428,10 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   uint16_t* extraTypes = nullptr;
   TIFFGetFieldDefaulted(h->tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
   QImage image;
-  if (const int reduction = ReductionToCover(int(w), int(ht), options.targetWidth, options.targetHeight);
-      reduction > 1) {
+  const int reduction = ReductionToCover(int(w), int(ht), options.targetWidth, options.targetHeight);
+  if (IsCmyk16(h->tif)) {
+    image = DecodeCmyk16(path, *h, w, ht, reduction, options.refuseDamaged);
+  } else if (reduction > 1) {
     image = DecodeTiffReduced(path, *h, w, ht, reduction, extra > 0);
   } else {
     image = DecodeTiffWhole(path, *h, w, ht, extra > 0);

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,63 +15,108 @@
 
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 namespace tw {
 namespace {
 
 using imaging_detail::Fail;
 
-// The picture's rows in the recipe's layout: bytes per row as the file stores them.
-struct Rows {
-  int samples = 3, bits = 8;
-  std::vector<std::vector<uint8_t>> data;
-  QList<QRgb> palette;
-};
-
-Rows RowsOf(const TestPictureRecipe& r) {
-  Rows rows;
-  const QImage rgba = r.picture.convertToFormat(QImage::Format_ARGB32);
-  // Only the conversion the layout needs: large test pictures convert slowly.
-  const bool needsGrey = r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey;
-  const QImage grey = needsGrey ? r.picture.convertToFormat(QImage::Format_Grayscale8) : QImage();
-  const QImage indexed = r.pixels == PixelKind::Palette
-                             ? r.picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
-                             : QImage();
-  rows.palette = indexed.colorTable();
-  const int w = rgba.width();
-  switch (r.pixels) {
-    case PixelKind::Rgba8: rows.samples = 4; break;
-    case PixelKind::Bilevel: rows.samples = 1; rows.bits = 1; break;
-    case PixelKind::Palette:
-    case PixelKind::Grey: rows.samples = 1; break;
-    default: break;
+// The picture in the recipe's layout, a row at a time as the file stores it (large test
+// pictures would need their stored rows twice over in memory otherwise).
+class Rows {
+ public:
+  // `deepBits`: 16 stores colour samples (RGB, RGBA, CMYK) in two bytes each.
+  Rows(const TestPictureRecipe& r, int deepBits) : pixels_(r.pixels) {
+    rgba_ = r.picture.convertToFormat(QImage::Format_ARGB32);
+    // Only the conversion the layout needs: large test pictures convert slowly.
+    if (r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey)
+      grey_ = r.picture.convertToFormat(QImage::Format_Grayscale8);
+    if (r.pixels == PixelKind::Palette) {
+      indexed_ = r.picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+      palette = indexed_.colorTable();
+    }
+    switch (r.pixels) {
+      case PixelKind::Rgba8:
+      case PixelKind::Cmyk: samples = 4; break;
+      case PixelKind::Bilevel: samples = 1; bits = 1; break;
+      case PixelKind::Palette:
+      case PixelKind::Grey: samples = 1; break;
+      default: break;
+    }
+    const bool deepKind = r.pixels == PixelKind::Rgb8 || r.pixels == PixelKind::Rgba8 ||
+                          r.pixels == PixelKind::Cmyk;
+    if (deepBits == 16 && deepKind) bits = 16;
   }
-  for (int y = 0; y < rgba.height(); ++y) {
-    std::vector<uint8_t> row(size_t(w * rows.samples * rows.bits + 7) / 8, 0);
-    const auto* in = reinterpret_cast<const QRgb*>(rgba.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      switch (r.pixels) {
+
+  int samples = 3, bits = 8;
+  QList<QRgb> palette;
+
+  int Width() const { return rgba_.width(); }
+  int Height() const { return rgba_.height(); }
+  size_t Bytes() const { return (size_t(Width()) * size_t(samples) * size_t(bits) + 7) / 8; }
+
+  // Row y as the file stores it (samples interleaved, in the machine's byte order).
+  std::vector<uint8_t> Row(int y) const {
+    std::vector<uint8_t> row(Bytes(), 0);
+    const auto* in = reinterpret_cast<const QRgb*>(rgba_.constScanLine(y));
+    for (int x = 0; x < Width(); ++x) {
+      switch (pixels_) {
         case PixelKind::Bilevel:
-          if (grey.constScanLine(y)[x] >= 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+          if (grey_.constScanLine(y)[x] >= 128) row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
           break;
-        case PixelKind::Palette: row[size_t(x)] = indexed.constScanLine(y)[x]; break;
-        case PixelKind::Grey: row[size_t(x)] = grey.constScanLine(y)[x]; break;
+        case PixelKind::Palette: row[size_t(x)] = indexed_.constScanLine(y)[x]; break;
+        case PixelKind::Grey: row[size_t(x)] = grey_.constScanLine(y)[x]; break;
         default: {
-          uint8_t* p = row.data() + size_t(x) * rows.samples;
-          p[0] = uint8_t(qRed(in[x]));
-          p[1] = uint8_t(qGreen(in[x]));
-          p[2] = uint8_t(qBlue(in[x]));
-          if (rows.samples == 4) p[3] = uint8_t(qAlpha(in[x]));
+          const std::array<uint32_t, 4> values = SampleValues(in[x]);
+          for (int s = 0; s < samples; ++s) Put(row, size_t(x) * size_t(samples) + size_t(s), values[size_t(s)]);
         }
       }
     }
-    rows.data.push_back(std::move(row));
+    return row;
   }
-  return rows;
-}
+
+  // One sample of every pixel of row y: a plane's row.
+  std::vector<uint8_t> PlaneRow(int y, int sample) const {
+    const std::vector<uint8_t> row = Row(y);
+    const size_t bytes = size_t(bits) / 8;
+    std::vector<uint8_t> plane(size_t(Width()) * bytes);
+    for (size_t x = 0; x < size_t(Width()); ++x)
+      std::memcpy(plane.data() + x * bytes, row.data() + (x * size_t(samples) + size_t(sample)) * bytes, bytes);
+    return plane;
+  }
+
+ private:
+  // The stored samples of a colour pixel at this depth. CMYK inks are the inverse of the plain
+  // conversion red = (1 - cyan) (1 - black): as much black as the colour is dark, the colour
+  // inks for the rest.
+  std::array<uint32_t, 4> SampleValues(QRgb p) const {
+    const uint32_t top = bits == 16 ? 65535 : 255, scale = top / 255;
+    const uint32_t r = uint32_t(qRed(p)) * scale, g = uint32_t(qGreen(p)) * scale,
+                   b = uint32_t(qBlue(p)) * scale, a = uint32_t(qAlpha(p)) * scale;
+    if (pixels_ != PixelKind::Cmyk) return {r, g, b, a};
+    const uint32_t lightest = std::max({r, g, b});
+    auto ink = [&](uint32_t v) {
+      return lightest == 0 ? 0u : top - uint32_t((uint64_t(v) * top + lightest / 2) / lightest);
+    };
+    return {ink(r), ink(g), ink(b), top - lightest};
+  }
+
+  void Put(std::vector<uint8_t>& row, size_t index, uint32_t value) const {
+    if (bits == 16) {
+      const uint16_t v = uint16_t(value);
+      std::memcpy(row.data() + index * 2, &v, 2);
+    } else {
+      row[index] = uint8_t(value);
+    }
+  }
+
+  PixelKind pixels_;
+  QImage rgba_, grey_, indexed_;
+};
 
 void WriteTiff(const QString& path, const TestPictureRecipe& r) {
-  const Rows rows = RowsOf(r);
+  const Rows rows(r, r.tiffBitsPerSample);
   TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
   if (!tif) Fail(path, QStringLiteral("cannot create the file"));
   std::unique_ptr<TIFF, void (*)(TIFF*)> guard(tif, TIFFClose);
@@ -83,6 +130,7 @@ void WriteTiff(const QString& path, const TestPictureRecipe& r) {
   uint16_t photometric = PHOTOMETRIC_RGB;
   if (r.pixels == PixelKind::Bilevel || r.pixels == PixelKind::Grey) photometric = PHOTOMETRIC_MINISBLACK;
   if (r.pixels == PixelKind::Palette) photometric = PHOTOMETRIC_PALETTE;
+  if (r.pixels == PixelKind::Cmyk) photometric = PHOTOMETRIC_SEPARATED;
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   if (r.pixels == PixelKind::Rgba8) {
     const uint16_t types[1] = {EXTRASAMPLE_UNASSALPHA};
@@ -113,17 +161,17 @@ void WriteTiff(const QString& path, const TestPictureRecipe& r) {
   if (!r.icc.isEmpty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(r.icc.size()), r.icc.constData());
   if (separate) {
     // Plane after plane, each from its first row to its last, as a compressed strip must be.
-    std::vector<uint8_t> plane(w);
     for (int s = 0; s < rows.samples; ++s)
       for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) plane[x] = rows.data[y][size_t(x) * rows.samples + size_t(s)];
+        std::vector<uint8_t> plane = rows.PlaneRow(int(y), s);
         if (TIFFWriteScanline(tif, plane.data(), y, uint16_t(s)) < 0)
           Fail(path, QStringLiteral("cannot write a row"));
       }
   } else {
-    for (uint32_t y = 0; y < h; ++y)
-      if (TIFFWriteScanline(tif, const_cast<uint8_t*>(rows.data[y].data()), y, 0) < 0)
-        Fail(path, QStringLiteral("cannot write a row"));
+    for (uint32_t y = 0; y < h; ++y) {
+      std::vector<uint8_t> row = rows.Row(int(y));
+      if (TIFFWriteScanline(tif, row.data(), y, 0) < 0) Fail(path, QStringLiteral("cannot write a row"));
+    }
   }
   if (!TIFFWriteDirectory(tif)) Fail(path, QStringLiteral("cannot write the directory"));
 }
@@ -133,7 +181,8 @@ struct PngJump {
 };
 
 void WritePng(const QString& path, const TestPictureRecipe& r) {
-  const Rows rows = RowsOf(r);
+  if (r.pixels == PixelKind::Cmyk) Fail(path, QStringLiteral("PNG holds no CMYK"));
+  const Rows rows(r, 8);
   FILE* fp = std::fopen(QFile::encodeName(path).constData(), "wb");
   if (!fp) Fail(path, QStringLiteral("cannot create the file"));
   auto jump = std::make_unique<PngJump>();
@@ -147,7 +196,7 @@ void WritePng(const QString& path, const TestPictureRecipe& r) {
   std::vector<QByteArray> textBytes;
   QByteArray exif;
   std::vector<png_color> palette;
-  std::vector<png_bytep> pointers;
+  auto row = std::make_unique<std::vector<uint8_t>>();
   std::vector<png_unknown_chunk> chunks;
   if (setjmp(jump->jump)) {
     png_destroy_write_struct(&png, &info);
@@ -203,8 +252,10 @@ void WritePng(const QString& path, const TestPictureRecipe& r) {
     png_set_unknown_chunks(png, info, chunks.data(), int(chunks.size()));
   }
   png_write_info(png, info);
-  for (const auto& row : rows.data) pointers.push_back(const_cast<png_bytep>(row.data()));
-  png_write_image(png, pointers.data());
+  for (int y = 0; y < rows.Height(); ++y) {
+    *row = rows.Row(y);
+    png_write_row(png, row->data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fclose(fp) != 0) Fail(path, QStringLiteral("cannot write the file"));
@@ -242,6 +293,26 @@ void WriteTestTiffClaimingSize(const QString& path, int width, int height) {
   tiff[sof + 7] = char(width >> 8);
   tiff[sof + 8] = char(width & 0xff);
   if (!file.seek(0) || file.write(tiff) != tiff.size()) Fail(path, QStringLiteral("cannot write the file"));
+}
+
+void SetTestTiffSize(const QString& path, int width, int height) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) Fail(path, QStringLiteral("cannot open the file"));
+  QByteArray tiff = file.readAll();
+  if (!tiff.startsWith("II*")) Fail(path, QStringLiteral("not a little-endian TIFF"));
+  SetTiffEntry(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+  SetTiffEntry(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
+  if (!file.seek(0) || file.write(tiff) != tiff.size()) Fail(path, QStringLiteral("cannot write the file"));
+}
+
+QByteArray PngWithDeclaredHeight(QByteArray png, int height) {
+  // The signature (8 bytes), then IHDR: length, type, width, height ..., its CRC over type and data.
+  constexpr int kType = 12, kHeight = 20, kDataLength = 13;
+  if (png.size() < kType + 4 + kDataLength + 4 || png.mid(kType, 4) != "IHDR") return {};
+  for (int b = 0; b < 4; ++b) png[kHeight + b] = char((uint32_t(height) >> (8 * (3 - b))) & 0xff);
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + kType), 4 + kDataLength);
+  for (int b = 0; b < 4; ++b) png[kType + 4 + kDataLength + b] = char((crc >> (8 * (3 - b))) & 0xff);
+  return png;
 }
 
 void WriteTestPicture(const QString& path, const TestPictureRecipe& recipe) {
