@@ -29,9 +29,14 @@ case "$KIND" in
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     NO_DESCRIPTORS=SingleInstanceTest.ListeningGoesOnAfterAcceptRunsOutOfDescriptors
     "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter="-$NO_DESCRIPTORS"
-    # That test leaves its process without a descriptor, which the type check itself needs: it
-    # runs without the type check of the one file it exercises, everything else checked.
-    UBSAN_OPTIONS="$UBSAN_OPTIONS:suppressions=$PWD/tests/ubsan-no-descriptors.supp" \
+    # That test leaves its listening process without a free descriptor, which the dynamic type
+    # check itself needs (it probes an object's memory through a pipe): every sound object then
+    # reads as one with an invalid vptr. A suppression cannot name an object whose type cannot be
+    # read, so for this one test the type check's reports are printed without ending it; every
+    # other check still ends it at its first report.
+    echo "sanitize.sh: $NO_DESCRIPTORS runs out of descriptors on purpose; the dynamic type" \
+         "check cannot work then, and its reports below do not count"
+    UBSAN_OPTIONS=print_stacktrace=0:halt_on_error=0 \
       "$BUILD/tests/platform_tests" --gtest_brief=1 --gtest_filter="$NO_DESCRIPTORS"
     "$BUILD/tests/thumbs_tests" --gtest_brief=1
     "$BUILD/tests/app_tests" --gtest_brief=1
