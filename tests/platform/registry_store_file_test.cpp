@@ -3,6 +3,7 @@
 // of a side file, another program's database in WAL mode, with or without its log): it says so
 // once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
 // and so does a file elsewhere that a link in the folder points at.
+// A store of its own that is damaged is refused the same way.
 // And the files it may use: none yet, an empty one, an empty database, its own tables (some of
 // them, or written with other blanks), its own store left with its log by a killed process.
 #include "platform/registry_store.h"
@@ -55,6 +56,25 @@ void MakeOwnStore(const QString& path) {
   const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
   ASSERT_TRUE(key);
   store.SetValue(*key, QStringLiteral("Kept"), RegistryType::String, "before");
+}
+
+// The program's own store with the page that holds its values overwritten, as a failing disk
+// leaves it: the file opens and its schema reads as the store's own; only its values are gone.
+void MakeOwnStoreWithADamagedValuePage(const QString& path) {
+  ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
+  qint64 page = 0, size = 0;
+  {
+    SqliteDb db = SqliteDb::Open(path, SqliteDb::OpenMode::ReadWrite);
+    page = db.QueryText(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='reg_value'"))
+               .toLongLong();
+    size = db.QueryText(QStringLiteral("PRAGMA page_size")).toLongLong();
+  }
+  ASSERT_GT(page, 1);
+  ASSERT_GT(size, 0);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek((page - 1) * size));
+  ASSERT_EQ(file.write(QByteArray(size, 'Z')), size);
 }
 
 // Runs Work in a child process that then ends at once, as if killed: its connections are never
@@ -244,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecInWal(path, "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('mine');");
                       ASSERT_FALSE(QFile::exists(path + "-wal"));  // closed cleanly
                     }},
-        RefusedFile{"AnotherProgramsDatabaseLeftWithItsLog", MakeForeignDatabaseLeftWithItsLog}),
+        RefusedFile{"AnotherProgramsDatabaseLeftWithItsLog", MakeForeignDatabaseLeftWithItsLog},
+        // Kept as it is for the user to repair, never written on.
+        RefusedFile{"TheStoresOwnWithADamagedValuePage", MakeOwnStoreWithADamagedValuePage}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
 
 // A log whose index is gone can be read only by building a new index; the main file is then
