@@ -7,7 +7,8 @@
 // with other columns or without their UNIQUE constraints, a damaged file, a folder or link in
 // place of the file or of one of SQLite's side files (-wal, -shm, -journal). The file is read
 // through a connection that writes nothing, side files included, so a refused file keeps its
-// bytes and its folder its listing.
+// bytes and its folder its listing. A log (-wal) without its index (-shm) is not read here, since
+// reading it builds the index: the store checks the schema again once it has the file open.
 #include <QString>
 
 namespace tw {

@@ -287,6 +287,10 @@ TEST(RegistryStoreRefusedLog, AnotherProgramsLogWithoutItsIndexIsNeitherMovedInt
   ASSERT_TRUE(after.count("registry.sqlite") && after.count("registry.sqlite-wal"));
   EXPECT_EQ(after.at("registry.sqlite"), before.at("registry.sqlite"));
   EXPECT_EQ(after.at("registry.sqlite-wal"), before.at("registry.sqlite-wal"));
+  // Reading the log built its index; nothing else in the folder is new or changed.
+  FolderSnapshot rest = after;
+  rest.erase("registry.sqlite-shm");
+  EXPECT_EQ(rest, before);
 }
 
 // The file is read by a URI before it is used: characters a URI gives meaning to stay part of
