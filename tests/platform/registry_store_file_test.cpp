@@ -3,7 +3,8 @@
 // of a side file, another program's database in WAL mode, with or without its log): it says so
 // once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
 // and so does a file elsewhere that a link in the folder points at.
-// A store of its own that is damaged is refused the same way.
+// A log beside no database, or an empty one, is refused the same way, and so is a store of its own
+// that is damaged.
 // And the files it may use: none yet, an empty one, an empty database, its own tables (some of
 // them, or written with other blanks), its own store left with its log by a killed process.
 #include "platform/registry_store.h"
@@ -106,6 +107,14 @@ void MakeForeignDatabaseLeftWithItsLog(const QString& path) {
   });
   ASSERT_TRUE(QFile::exists(path + "-wal"));
   ASSERT_TRUE(QFile::exists(path + "-shm"));
+}
+
+// Another program's log at the store's log, without the database it belongs to (which stays
+// beside it under its own name).
+void PutAnotherProgramsLogBeside(const QString& path) {
+  const QString other = QFileInfo(path).absolutePath() + "/other.sqlite";
+  ASSERT_NO_FATAL_FAILURE(MakeForeignDatabaseLeftWithItsLog(other));
+  ASSERT_TRUE(QFile::rename(other + "-wal", path + "-wal"));
 }
 
 // The program's own store, a value written last only in its log.
@@ -265,6 +274,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_FALSE(QFile::exists(path + "-wal"));  // closed cleanly
                     }},
         RefusedFile{"AnotherProgramsDatabaseLeftWithItsLog", MakeForeignDatabaseLeftWithItsLog},
+        // SQLite removes a log it finds beside an empty file, and a store of ours has its first
+        // page before it has a log: such a log is another's, and stays.
+        RefusedFile{"NoFileYetBesideAnotherProgramsLog", PutAnotherProgramsLogBeside},
+        RefusedFile{"AnEmptyFileBesideAnotherProgramsLog",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsLogBeside(path));
+                      QFile file(path);
+                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    }},
         // Kept as it is for the user to repair, never written on.
         RefusedFile{"TheStoresOwnWithADamagedValuePage", MakeOwnStoreWithADamagedValuePage}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
