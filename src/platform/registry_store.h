@@ -19,7 +19,9 @@
 // Failures: a file that cannot be opened, is not a database, fails its check or holds anything
 // but the store's own tables makes the store unusable for the run (every open fails, nothing is
 // written). That is decided before the first write (platform/registry_store_file.h), so such a
-// file, and its folder, stay byte for byte as they were and nothing of the user's is lost. Other SQLite failures throw tw::SqliteError to the caller.
+// file, and its folder, stay byte for byte as they were and nothing of the user's is lost; only
+// a log found without its index gains the index that reading it takes. Other SQLite failures
+// throw tw::SqliteError to the caller.
 // The first problem of either kind goes once to the problem handler, so the user is told once.
 //
 // Names and data reach SQL only as bound parameters. One store (one connection) per process,

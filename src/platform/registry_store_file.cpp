@@ -90,14 +90,16 @@ bool IsOwn(const QString& type, const QString& name, const QString& table, bool 
 QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // Side files SQLite opens beside the store, and the store itself when it exists, must be plain
-// files: SQLite would fail on a folder only after it had made the others.
-void RequirePlainFileOrNothing(const QString& path) {
+// files: SQLite would fail on a folder only after it had made the others. The file's size, or -1
+// when there is none.
+qint64 RequirePlainFileOrNothing(const QString& path) {
   struct stat st {};
   if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-    if (errno == ENOENT) return;
+    if (errno == ENOENT) return -1;
     Refuse(QStringLiteral("%1: %2").arg(path, ErrnoText()));
   }
   if (!S_ISREG(st.st_mode)) Refuse(QStringLiteral("%1 is not a regular file").arg(path));
+  return qint64(st.st_size);
 }
 
 // Closes a descriptor when the check ends, thrown or not.
@@ -130,8 +132,13 @@ void PrepareStoreFile(const QString& path) {
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) Refuse(QStringLiteral("cannot create the folder %1").arg(folder));
   ::chmod(QFile::encodeName(folder).constData(), 0700);
-  for (const char* side : {"-wal", "-shm", "-journal"}) RequirePlainFileOrNothing(path + QLatin1String(side));
-  RequirePlainFileOrNothing(path);
+  const QString log = path + QStringLiteral("-wal");
+  const qint64 logSize = RequirePlainFileOrNothing(log);
+  for (const char* side : {"-shm", "-journal"}) RequirePlainFileOrNothing(path + QLatin1String(side));
+  // SQLite removes a log it finds beside an empty file. A store of ours has its first page before
+  // it has a log, so such a log is another database's, perhaps all that is left of it.
+  if (RequirePlainFileOrNothing(path) <= 0 && logSize > 0)
+    Refuse(QStringLiteral("%1 holds a log of changes, but the file they belong to holds nothing.").arg(log));
   // Made here before SQLite would make it, so it is never readable by others, not even for a
   // moment. A link put in its place meanwhile is refused.
   const Descriptor file(::open(QFile::encodeName(path).constData(),

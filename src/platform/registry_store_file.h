@@ -1,13 +1,15 @@
 #pragma once
 // Whether the settings store's file may be used, decided before anything is written to it.
 //
-// Only an absent or empty file, or a database that holds nothing but the store's own tables (all
-// of them, some or none, with any triggers on them), is given tables and a journal mode.
-// Anything else is refused as it stands: another program's database, tables of the store's names
-// with other columns or without their UNIQUE constraints, a damaged file, a folder or link in
-// place of the file or of one of SQLite's side files (-wal, -shm, -journal). The file is read
+// Only an absent or empty file without a log beside it, or a database that holds nothing but the
+// store's own tables (all of them, some or none, with any triggers on them), is given tables and
+// a journal mode. Anything else is refused as it stands: another program's database, tables of
+// the store's names with other columns or without their UNIQUE constraints, a damaged file, a
+// folder or link in place of the file or of one of SQLite's side files (-wal, -shm, -journal), a
+// log (-wal) beside no file or an empty one (SQLite would remove it). The file is read
 // through a connection that writes nothing, side files included, so a refused file keeps its
-// bytes and its folder its listing.
+// bytes and its folder its listing. A log (-wal) without its index (-shm) is not read here, since
+// reading it builds the index: the store checks the schema again once it has the file open.
 #include <QString>
 
 namespace tw {

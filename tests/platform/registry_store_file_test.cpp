@@ -3,6 +3,8 @@
 // of a side file, another program's database in WAL mode, with or without its log): it says so
 // once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
 // and so does a file elsewhere that a link in the folder points at.
+// A log beside no database, or an empty one, is refused the same way, and so is a store of its own
+// that is damaged.
 // And the files it may use: none yet, an empty one, an empty database, its own tables (some of
 // them, or written with other blanks), its own store left with its log by a killed process.
 #include "platform/registry_store.h"
@@ -57,6 +59,25 @@ void MakeOwnStore(const QString& path) {
   store.SetValue(*key, QStringLiteral("Kept"), RegistryType::String, "before");
 }
 
+// The program's own store with the page that holds its values overwritten, as a failing disk
+// leaves it: the file opens and its schema reads as the store's own; only its values are gone.
+void MakeOwnStoreWithADamagedValuePage(const QString& path) {
+  ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
+  qint64 page = 0, size = 0;
+  {
+    SqliteDb db = SqliteDb::Open(path, SqliteDb::OpenMode::ReadWrite);
+    page = db.QueryText(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='reg_value'"))
+               .toLongLong();
+    size = db.QueryText(QStringLiteral("PRAGMA page_size")).toLongLong();
+  }
+  ASSERT_GT(page, 1);
+  ASSERT_GT(size, 0);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek((page - 1) * size));
+  ASSERT_EQ(file.write(QByteArray(size, 'Z')), size);
+}
+
 // Runs Work in a child process that then ends at once, as if killed: its connections are never
 // closed, so a database in WAL mode keeps its log and the log's index beside it.
 void InAProcessThatIsKilled(const std::function<void()>& Work) {
@@ -86,6 +107,14 @@ void MakeForeignDatabaseLeftWithItsLog(const QString& path) {
   });
   ASSERT_TRUE(QFile::exists(path + "-wal"));
   ASSERT_TRUE(QFile::exists(path + "-shm"));
+}
+
+// Another program's log at the store's log, without the database it belongs to (which stays
+// beside it under its own name).
+void PutAnotherProgramsLogBeside(const QString& path) {
+  const QString other = QFileInfo(path).absolutePath() + "/other.sqlite";
+  ASSERT_NO_FATAL_FAILURE(MakeForeignDatabaseLeftWithItsLog(other));
+  ASSERT_TRUE(QFile::rename(other + "-wal", path + "-wal"));
 }
 
 // The program's own store, a value written last only in its log.
@@ -244,7 +273,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ExecInWal(path, "CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('mine');");
                       ASSERT_FALSE(QFile::exists(path + "-wal"));  // closed cleanly
                     }},
-        RefusedFile{"AnotherProgramsDatabaseLeftWithItsLog", MakeForeignDatabaseLeftWithItsLog}),
+        RefusedFile{"AnotherProgramsDatabaseLeftWithItsLog", MakeForeignDatabaseLeftWithItsLog},
+        // SQLite removes a log it finds beside an empty file, and a store of ours has its first
+        // page before it has a log: such a log is another's, and stays.
+        RefusedFile{"NoFileYetBesideAnotherProgramsLog", PutAnotherProgramsLogBeside},
+        RefusedFile{"AnEmptyFileBesideAnotherProgramsLog",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsLogBeside(path));
+                      QFile file(path);
+                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    }},
+        // Kept as it is for the user to repair, never written on.
+        RefusedFile{"TheStoresOwnWithADamagedValuePage", MakeOwnStoreWithADamagedValuePage}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
 
 // A log whose index is gone can be read only by building a new index; the main file is then
@@ -265,6 +305,10 @@ TEST(RegistryStoreRefusedLog, AnotherProgramsLogWithoutItsIndexIsNeitherMovedInt
   ASSERT_TRUE(after.count("registry.sqlite") && after.count("registry.sqlite-wal"));
   EXPECT_EQ(after.at("registry.sqlite"), before.at("registry.sqlite"));
   EXPECT_EQ(after.at("registry.sqlite-wal"), before.at("registry.sqlite-wal"));
+  // Reading the log built its index; nothing else in the folder is new or changed.
+  FolderSnapshot rest = after;
+  rest.erase("registry.sqlite-shm");
+  EXPECT_EQ(rest, before);
 }
 
 // The file is read by a URI before it is used: characters a URI gives meaning to stay part of

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/helpers/tw_utils.h"
-#include "platform/file_names.h"
 #include "platform/rounding.h"
 #include "platform/safe_name.h"
 #include "thumbs/core/folder_walk.h"
@@ -27,28 +26,29 @@ std::optional<QRect> TW_RestoredMainFormBounds(const TTW_FormLayout& Layout, QSi
 
 namespace {
 
-// The argument as the user meant it, for a message: absolute, without "." and ".." steps or a
-// trailing "/".
-QString FullPathOf(const QString& Argument) {
-  return tw::LexicalCleanPath(QDir::isAbsolutePath(Argument) ? Argument
-                                                             : QDir::currentPath() + u'/' + Argument);
+// The argument as the user meant it, for a message.
+QString AbsolutePathOf(const QString& Argument) {
+  return QDir::isAbsolutePath(Argument) ? Argument : QDir::currentPath() + u'/' + Argument;
 }
 
 }  // namespace
 
 QString TW_SourceFolderOfArgument(const QString& Argument, QString* Error) {
   if (Argument.isEmpty()) return {};
-  const QString folder = BrowseFolderOfArgument(Argument);
+  bool notText = false;
+  const QString folder = BrowseFolderOfArgument(Argument, &notText);
   if (folder.isEmpty()) {
     // A name that is not valid text (written with another character set) exists but cannot be
     // opened through its text, which stands for more than one name: it is not called missing.
-    const QString full = FullPathOf(Argument);
+    // The reason is the one the argument was refused for, and its path is said as given, since
+    // taking away a ".." step could take away the very name ("<bad>/.." from a later start run
+    // in that folder). A missing path is said without "." and ".." steps or a trailing "/".
+    const QString full = AbsolutePathOf(Argument);
     if (Error)
-      *Error = tw::fs::PathRoundTrips(full)
-                   ? QStringLiteral("Path %1 does not exist!").arg(full)
-                   : QStringLiteral("Path %1 cannot be opened: a name in it is not valid text "
-                                    "(it was written with another character set).")
-                         .arg(full);
+      *Error = notText ? QStringLiteral("Path %1 cannot be opened: a name in it is not valid text "
+                                        "(it was written with another character set).")
+                             .arg(full)
+                       : QStringLiteral("Path %1 does not exist!").arg(tw::LexicalCleanPath(full));
     return {};
   }
   QString source;

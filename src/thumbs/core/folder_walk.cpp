@@ -168,8 +168,13 @@ QStringList FoldersOfFileList(const QStringList& List) {
   return folders;
 }
 
-QString BrowseFolderOfArgument(const QString& Argument) {
-  if (Argument.isEmpty() || !tw::fs::PathRoundTrips(Argument)) return {};
+QString BrowseFolderOfArgument(const QString& Argument, bool* NotText) {
+  if (NotText) *NotText = false;
+  if (Argument.isEmpty()) return {};
+  if (!tw::fs::PathRoundTrips(Argument)) {
+    if (NotText) *NotText = true;
+    return {};
+  }
   const QFileInfo info(Argument);
   if (info.isDir()) return TidyPath(info.absoluteFilePath());
   if (info.exists()) return TidyPath(info.absolutePath());  // exists() follows links

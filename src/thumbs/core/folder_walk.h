@@ -65,5 +65,7 @@ QStringList FoldersOfFileList(const QStringList& List);
 // empty when it names nothing: a missing path, a dangling link, a text that could stand for a
 // name that is not valid text (PathRoundTrips). Never the parent of what names nothing: a typo
 // would otherwise become a browse of a whole folder tree, up to the whole disk. Relative
-// arguments are taken against the current folder. Empty gives empty.
-QString BrowseFolderOfArgument(const QString& Argument);
+// arguments are taken against the current folder. Empty gives empty. *NotText (when given) tells
+// whether an empty result is for a text that could stand for a name that is not valid text:
+// such a name may well exist, it only cannot be reached through the text.
+QString BrowseFolderOfArgument(const QString& Argument, bool* NotText = nullptr);

@@ -62,6 +62,10 @@ TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) 
                   "was written with another character set)."},
       {{badText + "/p1.jpg"}, "Path " + badText + "/p1.jpg cannot be opened: a name in it is not "
                               "valid text (it was written with another character set)."},
+      // As a later start run in that folder hands over "..": the bad name is in the text, though
+      // the folder the text leads back to is an ordinary one.
+      {{badText + "/.."}, "Path " + badText + "/.. cannot be opened: a name in it is not valid "
+                          "text (it was written with another character set)."},
       // The text a bad name decodes to, where no such name is: missing.
       {{root + "/cards/gone" + QChar::ReplacementCharacter},
        "Path " + root + "/cards/gone" + QChar::ReplacementCharacter + " does not exist!"},
@@ -71,7 +75,8 @@ TEST(HandOverReceiver, BrowsesTheFirstArgumentWholeAndRefusesWhatItCannotPlace) 
     f.Ui.messages.clear();
     w.OpenHandedOverSource(c.arguments);
     EXPECT_EQ(f.Globals->Observer.SrcPath, kept) << c.arguments.join('|').toStdString();
-    EXPECT_EQ(f.Ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+    EXPECT_EQ(f.Ui.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message})
+        << f.Ui.messages.join('\n').toStdString();
   }
   QDir::setCurrent(workingFolder);
   EXPECT_EQ(w.Grid()->Lists().ItemCount(), 2) << "the grid keeps what it showed";
