@@ -164,6 +164,11 @@ uint16_t ColourPlanes(const TIFFRGBAImage& img) {
 }
 uint16_t PlanesConverted(const TIFFRGBAImage& img) { return ColourPlanes(img) + (img.alpha ? 1 : 0); }
 
+// The longest stored row read into a buffer of ours. Real rows stay far below it (a million
+// pixels of four 16-bit samples take 8 MB), while a header of a few bytes can declare rows of
+// gigabytes (a wide picture of thousands of samples), which libtiff's allocation cap never sees.
+constexpr uint64_t kMaxRowBytes = uint64_t(64) << 20;
+
 // One stream of file rows: interleaved samples, or one plane of a picture stored plane after
 // plane.
 struct RowSource {
@@ -180,12 +185,18 @@ struct RowSource {
 // decoder's state, as the first one does; each notes what it meets while decoding, as the first
 // one does (TakePlaneMessages). Empty when a plane cannot be opened alike; the caller then reads
 // the file another way or not at all. `planes` is the number of planes read, from the first.
+// Throws when a row is longer than kMaxRowBytes.
 std::vector<RowSource> RowSources(const QString& path, TiffHandle& h, bool contig, uint16_t planes,
                                   uint32_t height,
                                   std::vector<std::unique_ptr<TiffHandle>>& planeHandles) {
-  const auto scanline = size_t(TIFFScanlineSize64(h.tif));
-  if (contig) return {RowSource{&h, 0, std::vector<uint8_t>(scanline)}};
+  const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(h.tif));
+  if (rowBytes > kMaxRowBytes) Fail(path, QStringLiteral("its rows are too long"));
+  const auto scanline = size_t(rowBytes);
   std::vector<RowSource> sources;
+  if (contig) {
+    sources.push_back(RowSource{&h, 0, std::vector<uint8_t>(scanline)});
+    return sources;
+  }
   for (uint16_t sample = 0; sample < planes; ++sample) {
     TiffHandle* handle = &h;
     if (!sources.empty()) {
@@ -351,7 +362,6 @@ QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht,
   const size_t stride = contig ? size_t(samples) * 2 : 2;  // bytes from one pixel's ink to the next
   const uint64_t scanline = uint64_t(w) * stride;
   if (uint64_t(TIFFScanlineSize64(h.tif)) != scanline) DecodeFail(path, h);
-  if (scanline > (uint64_t(64) << 20)) Fail(path, QStringLiteral("its rows are too long"));
   std::vector<std::unique_ptr<TiffHandle>> planeHandles;
   std::vector<RowSource> sources = RowSources(path, h, contig, contig ? 1 : 4, ht, planeHandles);
   if (sources.empty()) Fail(path, QStringLiteral("its ink planes cannot be read"));
