@@ -2,7 +2,8 @@
 // editors store the whole picture as one strip) are read row by row: the thumbnail is the one
 // the same picture stored in ordinary strips gives, in every pixel layout and orientation, with
 // the samples interleaved or stored plane after plane, and the decode never needs the strip's
-// whole pixels. A header that claims rows of gigabytes is refused without allocating them.
+// whole pixels. A header that claims rows or strips of gigabytes is refused without allocating
+// them.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -232,15 +233,20 @@ QByteArray HandMadeTiff(QList<TiffField> fields, const QList<QByteArray>& strips
 }
 
 // Files of a few kilobytes whose headers claim buffers of gigabytes: each is refused, with the
-// memory of an ordinary decode, never by running out of it.
+// memory of an ordinary decode (a thumbnail, a whole picture, one that is to replace its file),
+// never by running out of it.
 TEST(TiffHostileHeaders, AreRefusedWithoutAllocatingWhatTheyClaim) {
   struct Case {
     const char* name;
     QByteArray bytes;
     tw::LoadOptions options;
   };
-  tw::LoadOptions thumbnail;
+  tw::LoadOptions thumbnail, refusing;
   thumbnail.targetWidth = thumbnail.targetHeight = kBox;
+  refusing.refuseDamaged = true;
+  QList<QByteArray> planes;  // zlib streams of a 4 x 4 plane each (qCompress puts the size first)
+  for (int i = 0; i < 5; ++i) planes.append(qCompress(QByteArray(16, char(40 * i))).mid(4));
+  const quint32 planeBytes = quint32(planes[0].size());
   const Case cases[] = {
       // 500000 x 400 pixels of 3000 samples: each row 1.5 GB, in one PackBits strip (taller
       // than a band, so read row by row).
@@ -255,6 +261,14 @@ TEST(TiffHostileHeaders, AreRefusedWithoutAllocatingWhatTheyClaim) {
                      {262, 3, {5}}, {277, 3, {1500}}},
                     {QByteArray(4096, '\x80')}),
        tw::LoadOptions{}},
+      // A Deflate picture in five planes, of which the fourth is its alpha and the fifth is
+      // shown by no decode; that plane's strip claims 3 GB, which the check of every Deflate
+      // strip for a rewrite reads.
+      {"an unshown plane's strip of 3 GB",
+       HandMadeTiff({{256, 4, {4}}, {257, 4, {4}}, {258, 3, {8}}, {259, 3, {8}}, {262, 3, {2}},
+                     {277, 3, {5}}, {278, 4, {4}}, {284, 3, {2}}, {338, 3, {0, 0}}},
+                    planes, {planeBytes, planeBytes, planeBytes, planeBytes, 3'000'000'000u}),
+       refusing},
   };
   QTemporaryDir dir;
   const QString path = dir.filePath("hostile.tif");
