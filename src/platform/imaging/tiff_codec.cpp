@@ -346,10 +346,9 @@ inline QRgb InkColour(uint32_t c, uint32_t m, uint32_t y, uint32_t k) {
   return qRgb(level(c), level(m), level(y));
 }
 
-// Rows that do not decode are left without ink and noted; with `refuseDamaged` the first one
-// ends the decode, and a picture of which no row decodes is an error.
-QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction,
-                    bool refuseDamaged) {
+// Rows that do not decode are left without ink and noted in `h` (where the check for damage
+// looks, as for libtiff's own strip errors); a picture of which no row decodes is an error.
+QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction) {
   // Scanlines come from strips only; tiles would need a band of tile rows read whole. Such files
   // are refused with a message of their own (README lists them).
   if (TIFFIsTiled(h.tif)) Fail(path, QStringLiteral("16-bit CMYK stored in tiles cannot be decoded"));
@@ -380,19 +379,16 @@ QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht,
   const uint8_t* inks[4];
   for (size_t i = 0; i < 4; ++i) inks[i] = contig ? sources[0].scanline.data() + 2 * i : sources[i].scanline.data();
   uint32_t decoded = 0;
+  std::string firstFailure;
   for (uint32_t fileRow = 0; fileRow < ht; ++fileRow) {
     bool read = true;
-    for (RowSource& s : sources) {
-      std::fill(s.scanline.begin(), s.scanline.end(), uint8_t(0));
-      if (TIFFReadScanline(s.handle->tif, s.scanline.data(), fileRow, s.sample) < 0) read = false;
-    }
-    if (read) {
-      ++decoded;
-    } else if (refuseDamaged) {
-      TakePlaneMessages(planeHandles, h);
-      FailDamaged(path, h.messages.error.empty() ? QStringLiteral("row %1 does not decode").arg(fileRow)
-                                                 : QString::fromStdString(h.messages.error));
-    }
+    for (RowSource& s : sources)
+      if (TIFFReadScanline(s.handle->tif, s.scanline.data(), fileRow, s.sample) < 0) {
+        std::fill(s.scanline.begin(), s.scanline.end(), uint8_t(0));
+        read = false;
+      }
+    if (read) ++decoded;
+    else if (firstFailure.empty()) firstFailure = "row " + std::to_string(fileRow) + " does not decode";
     const uint32_t pictureRow = flips.y ? ht - 1 - fileRow : fileRow;
     QRgb* out = reducer ? reduced.data() : reinterpret_cast<QRgb*>(whole.scanLine(int(pictureRow)));
     for (uint32_t x = 0; x < w; ++x) {
@@ -403,6 +399,7 @@ QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht,
     if (reducer) reducer->AddRow(int(pictureRow), reduced.data(), false);
   }
   TakePlaneMessages(planeHandles, h);
+  if (h.messages.error.empty()) h.messages.error = firstFailure;
   if (decoded == 0) DecodeFail(path, h);
   if (!reducer) return whole;
   QImage image = reducer->Take();
@@ -440,7 +437,7 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   QImage image;
   const int reduction = ReductionToCover(int(w), int(ht), options.targetWidth, options.targetHeight);
   if (IsCmyk16(h->tif)) {
-    image = DecodeCmyk16(path, *h, w, ht, reduction, options.refuseDamaged);
+    image = DecodeCmyk16(path, *h, w, ht, reduction);
   } else if (reduction > 1) {
     image = DecodeTiffReduced(path, *h, w, ht, reduction, extra > 0);
   } else {
