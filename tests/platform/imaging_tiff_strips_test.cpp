@@ -248,19 +248,19 @@ TEST(TiffHostileHeaders, AreRefusedWithoutAllocatingWhatTheyClaim) {
   for (int i = 0; i < 5; ++i) planes.append(qCompress(QByteArray(16, char(40 * i))).mid(4));
   const quint32 planeBytes = quint32(planes[0].size());
   const Case cases[] = {
-      // 500000 x 400 pixels of 3000 samples: each row 1.5 GB, in one PackBits strip (taller
-      // than a band, so read row by row).
+      // 100000 x 2000 pixels of 15000 samples: each row 1.5 GB, in one PackBits strip (taller
+      // than a band, so read row by row), while the thumbnail itself takes a few MB.
       {"rows of 1.5 GB",
-       HandMadeTiff({{256, 4, {500000}}, {257, 4, {400}}, {258, 3, {8}}, {259, 3, {32773}},
-                     {262, 3, {2}}, {277, 3, {3000}}},
+       HandMadeTiff({{256, 4, {100000}}, {257, 4, {2000}}, {258, 3, {8}}, {259, 3, {32773}},
+                     {262, 3, {2}}, {277, 3, {15000}}},
                     {QByteArray(4096, '\x80')}),
        thumbnail},
       // The same in 16-bit CMYK, which is read row by row at any size.
       {"16-bit CMYK rows of 1.5 GB",
-       HandMadeTiff({{256, 4, {500000}}, {257, 4, {400}}, {258, 3, {16}}, {259, 3, {32773}},
-                     {262, 3, {5}}, {277, 3, {1500}}},
+       HandMadeTiff({{256, 4, {100000}}, {257, 4, {2000}}, {258, 3, {16}}, {259, 3, {32773}},
+                     {262, 3, {5}}, {277, 3, {7500}}},
                     {QByteArray(4096, '\x80')}),
-       tw::LoadOptions{}},
+       thumbnail},
       // A Deflate picture in five planes, of which the fourth is its alpha and the fifth is
       // shown by no decode; that plane's strip claims 3 GB, which the check of every Deflate
       // strip for a rewrite reads.
