@@ -60,7 +60,7 @@ QByteArray GifWithFrame(const FrameCase& f, int screenW = kScreenW, int screenH 
   gif.append(char(f.interlaced ? 0x40 : 0));
   std::vector<int> rows;
   if (f.interlaced) {
-    for (const auto [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+    for (const auto& [first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
       for (int y = first; y < f.height; y += step) rows.push_back(y);
   } else {
     for (int y = 0; y < f.height; ++y) rows.push_back(y);

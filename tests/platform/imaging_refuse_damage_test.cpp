@@ -1,13 +1,16 @@
 // Loads that refuse damaged data: every decoder that reads past damage (making up the rest)
 // says so when asked (tw::ImageDamaged), while an ordinary load still gives the picture for
-// viewing; sound files of the same kinds are never taken for damaged ones; and a lossless JPEG
-// turn refuses damaged data with the same error, leaving the file as it was.
+// viewing; sound files of the same kinds are never taken for damaged ones; and rewrites that
+// read the file's data again (a lossless JPEG turn, a PNG rewrite carrying its chunks) refuse
+// damaged data with the same error, leaving the file as it was.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtEndian>
 
 #include <cstdint>
+#include <functional>
 
 #include "common/damaged_pictures.h"
 #include "common/image_fixtures.h"
@@ -143,12 +146,32 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
   }
 }
 
-TEST(RefuseDamageJpeg, ALosslessTurnOfDamagedDataIsRefusedWithTheFileUntouched) {
+// Rewrites that read the file's own data again as they write: a lossless JPEG turn, which would
+// carry the damage into the file, and a PNG rewrite, which carries the file's chunks over and
+// would drop one whose checksum is broken. Both refuse, and the file keeps every byte.
+TEST(RefuseDamageRewrite, ARewriteThroughDamagedDataIsRefusedWithTheFileUntouched) {
+  struct Case {
+    const char* file;
+    Damage damage;
+    std::function<void(const QString&)> rewrite;
+  };
+  const Case cases[] = {
+      {"zeroed.jpg", Damage::JpegScanZeroed,
+       [](const QString& path) { tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise); }},
+      {"text.png", Damage::PngTextCrcBroken,
+       [](const QString& path) {
+         const QImage picture = tw::LoadImage(path, tw::LoadOptions{});
+         tw::RewritePicture(picture.transformed(QTransform().rotate(90)), path, tw::SaveParameters{});
+       }},
+  };
   QTemporaryDir tmp;
-  const QString path = tmp.path() + "/zeroed.jpg";
-  const QByteArray damaged = fixtures::WriteDamaged(path, Damage::JpegScanZeroed);
-  EXPECT_THROW(tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise), tw::ImageDamaged);
-  EXPECT_EQ(fixtures::ReadBytes(path), damaged);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString path = tmp.path() + "/" + c.file;
+    const QByteArray damaged = fixtures::WriteDamaged(path, c.damage);
+    EXPECT_THROW(c.rewrite(path), tw::ImageDamaged);
+    EXPECT_EQ(fixtures::ReadBytes(path), damaged);
+  }
 }
 
 }  // namespace

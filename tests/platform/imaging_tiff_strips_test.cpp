@@ -2,7 +2,8 @@
 // editors store the whole picture as one strip) are read row by row: the thumbnail is the one
 // the same picture stored in ordinary strips gives, in every pixel layout and orientation, with
 // the samples interleaved or stored plane after plane, and the decode never needs the strip's
-// whole pixels.
+// whole pixels. A header that claims rows or strips of gigabytes is refused without allocating
+// them.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -11,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_pictures.h"
 
@@ -115,9 +119,9 @@ rlim_t MappedBytes() {
   return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-// The thumbnail of `path` made in a child process that may map only 64 MB more than it has;
-// the child's exit code: 0 made, 1 failed (the decode ran out of memory), 2 a wrong size.
-int ThumbnailExitWithLittleMemory(const QString& path) {
+// Runs `body` in a child process that may map only 64 MB more than it has; the child's exit
+// code: what `body` returns, 1 when it throws (the decode ran out of memory, or failed).
+int ExitWithLittleMemory(const std::function<int()>& body) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -125,8 +129,7 @@ int ThumbnailExitWithLittleMemory(const QString& path) {
     limit.rlim_cur = limit.rlim_max = MappedBytes() + rlim_t(64) * 1024 * 1024;
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
     try {
-      const QImage thumb = Thumbnail(path);
-      _exit(thumb.width() >= kBox && thumb.width() < 2 * kBox ? 0 : 2);
+      _exit(body());
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       _exit(1);
@@ -135,6 +138,15 @@ int ThumbnailExitWithLittleMemory(const QString& path) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// The thumbnail of `path` made with little memory: 0 made, 1 failed (the decode ran out of
+// memory), 2 a wrong size.
+int ThumbnailExitWithLittleMemory(const QString& path) {
+  return ExitWithLittleMemory([&] {
+    const QImage thumb = Thumbnail(path);
+    return thumb.width() >= kBox && thumb.width() < 2 * kBox ? 0 : 2;
+  });
 }
 
 // A 48-megapixel picture in one strip (a few MB deflated) holds 144 MB of pixels, in one strip or
@@ -168,6 +180,112 @@ TEST(TiffOneStripMemory, ThumbnailNeverHoldsTheWholeStrip) {
   EXPECT_EQ(ThumbnailExitWithLittleMemory(inks), 0);
   // Made up rows or an error are both fine here; running out of memory is not.
   EXPECT_NE(ThumbnailExitWithLittleMemory(claims), 1);
+}
+
+// One field of a hand-made TIFF directory: its tag, type (3 SHORT, 4 LONG) and values.
+struct TiffField {
+  quint16 tag, type;
+  QList<quint32> values;
+};
+
+// A little-endian TIFF of one directory, made byte by byte so that its fields may claim what no
+// writer would. The strips' data follows the directory; StripOffsets is made from it, and so is
+// StripByteCounts unless `byteCounts` is given.
+QByteArray HandMadeTiff(QList<TiffField> fields, const QList<QByteArray>& strips,
+                        QList<quint32> byteCounts = {}) {
+  auto put = [](QByteArray& to, quint32 value, int bytes) {
+    for (int b = 0; b < bytes; ++b) to.append(char((value >> (8 * b)) & 0xff));
+  };
+  auto width = [](const TiffField& f) { return f.type == 3 ? 2 : 4; };
+  if (byteCounts.isEmpty())
+    for (const QByteArray& strip : strips) byteCounts.append(quint32(strip.size()));
+  fields.append({273, 4, QList<quint32>(strips.size(), 0)});
+  fields.append({279, 4, byteCounts});
+  std::sort(fields.begin(), fields.end(), [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
+  // The header, the directory, the values too long for their entries, then the strips.
+  const quint32 valuesAt = 8 + 2 + 12 * quint32(fields.size()) + 4;
+  quint32 stripAt = valuesAt;
+  for (const TiffField& f : fields)
+    if (f.values.size() * width(f) > 4) stripAt += quint32(f.values.size() * width(f));
+  for (TiffField& f : fields)
+    if (f.tag == 273)
+      for (qsizetype i = 0; i < strips.size(); stripAt += quint32(strips[i++].size())) f.values[i] = stripAt;
+  QByteArray tiff("II*\0", 4), values;
+  put(tiff, 8, 4);
+  put(tiff, quint32(fields.size()), 2);
+  for (const TiffField& f : fields) {
+    QByteArray packed;
+    for (const quint32 v : f.values) put(packed, v, width(f));
+    put(tiff, f.tag, 2);
+    put(tiff, f.type, 2);
+    put(tiff, quint32(f.values.size()), 4);
+    if (packed.size() <= 4) {
+      tiff.append(packed.leftJustified(4, '\0'));
+    } else {
+      put(tiff, valuesAt + quint32(values.size()), 4);
+      values.append(packed);
+    }
+  }
+  put(tiff, 0, 4);
+  tiff.append(values);
+  for (const QByteArray& strip : strips) tiff.append(strip);
+  return tiff;
+}
+
+// Files of a few kilobytes whose headers claim buffers of gigabytes: each is refused, with the
+// memory of an ordinary decode (a thumbnail, a whole picture, one that is to replace its file),
+// never by running out of it.
+TEST(TiffHostileHeaders, AreRefusedWithoutAllocatingWhatTheyClaim) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    tw::LoadOptions options;
+  };
+  tw::LoadOptions thumbnail, refusing;
+  thumbnail.targetWidth = thumbnail.targetHeight = kBox;
+  refusing.refuseDamaged = true;
+  QList<QByteArray> planes;  // zlib streams of a 4 x 4 plane each (qCompress puts the size first)
+  for (int i = 0; i < 5; ++i) planes.append(qCompress(QByteArray(16, char(40 * i))).mid(4));
+  const quint32 planeBytes = quint32(planes[0].size());
+  const Case cases[] = {
+      // 100000 x 2000 pixels of 15000 samples: each row 1.5 GB, in one PackBits strip (taller
+      // than a band, so read row by row), while the thumbnail itself takes a few MB.
+      {"rows of 1.5 GB",
+       HandMadeTiff({{256, 4, {100000}}, {257, 4, {2000}}, {258, 3, {8}}, {259, 3, {32773}},
+                     {262, 3, {2}}, {277, 3, {15000}}},
+                    {QByteArray(4096, '\x80')}),
+       thumbnail},
+      // The same in 16-bit CMYK, which is read row by row at any size.
+      {"16-bit CMYK rows of 1.5 GB",
+       HandMadeTiff({{256, 4, {100000}}, {257, 4, {2000}}, {258, 3, {16}}, {259, 3, {32773}},
+                     {262, 3, {5}}, {277, 3, {7500}}},
+                    {QByteArray(4096, '\x80')}),
+       thumbnail},
+      // A Deflate picture in five planes, of which the fourth is its alpha and the fifth is
+      // shown by no decode; that plane's strip claims 3 GB, which the check of every Deflate
+      // strip for a rewrite reads.
+      {"an unshown plane's strip of 3 GB",
+       HandMadeTiff({{256, 4, {4}}, {257, 4, {4}}, {258, 3, {8}}, {259, 3, {8}}, {262, 3, {2}},
+                     {277, 3, {5}}, {278, 4, {4}}, {284, 3, {2}}, {338, 3, {0, 0}}},
+                    planes, {planeBytes, planeBytes, planeBytes, planeBytes, 3'000'000'000u}),
+       refusing},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath("hostile.tif");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::WriteBytes(path, c.bytes);
+    // 0 refused, 1 ran out of memory, 2 decoded.
+    EXPECT_EQ(ExitWithLittleMemory([&] {
+                try {
+                  tw::LoadImage(path, c.options);
+                  return 2;
+                } catch (const tw::ImageError&) {
+                  return 0;
+                }
+              }),
+              0);
+  }
 }
 
 }  // namespace

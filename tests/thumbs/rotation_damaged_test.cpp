@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include "common/damaged_pictures.h"
 #include "common/fake_item_grid.h"
@@ -77,7 +78,15 @@ TEST_P(DamagedTurn, LeavesTheFileAndWritesATurnedCopyOrReportsTheFailure) {
   EXPECT_NE(copy, path);
   EXPECT_EQ(QFileInfo(copy).absolutePath(), QFileInfo(path).absolutePath());
   EXPECT_TRUE(copy.endsWith(u".bmp"));
-  EXPECT_EQ(tw::LoadImage(copy, tw::LoadOptions{}).size(), QSize(kDamagedHeight, kDamagedWidth));
+  const QImage turned = tw::LoadImage(copy, tw::LoadOptions{}).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(turned.size(), QSize(kDamagedHeight, kDamagedWidth));
+  // It is what the damaged file still shows, turned clockwise as marked: compared where the
+  // file's lowest quarter lands (Qt leaves the rows a cut BMP lacks, its upper ones, unwritten).
+  const QImage expected = tw::LoadImage(path, tw::LoadOptions{})
+                              .transformed(QTransform().rotate(90))
+                              .convertToFormat(QImage::Format_RGB32);
+  const QRect lowest(0, 0, kDamagedHeight / 4, kDamagedWidth);
+  EXPECT_TRUE(turned.copy(lowest) == expected.copy(lowest)) << "not the picture turned clockwise";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -309,7 +309,7 @@ TEST_F(ThumbLoadingTest, GifOnAHugeDeclaredScreenGivesTheScreensShape) {
     const QSize expected = screen.scaled(100, 100, Qt::KeepAspectRatio);
     EXPECT_EQ(item->Bitmap.size(), expected);
     const QImage& b = item->Bitmap;
-    for (const auto [fx, fy] : {std::pair{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}})
+    for (const auto& [fx, fy] : {std::pair{0.0, 0.0}, {0.5, 0.5}, {1.0, 1.0}})
       EXPECT_TRUE(Near(At(b, fx, fy), Qt::white, 8)) << fx << "," << fy;
     EXPECT_TRUE(item->ThumbOk);
   }

@@ -252,7 +252,8 @@ class ImageContentNotKept : public ImageError {
 // file stays 1-bit. `params` gives the rest (resolution, PNG interlacing). Formats: TIFF
 // (one page), PNG, BMP, PBM and PPM, in the layouts Rgb8, Rgba8 (TIFF, PNG) and Bilevel.
 // Atomic like SaveImage; the file keeps its modification time, as for WriteExif. Throws ImageContentNotKept, with the file untouched, for any other
-// file or when something could not be carried over; ImageError on other failures.
+// file or when something could not be carried over; ImageDamaged, with the file untouched, when
+// a PNG chunk to be carried over is damaged; ImageError on other failures.
 void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params);
 
 // ---- Pixel operations ----------------------------------------------------------------

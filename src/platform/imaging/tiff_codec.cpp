@@ -164,6 +164,11 @@ uint16_t ColourPlanes(const TIFFRGBAImage& img) {
 }
 uint16_t PlanesConverted(const TIFFRGBAImage& img) { return ColourPlanes(img) + (img.alpha ? 1 : 0); }
 
+// The longest stored row read into a buffer of ours. Real rows stay far below it (a million
+// pixels of four 16-bit samples take 8 MB), while a header of a few bytes can declare rows of
+// gigabytes (a wide picture of thousands of samples), which libtiff's allocation cap never sees.
+constexpr uint64_t kMaxRowBytes = uint64_t(64) << 20;
+
 // One stream of file rows: interleaved samples, or one plane of a picture stored plane after
 // plane.
 struct RowSource {
@@ -180,12 +185,18 @@ struct RowSource {
 // decoder's state, as the first one does; each notes what it meets while decoding, as the first
 // one does (TakePlaneMessages). Empty when a plane cannot be opened alike; the caller then reads
 // the file another way or not at all. `planes` is the number of planes read, from the first.
+// Throws when a row is longer than kMaxRowBytes.
 std::vector<RowSource> RowSources(const QString& path, TiffHandle& h, bool contig, uint16_t planes,
                                   uint32_t height,
                                   std::vector<std::unique_ptr<TiffHandle>>& planeHandles) {
-  const auto scanline = size_t(TIFFScanlineSize64(h.tif));
-  if (contig) return {RowSource{&h, 0, std::vector<uint8_t>(scanline)}};
+  const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(h.tif));
+  if (rowBytes > kMaxRowBytes) Fail(path, QStringLiteral("its rows are too long"));
+  const auto scanline = size_t(rowBytes);
   std::vector<RowSource> sources;
+  if (contig) {
+    sources.push_back(RowSource{&h, 0, std::vector<uint8_t>(scanline)});
+    return sources;
+  }
   for (uint16_t sample = 0; sample < planes; ++sample) {
     TiffHandle* handle = &h;
     if (!sources.empty()) {
@@ -335,10 +346,9 @@ inline QRgb InkColour(uint32_t c, uint32_t m, uint32_t y, uint32_t k) {
   return qRgb(level(c), level(m), level(y));
 }
 
-// Rows that do not decode are left without ink and noted; with `refuseDamaged` the first one
-// ends the decode, and a picture of which no row decodes is an error.
-QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction,
-                    bool refuseDamaged) {
+// Rows that do not decode are left without ink and noted in `h` (where the check for damage
+// looks, as for libtiff's own strip errors); a picture of which no row decodes is an error.
+QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction) {
   // Scanlines come from strips only; tiles would need a band of tile rows read whole. Such files
   // are refused with a message of their own (README lists them).
   if (TIFFIsTiled(h.tif)) Fail(path, QStringLiteral("16-bit CMYK stored in tiles cannot be decoded"));
@@ -351,7 +361,6 @@ QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht,
   const size_t stride = contig ? size_t(samples) * 2 : 2;  // bytes from one pixel's ink to the next
   const uint64_t scanline = uint64_t(w) * stride;
   if (uint64_t(TIFFScanlineSize64(h.tif)) != scanline) DecodeFail(path, h);
-  if (scanline > (uint64_t(64) << 20)) Fail(path, QStringLiteral("its rows are too long"));
   std::vector<std::unique_ptr<TiffHandle>> planeHandles;
   std::vector<RowSource> sources = RowSources(path, h, contig, contig ? 1 : 4, ht, planeHandles);
   if (sources.empty()) Fail(path, QStringLiteral("its ink planes cannot be read"));
@@ -370,19 +379,16 @@ QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht,
   const uint8_t* inks[4];
   for (size_t i = 0; i < 4; ++i) inks[i] = contig ? sources[0].scanline.data() + 2 * i : sources[i].scanline.data();
   uint32_t decoded = 0;
+  std::string firstFailure;
   for (uint32_t fileRow = 0; fileRow < ht; ++fileRow) {
     bool read = true;
-    for (RowSource& s : sources) {
-      std::fill(s.scanline.begin(), s.scanline.end(), uint8_t(0));
-      if (TIFFReadScanline(s.handle->tif, s.scanline.data(), fileRow, s.sample) < 0) read = false;
-    }
-    if (read) {
-      ++decoded;
-    } else if (refuseDamaged) {
-      TakePlaneMessages(planeHandles, h);
-      FailDamaged(path, h.messages.error.empty() ? QStringLiteral("row %1 does not decode").arg(fileRow)
-                                                 : QString::fromStdString(h.messages.error));
-    }
+    for (RowSource& s : sources)
+      if (TIFFReadScanline(s.handle->tif, s.scanline.data(), fileRow, s.sample) < 0) {
+        std::fill(s.scanline.begin(), s.scanline.end(), uint8_t(0));
+        read = false;
+      }
+    if (read) ++decoded;
+    else if (firstFailure.empty()) firstFailure = "row " + std::to_string(fileRow) + " does not decode";
     const uint32_t pictureRow = flips.y ? ht - 1 - fileRow : fileRow;
     QRgb* out = reducer ? reduced.data() : reinterpret_cast<QRgb*>(whole.scanLine(int(pictureRow)));
     for (uint32_t x = 0; x < w; ++x) {
@@ -393,6 +399,7 @@ QImage DecodeCmyk16(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht,
     if (reducer) reducer->AddRow(int(pictureRow), reduced.data(), false);
   }
   TakePlaneMessages(planeHandles, h);
+  if (h.messages.error.empty()) h.messages.error = firstFailure;
   if (decoded == 0) DecodeFail(path, h);
   if (!reducer) return whole;
   QImage image = reducer->Take();
@@ -430,7 +437,7 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   QImage image;
   const int reduction = ReductionToCover(int(w), int(ht), options.targetWidth, options.targetHeight);
   if (IsCmyk16(h->tif)) {
-    image = DecodeCmyk16(path, *h, w, ht, reduction, options.refuseDamaged);
+    image = DecodeCmyk16(path, *h, w, ht, reduction);
   } else if (reduction > 1) {
     image = DecodeTiffReduced(path, *h, w, ht, reduction, extra > 0);
   } else {

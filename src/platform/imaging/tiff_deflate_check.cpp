@@ -37,10 +37,14 @@ std::string DamagedDeflateStrip(TIFF* tif) {
   if (compression != COMPRESSION_ADOBE_DEFLATE && compression != COMPRESSION_DEFLATE) return {};
   const bool tiled = TIFFIsTiled(tif);
   const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  // The byte counts are the header's word: a strip the decode did not read (a plane it does not
+  // show) may claim gigabytes, so each is held to the file before a buffer is made for it.
+  const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
   std::vector<uint8_t> raw;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t size = TIFFGetStrileByteCount(tif, i);
+    const uint64_t offset = TIFFGetStrileOffset(tif, i), size = TIFFGetStrileByteCount(tif, i);
     if (size == 0) return "strip " + std::to_string(i) + " is missing";
+    if (offset > fileSize || size > fileSize - offset) return "strip " + std::to_string(i) + " is cut short";
     raw.resize(size_t(size));
     const tmsize_t got = tiled ? TIFFReadRawTile(tif, i, raw.data(), tmsize_t(size))
                                : TIFFReadRawStrip(tif, i, raw.data(), tmsize_t(size));
