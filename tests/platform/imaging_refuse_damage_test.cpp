@@ -10,6 +10,8 @@
 #include <QtEndian>
 
 #include <cstdint>
+
+#include <malloc.h>
 #include <functional>
 
 #include "common/damaged_pictures.h"
@@ -144,6 +146,37 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageError);
     }
   }
+}
+
+// A cut-short BMP still shows for viewing, with the rows it holds; the rows it does not hold
+// are cleared, never left as whatever the memory held before (which a turned copy would store).
+// glibc's allocator is told to fill new memory with a pattern, so such rows would show it.
+TEST(RefuseDamageBmp, ACutPicturesMissingRowsAreClearedWhereverTheyLie) {
+  struct Case {
+    const char* name;
+    qint64 height;
+    int missingFrom, missingTo;  // the image's rows the file does not hold, [from, to)
+  };
+  // Two whole rows of 12 bytes out of four: bottom-up files hold the bottom rows first.
+  const Case cases[] = {{"bottom-up", 4, 0, 2}, {"top-down", -4, 2, 4}};
+  QTemporaryDir tmp;
+  ::mallopt(M_PERTURB, 0x5a);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = tmp.path() + "/cut.bmp";
+    BmpHeader header{c.name};
+    header.height = c.height;
+    header.dataBytes = 24 + 7;  // and part of a third row
+    fixtures::WriteBytes(path, BmpBytes(header));
+    const QImage image = tw::LoadImage(path, tw::LoadOptions{});
+    ASSERT_EQ(image.size(), QSize(4, 4));
+    for (int y = 0; y < 4; ++y) {
+      bool cleared = true;
+      for (int x = 0; x < 4; ++x) cleared = cleared && (image.pixel(x, y) & 0xffffff) == 0;
+      EXPECT_EQ(cleared, y >= c.missingFrom && y < c.missingTo) << "row " << y;
+    }
+  }
+  ::mallopt(M_PERTURB, 0);
 }
 
 // Rewrites that read the file's own data again as they write: a lossless JPEG turn, which would

@@ -6,6 +6,10 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 namespace tw::imaging_detail {
 namespace {
 
@@ -16,39 +20,58 @@ void Prepare(QImageReader& reader, const QString& path, const char* format) {
   reader.setDecideFormatFromContent(false);
 }
 
-// Qt's BMP reader stops at the end of the data and hands out the rows it has read, the rest
-// left empty, without a word. Uncompressed BMP data has a fixed size, so a file cut short shows
-// in its length; RLE data cannot be measured without decoding it and is not checked.
+// Qt's BMP reader stops at the end of the data and hands out the rows it has read, the rest of
+// the picture as the memory it was given held it, without a word. Uncompressed BMP data has a
+// fixed size, so a file cut short shows in its length; RLE data cannot be measured without
+// decoding it and is not checked.
+struct BmpRows {
+  qint64 height = 0;       // as the picture has it
+  qint64 complete = 0;     // whole rows in the file
+  bool topDown = false;    // the first stored row is the top one
+};
+
 // The header is outside input: every value is bounded before it is computed with, and the size
-// the rows need is compared by division, since width x bits x height can pass 2^63.
-void CheckBmpComplete(const QString& path) {
+// the rows need is compared by division, since width x bits x height can pass 2^63. Nothing for
+// what the reader judges itself (no BMP, compressed data, no pixels, a negative width).
+std::optional<BmpRows> UncompressedBmpRows(const QString& path) {
   const QByteArray head = ReadHead(path, 34);
-  if (head.size() < 26 || !head.startsWith("BM")) return;  // the reader has judged it already
+  if (head.size() < 26 || !head.startsWith("BM")) return std::nullopt;
   const auto* h = reinterpret_cast<const uchar*>(head.constData());
   const qint64 dataStart = qFromLittleEndian<quint32>(h + 10);  // below 2^32
   const quint32 infoSize = qFromLittleEndian<quint32>(h + 14);
-  qint64 width = 0, height = 0, bits = 0;
+  qint64 width = 0, bits = 0;
+  BmpRows rows;
   if (infoSize == 12) {  // OS/2 core header: no compression, sizes of 16 bits
     width = qFromLittleEndian<quint16>(h + 18);
-    height = qFromLittleEndian<quint16>(h + 20);
+    rows.height = qFromLittleEndian<quint16>(h + 20);
     bits = qFromLittleEndian<quint16>(h + 24);
   } else if (head.size() >= 34) {
     const quint32 compression = qFromLittleEndian<quint32>(h + 30);
-    if (compression != 0 && compression != 3 && compression != 6) return;  // RLE, JPEG, PNG
+    if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;  // RLE...
     width = qFromLittleEndian<qint32>(h + 18);
-    height = qFromLittleEndian<qint32>(h + 22);
-    if (height < 0) height = -height;  // stored top-down; in 64 bits, so -2^31 turns too
+    rows.height = qFromLittleEndian<qint32>(h + 22);
+    rows.topDown = rows.height < 0;
+    if (rows.topDown) rows.height = -rows.height;  // in 64 bits, so -2^31 turns too
     bits = qFromLittleEndian<quint16>(h + 28);
   } else {
-    return;
+    return std::nullopt;
   }
-  // A picture without pixels, or a negative width, is not a BMP the reader takes: it says so.
-  if (width <= 0 || height == 0 || bits == 0) return;
+  if (width <= 0 || rows.height == 0 || bits == 0) return std::nullopt;
   // width < 2^31 and bits < 2^16: the row's size stays below 2^45.
   const qint64 rowBytes = (width * bits + 31) / 32 * 4;
   const qint64 available = QFileInfo(path).size() - dataStart;
-  if (available < 0 || height > available / rowBytes)
-    FailDamaged(path, QStringLiteral("the picture data is cut short"));
+  rows.complete = available < 0 ? 0 : std::min(rows.height, available / rowBytes);
+  return rows;
+}
+
+// The rows a cut-short BMP does not hold are cleared (black, or transparent with alpha): left as
+// they are, they would show, and a turned copy would store, whatever that memory held before.
+void ClearMissingRows(QImage& image, const BmpRows& rows) {
+  if (rows.complete >= rows.height || image.height() != rows.height) return;
+  const int missing = int(rows.height - rows.complete);
+  const int first = rows.topDown ? image.height() - missing : 0;
+  for (int y = first; y < first + missing; ++y)
+    std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()));
 }
 
 }  // namespace
@@ -62,7 +85,10 @@ HeaderFacts QtHeader(const QString& path, const char* format) {
 }
 
 QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
-  if (refuseDamaged && qstrcmp(format, "bmp") == 0) CheckBmpComplete(path);
+  const std::optional<BmpRows> bmp =
+      qstrcmp(format, "bmp") == 0 ? UncompressedBmpRows(path) : std::nullopt;
+  if (refuseDamaged && bmp && bmp->complete < bmp->height)
+    FailDamaged(path, QStringLiteral("the picture data is cut short"));
   QImageReader reader;
   Prepare(reader, path, format);
   const QSize size = reader.size();
@@ -70,7 +96,9 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
   QImage image = reader.read();
   if (image.isNull()) Fail(path, reader.errorString());
   CheckPixelCount(path, image.width(), image.height());
-  return ToCanonical(image);
+  image = ToCanonical(image);
+  if (bmp) ClearMissingRows(image, *bmp);
+  return image;
 }
 
 }  // namespace tw::imaging_detail
