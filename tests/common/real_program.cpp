@@ -71,21 +71,23 @@ bool RealProgram::Start(QProcess& Program, const QStringList& Arguments,
   return Program.waitForStarted();
 }
 
-void RealProgram::Quit(const QString& MainWindow) {
+void RealProgram::Quit(const QString& MainWindow) { Quit(app_, MainWindow); }
+
+void RealProgram::Quit(QProcess& Program, const QString& MainWindow) const {
   // Ctrl+Q again while the window is still up: keys that arrive while a file job ends, or while
   // a question is on screen, are dropped by the program, not kept.
   QElapsedTimer clock;
   clock.start();
   bool asked = false;
-  while (app_.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+  while (Program.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
     if (x_.IsShown(MainWindow)) asked = x_.Keys(MainWindow, QStringLiteral("ctrl+q")) || asked;
-    app_.waitForFinished(asked ? 5000 : 200);
+    Program.waitForFinished(asked ? 5000 : 200);
   }
   ASSERT_TRUE(asked) << "Ctrl+Q could not be typed into the window";
-  ASSERT_TRUE(app_.state() == QProcess::NotRunning || app_.waitForFinished(1000))
+  ASSERT_TRUE(Program.state() == QProcess::NotRunning || Program.waitForFinished(1000))
       << "the program did not end";
-  EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(app_.exitCode(), 0) << Output();
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), 0) << Program.readAll().toStdString();
 }
 
 int RealProgram::CachedThumbnails(const QString& Folder) const {

@@ -71,6 +71,8 @@ class RealProgram {
   // up) and checks that it ended normally with exit code 0 (a failure is recorded with gtest;
   // wrap the call in ASSERT_NO_FATAL_FAILURE where the test goes on).
   void Quit(const QString& MainWindow);
+  // The same for Program, a start of the program made otherwise (Second(), say).
+  void Quit(QProcess& Program, const QString& MainWindow) const;
 
   // The thumbnails the program has put into its thumbnail cache (of pictures in Folder, when
   // given); -1 when the cache cannot be read. The loader stores each thumbnail it has made, by

@@ -178,9 +178,7 @@ TEST_F(ClosingStartE2E, AStartWhileTheProgramClosesRunsItself) {
   const QString main = x_.WaitForWindow("^Tarnwick$");
   ASSERT_FALSE(main.isEmpty());
   x_.Screenshot(RealProgram::OutputFile("closing_start_e2e_second.png"));
-  ASSERT_TRUE(x_.Keys(main, "ctrl+q"));
-  ASSERT_TRUE(second.waitForFinished(15000)) << "the later start did not end";
-  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(program_.Quit(second, main));
   EXPECT_EQ(program_.Stored([](TTW_GlobalObjects& g) { return g.Observer.SrcPath; }).toStdString(),
             (root_ + "/second/").toStdString())
       << "the later start did not run with its own argument";
