@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/settings/registry_upgrade.h"
+#include "common/image_fixtures.h"
 #include "platform/sqlite_db.h"
 #include "platform/thumb_cache_db.h"
 
@@ -36,6 +37,16 @@ RealProgram::~RealProgram() {
 bool RealProgram::MakeFolders(const QStringList& BelowRoot) const {
   for (const QString& folder : BelowRoot)
     if (!QDir().mkpath(Path(folder))) return false;
+  return true;
+}
+
+bool RealProgram::MakePictures(const QString& BelowRoot, int Count) const {
+  if (!MakeFolders({BelowRoot})) return false;
+  for (int i = 0; i < Count; ++i) {
+    const QString path = QStringLiteral("%1/p%2.jpg").arg(Path(BelowRoot)).arg(i);
+    fixtures::WriteJpeg(path, fixtures::Sized(160, 120));
+    if (!QFileInfo(path).isFile()) return false;
+  }
   return true;
 }
 

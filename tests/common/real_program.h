@@ -35,6 +35,8 @@ class RealProgram {
   QString Path(const QString& BelowRoot) const { return root_ + BelowRoot; }
   // Makes the folders below the root that a test's files go into ({"/card/DCIM/100", "/photos"}).
   [[nodiscard]] bool MakeFolders(const QStringList& BelowRoot) const;
+  // Makes the folder below the root with Count small pictures in it, p0.jpg, p1.jpg, ...
+  [[nodiscard]] bool MakePictures(const QString& BelowRoot, int Count) const;
   QString Home() const { return Path(QStringLiteral("/home")); }
   QString Cache() const { return Path(QStringLiteral("/cache")); }
   QString Runtime() const { return Path(QStringLiteral("/runtime")); }

@@ -22,7 +22,6 @@
 #include <cstring>
 #include <thread>
 
-#include "common/image_fixtures.h"
 #include "common/real_program.h"
 
 namespace {
@@ -78,12 +77,7 @@ class ClosingStartE2E : public ::testing::Test {
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
-    for (const char* folder : {"/first", "/second"}) {
-      ASSERT_TRUE(program_.MakeFolders({folder}));
-      for (int i = 0; i < 3; ++i)
-        fixtures::WriteJpeg(QStringLiteral("%1/p%2.jpg").arg(program_.Path(folder)).arg(i),
-                            fixtures::Sized(160, 120));
-    }
+    for (const char* folder : {"/first", "/second"}) ASSERT_TRUE(program_.MakePictures(folder, 3));
   }
 
   // Starts the first instance, quits it and stops it (SIGSTOP) the moment it is seen closing:
