@@ -55,6 +55,15 @@ class PictureGrid {
     return tw::MainThreadInvoker::Instance().WaitServingUntil(
         [this, Count] { return loadsFinished_ >= Count; }, 30000);
   }
+  // UseCache(Table), then browses the folder and waits until that first load has ended; the
+  // loader is stopped either way. False when the load did not end.
+  [[nodiscard]] bool BrowseWithCache(const QString& Table) {
+    UseCache(Table);
+    grid_->BrowseFolder(Folder());
+    const bool loaded = WaitForLoads(1);
+    grid_->StopLoading();
+    return loaded;
+  }
 
   // Selects the items at these visible indices, in this order (the selection order).
   void Select(std::initializer_list<int> Indices) {

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/settings/registry_upgrade.h"
+#include "common/image_fixtures.h"
 #include "platform/sqlite_db.h"
 #include "platform/thumb_cache_db.h"
 
@@ -36,6 +37,16 @@ RealProgram::~RealProgram() {
 bool RealProgram::MakeFolders(const QStringList& BelowRoot) const {
   for (const QString& folder : BelowRoot)
     if (!QDir().mkpath(Path(folder))) return false;
+  return true;
+}
+
+bool RealProgram::MakePictures(const QString& BelowRoot, int Count) const {
+  if (!MakeFolders({BelowRoot})) return false;
+  for (int i = 0; i < Count; ++i) {
+    const QString path = QStringLiteral("%1/p%2.jpg").arg(Path(BelowRoot)).arg(i);
+    fixtures::WriteJpeg(path, fixtures::Sized(160, 120));
+    if (!QFileInfo(path).isFile()) return false;
+  }
   return true;
 }
 
@@ -71,21 +82,23 @@ bool RealProgram::Start(QProcess& Program, const QStringList& Arguments,
   return Program.waitForStarted();
 }
 
-void RealProgram::Quit(const QString& MainWindow) {
+void RealProgram::Quit(const QString& MainWindow) { Quit(app_, MainWindow); }
+
+void RealProgram::Quit(QProcess& Program, const QString& MainWindow) const {
   // Ctrl+Q again while the window is still up: keys that arrive while a file job ends, or while
   // a question is on screen, are dropped by the program, not kept.
   QElapsedTimer clock;
   clock.start();
   bool asked = false;
-  while (app_.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+  while (Program.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
     if (x_.IsShown(MainWindow)) asked = x_.Keys(MainWindow, QStringLiteral("ctrl+q")) || asked;
-    app_.waitForFinished(asked ? 5000 : 200);
+    Program.waitForFinished(asked ? 5000 : 200);
   }
   ASSERT_TRUE(asked) << "Ctrl+Q could not be typed into the window";
-  ASSERT_TRUE(app_.state() == QProcess::NotRunning || app_.waitForFinished(1000))
+  ASSERT_TRUE(Program.state() == QProcess::NotRunning || Program.waitForFinished(1000))
       << "the program did not end";
-  EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(app_.exitCode(), 0) << Output();
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), 0) << Program.readAll().toStdString();
 }
 
 int RealProgram::CachedThumbnails(const QString& Folder) const {

@@ -35,6 +35,8 @@ class RealProgram {
   QString Path(const QString& BelowRoot) const { return root_ + BelowRoot; }
   // Makes the folders below the root that a test's files go into ({"/card/DCIM/100", "/photos"}).
   [[nodiscard]] bool MakeFolders(const QStringList& BelowRoot) const;
+  // Makes the folder below the root with Count small pictures in it, p0.jpg, p1.jpg, ...
+  [[nodiscard]] bool MakePictures(const QString& BelowRoot, int Count) const;
   QString Home() const { return Path(QStringLiteral("/home")); }
   QString Cache() const { return Path(QStringLiteral("/cache")); }
   QString Runtime() const { return Path(QStringLiteral("/runtime")); }
@@ -71,6 +73,8 @@ class RealProgram {
   // up) and checks that it ended normally with exit code 0 (a failure is recorded with gtest;
   // wrap the call in ASSERT_NO_FATAL_FAILURE where the test goes on).
   void Quit(const QString& MainWindow);
+  // The same for Program, a start of the program made otherwise (Second(), say).
+  void Quit(QProcess& Program, const QString& MainWindow) const;
 
   // The thumbnails the program has put into its thumbnail cache (of pictures in Folder, when
   // given); -1 when the cache cannot be read. The loader stores each thumbnail it has made, by

@@ -83,10 +83,7 @@ QProcessEnvironment XSession::Environment(QProcessEnvironment Env) const {
 QString XSession::Run(const QString& Program, const QStringList& Arguments, int Milliseconds,
                       bool* Ok) const {
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), display_);
-  if (!authFile_.isEmpty()) env.insert(QStringLiteral("XAUTHORITY"), authFile_);
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(Environment(QProcessEnvironment::systemEnvironment()));
   p.start(Program, Arguments);
   const bool finished = p.waitForFinished(Milliseconds);
   if (!finished) p.kill();
@@ -123,13 +120,7 @@ bool XSession::Keys(const QString& WindowId, const QString& KeySequence, int Del
   return typed;
 }
 
-QStringList XSession::ShownWindows() const {
-  // xdotool fails when nothing matches: then nothing is shown.
-  return XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("")},
-                       nullptr, 10000)
-      .split(u'\n', Qt::SkipEmptyParts);
-}
+QStringList XSession::ShownWindows() const { return Windows(QString()); }
 
 bool XSession::IsShown(const QString& WindowId) const { return ShownWindows().contains(WindowId); }
 
@@ -214,9 +205,10 @@ QString XSession::XDoToolOutput(const QStringList& Arguments, bool* Ok, int Mill
 }
 
 QStringList XSession::Windows(const QString& TitlePattern) const {
+  // xdotool fails when nothing matches: then nothing is shown.
   return XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                         QStringLiteral("--name"), TitlePattern},
-                       nullptr, 5000)
+                       nullptr, 10000)
       .split(u'\n', Qt::SkipEmptyParts);
 }
 

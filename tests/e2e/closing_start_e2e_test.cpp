@@ -22,7 +22,6 @@
 #include <cstring>
 #include <thread>
 
-#include "common/image_fixtures.h"
 #include "common/real_program.h"
 
 namespace {
@@ -78,12 +77,7 @@ class ClosingStartE2E : public ::testing::Test {
   void SetUp() override {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
-    for (const char* folder : {"/first", "/second"}) {
-      ASSERT_TRUE(program_.MakeFolders({folder}));
-      for (int i = 0; i < 3; ++i)
-        fixtures::WriteJpeg(QStringLiteral("%1/p%2.jpg").arg(program_.Path(folder)).arg(i),
-                            fixtures::Sized(160, 120));
-    }
+    for (const char* folder : {"/first", "/second"}) ASSERT_TRUE(program_.MakePictures(folder, 3));
   }
 
   // Starts the first instance, quits it and stops it (SIGSTOP) the moment it is seen closing:
@@ -178,9 +172,7 @@ TEST_F(ClosingStartE2E, AStartWhileTheProgramClosesRunsItself) {
   const QString main = x_.WaitForWindow("^Tarnwick$");
   ASSERT_FALSE(main.isEmpty());
   x_.Screenshot(RealProgram::OutputFile("closing_start_e2e_second.png"));
-  ASSERT_TRUE(x_.Keys(main, "ctrl+q"));
-  ASSERT_TRUE(second.waitForFinished(15000)) << "the later start did not end";
-  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(program_.Quit(second, main));
   EXPECT_EQ(program_.Stored([](TTW_GlobalObjects& g) { return g.Observer.SrcPath; }).toStdString(),
             (root_ + "/second/").toStdString())
       << "the later start did not run with its own argument";

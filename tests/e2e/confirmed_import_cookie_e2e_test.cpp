@@ -111,16 +111,7 @@ TEST_F(ConfirmedImportCookieE2E, KeysTypedAheadNeverAnswerTheConfirmationOnceThe
   EXPECT_TRUE(QTest::qWaitFor([&] { return HashFilesUnder({Card()}).empty(); }, 60000))
       << "the moved pictures stayed on the card";
 
-  // Ctrl+Q again while the window stays: keys that come while the import ends are dropped.
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        if (x_->IsShown(main)) x_->Keys(main, "ctrl+q");
-        return app_.waitForFinished(3000);
-      },
-      60000))
-      << "the program did not end";
-  EXPECT_EQ(app_.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(app_.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(program_->Quit(app_, main));
 }
 
 }  // namespace

@@ -96,12 +96,13 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
   ASSERT_TRUE(x_.Keys(main, "ctrl+Return Return", 12));
   const QString confirm = x_.WaitForWindow("^Confirm$");
   ASSERT_FALSE(confirm.isEmpty()) << "no confirmation";
+  // A look of a moment at a confirmation that must stay: on a busy machine it can only miss a
+  // wrong answer, never fail a right dialog.
   QTest::qWait(1000);
   EXPECT_EQ(Contents(card), onCard) << "pictures left the card unconfirmed";
   EXPECT_TRUE(Contents(Photos()).isEmpty());
   ASSERT_FALSE(x_.WaitForWindow("^Confirm$", 500).isEmpty()) << "the confirmation closed by itself";
-  x_.Keys(confirm, "Escape");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return x_.WaitForWindow("^Confirm$", 200).isEmpty(); }, 5000));
+  ASSERT_TRUE(x_.Answer(confirm, "Escape")) << "Esc never closed the confirmation";
 
   // Held down since before the confirmation: Return held in the window, then Ctrl; a repeat of
   // Return, now Ctrl+Return, starts the import; Ctrl is let go and the plain Return repeats
@@ -114,7 +115,7 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
 
   // A Return given now, to the dialog on screen, confirms.
   const QString open = x_.WaitForWindow("^Confirm$");
-  ASSERT_TRUE(x_.Keys(open, "Return"));
+  ASSERT_TRUE(x_.Answer(open, "Return")) << "a fresh Return never answered the confirmation";
   ASSERT_TRUE(QTest::qWaitFor([&] { return Contents(Photos()).size() == 3; }, 30000))
       << "a fresh Return did not confirm";
   EXPECT_EQ(Contents(Photos()), onCard);
@@ -129,13 +130,15 @@ TEST_F(ConfirmedImportE2E, KeysGivenBeforeTheConfirmationShowedNeverAnswerIt) {
   ASSERT_TRUE(x_.Keys(main, "ctrl+z alt+u", 12));
   const QString undo = x_.WaitForWindow("^Undo Import$");
   ASSERT_FALSE(undo.isEmpty()) << "no undo dialog, or it was answered at once";
+  // A look of a moment, as at the confirmation: it can only miss a wrong answer.
   QTest::qWait(1000);
   EXPECT_TRUE(Contents(card).isEmpty()) << "the undo ran unconfirmed";
   EXPECT_EQ(Contents(Photos()), onCard);
-  x_.Keys(undo, "Escape");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return x_.WaitForWindow("^Undo Import$", 200).isEmpty(); }, 5000));
+  ASSERT_TRUE(x_.Answer(undo, "Escape")) << "Esc never closed the undo dialog";
+  ASSERT_NO_FATAL_FAILURE(program_.Quit(main));
+  // Nothing more can happen once the program has ended.
   EXPECT_TRUE(Contents(card).isEmpty()) << "a cancelled undo moved pictures back";
-  program_.Quit(main);
+  EXPECT_EQ(Contents(Photos()), onCard);
 }
 
 TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForTheRun) {
@@ -158,11 +161,11 @@ TEST_F(ConfirmedImportE2E, ASecondCardHandedOverDuringTheConfirmationWaitsForThe
   ASSERT_TRUE(x_.Answer(confirm, "Return")) << "the confirmation took no Return";
   ASSERT_TRUE(QTest::qWaitFor([&] { return Contents(Photos()).size() >= 3; }, 30000))
       << "the import did not finish";
-  QTest::qWait(1500);  // whatever else would come
+  // Whatever else would come has come once the program has ended.
+  ASSERT_NO_FATAL_FAILURE(program_.Quit(main));
   EXPECT_EQ(Contents(Photos()), picturesOfA) << "not exactly the confirmed pictures were copied";
   EXPECT_EQ(Contents(a), picturesOfA);
   EXPECT_EQ(Contents(b), picturesOfB);
-  program_.Quit(main);
   EXPECT_EQ(SavedSource(), QDir::cleanPath(b)) << "the hand-over was not browsed after the run";
 }
 

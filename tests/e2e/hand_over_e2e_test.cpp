@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QTest>
 
-#include "common/image_fixtures.h"
 #include "common/real_program.h"
 #include "platform/single_instance.h"
 
@@ -20,14 +19,7 @@ class HandOverE2E : public ::testing::Test {
     if (!x_.Available()) GTEST_SKIP() << x_.WhyNot().toStdString();
     ASSERT_TRUE(program_.Valid());
     ASSERT_TRUE(program_.MakeFolders({"/elsewhere"}));
-    Pictures("/start", 1);
-  }
-
-  void Pictures(const QString& Folder, int Count) {
-    ASSERT_TRUE(program_.MakeFolders({Folder}));
-    for (int i = 0; i < Count; ++i)
-      fixtures::WriteJpeg(QStringLiteral("%1/p%2.jpg").arg(program_.Path(Folder)).arg(i),
-                          fixtures::Sized(160, 120));
+    ASSERT_TRUE(program_.MakePictures("/start", 1));
   }
 
   // The source the program stored when it ended.
@@ -46,8 +38,8 @@ class HandOverE2E : public ::testing::Test {
 };
 
 TEST_F(HandOverE2E, ARelativeFolderWithASemicolonIsBrowsedWholeWhereItWasTyped) {
-  Pictures("/cards/A", 3);    // what a cut at ";" would browse
-  Pictures("/cards/A;B", 2);  // what the user asked for
+  ASSERT_TRUE(program_.MakePictures("/cards/A", 3));    // what a cut at ";" would browse
+  ASSERT_TRUE(program_.MakePictures("/cards/A;B", 2));  // what the user asked for
   // Started as a user's shell would, in a working folder of its own.
   ASSERT_TRUE(program_.Start({root_ + "/start"}, root_ + "/elsewhere"));
   const QString main = x_.WaitForWindow("^Tarnwick");

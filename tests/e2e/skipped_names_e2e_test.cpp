@@ -45,7 +45,8 @@ TEST(SkippedNamesE2E, ACardPictureThatCannotBeListedIsSaidOnce) {
   ASSERT_EQ(boxes.size(), 1);
   ASSERT_TRUE(x.Answer(boxes.first(), "Return")) << "the message stayed";
   // The load ends (its thumbnails are cached) and the settings are announced: no second
-  // message. The short look after the end is what is tested: nothing more comes.
+  // message. The short look after the end is what is tested: nothing more comes. On a busy
+  // machine it can only miss a late second message, never fail a right run.
   ASSERT_TRUE(program.WaitForThumbnails(3, card)) << "the card's thumbnails did not load";
   QTest::qWait(500);
   EXPECT_EQ(TarnwickWindows(x), QStringList{main});

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "common/spin_until.h"
 #include "common/x_session.h"
@@ -92,6 +93,19 @@ TEST(InputClockOnX, ReadsTheServersTimeAndWhatIsHeldDown) {
   const std::uint32_t serverMs = later->Time - before->Time;
   // Both clocks count whole milliseconds: one apiece may be lost between the readings.
   EXPECT_GE(ownMs + 2, qint64(serverMs)) << "the clock runs faster than milliseconds";
+
+  // A reading whose context has gone before the server answered never answers: the gate that
+  // asked went with its dialog. The server answers in order, so once a later reading has come
+  // back, the first one's answer has been handed out too.
+  {
+    bool answeredLate = false;
+    auto gone = std::make_unique<QObject>();
+    tw::ReadApplicationInputMoment(gone.get(),
+                                   [&](std::optional<tw::InputMoment>) { answeredLate = true; });
+    gone.reset();
+    ASSERT_TRUE(ReadNow().has_value());
+    EXPECT_FALSE(answeredLate) << "a reading answered after its context was destroyed";
+  }
 
   // It is the clock the application's key events are stamped with.
   QWidget window;

@@ -41,7 +41,7 @@ qint64 TW_MonotonicMs() {
 }
 
 TW_FreshInputGate::TW_FreshInputGate(QDialog& Dialog, TW_InputClock Clock, TW_DeliveryClock Now)
-    : Dialog_(&Dialog), Clock_(std::move(Clock)), Now_(std::move(Now)) {
+    : Dialog_(&Dialog), Clock_(std::move(Clock)), Now_(Now ? std::move(Now) : &TW_MonotonicMs) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -60,8 +60,6 @@ bool TW_FreshInputGate::Targets(QObject* Watched) const {
 }
 
 void TW_FreshInputGate::ReadShownMoment() {
-  if (State_ != State::WaitingForShow) return;
-  State_ = State::Reading;
   if (!Clock_) return TakeShownMoment(std::nullopt);
   // The answer may come at once or from the event loop; until then the gate stays shut.
   Clock_(this, [this](std::optional<tw::InputMoment> Moment) { TakeShownMoment(Moment); });
@@ -71,7 +69,7 @@ void TW_FreshInputGate::TakeShownMoment(const std::optional<tw::InputMoment>& Mo
   if (State_ != State::Reading) return;
   if (!Moment) {
     State_ = State::Untimed;
-    OpenedAt_ = Now_ ? Now_() : TW_MonotonicMs();
+    OpenedAt_ = Now_();
     return;
   }
   State_ = State::Timed;
@@ -138,7 +136,7 @@ bool TW_FreshInputGate::IsFreshUntimed(QEvent::Type Type, QInputEvent* Event) {
 bool TW_FreshInputGate::JudgeUntimed(QEvent::Type Type, QInputEvent* Event, std::uint32_t Id) {
   // The stamps are on a clock that cannot be compared with the show: what counts is when the
   // event is handed to us. Input typed ahead was queued and is handed over at once.
-  const bool tooSoon = (Now_ ? Now_() : TW_MonotonicMs()) - OpenedAt_ < qint64(kTW_ReactionMs);
+  const bool tooSoon = Now_() - OpenedAt_ < qint64(kTW_ReactionMs);
   if (IsKey(Type)) {
     // Repeats of a held key are never an answer, nor do they end its hold.
     if (static_cast<QKeyEvent*>(Event)->isAutoRepeat()) return false;
@@ -179,11 +177,11 @@ bool TW_FreshInputGate::JudgeUntimed(QEvent::Type Type, QInputEvent* Event, std:
 
 bool TW_FreshInputGate::eventFilter(QObject* Watched, QEvent* Event) {
   const QEvent::Type type = Event->type();
-  if (type == QEvent::Expose && State_ == State::WaitingForShow && !MomentQueued_ && Dialog_ &&
+  if (type == QEvent::Expose && State_ == State::WaitingForShow && Dialog_ &&
       Watched == Dialog_->windowHandle() && Dialog_->windowHandle()->isExposed()) {
     // Read the clock once the exposure has been handled, that is after the dialog's first
     // paint: input handled in between is still dropped, as the gate is not open yet.
-    MomentQueued_ = true;
+    State_ = State::Reading;
     QMetaObject::invokeMethod(this, [this] { ReadShownMoment(); }, Qt::QueuedConnection);
     return false;
   }

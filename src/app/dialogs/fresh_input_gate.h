@@ -64,6 +64,7 @@ class TW_FreshInputGate : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Reading: shown, the clock's reading asked for (once) and not yet answered.
   enum class State { WaitingForShow, Reading, Timed, Untimed };
   bool Targets(QObject* Watched) const;
   bool IsFresh(QEvent::Type Type, QInputEvent* Event);
@@ -77,7 +78,6 @@ class TW_FreshInputGate : public QObject {
   TW_InputClock Clock_;
   TW_DeliveryClock Now_;
   State State_ = State::WaitingForShow;
-  bool MomentQueued_ = false;
   std::uint32_t ShownAt_ = 0;
   // Keys held down at the moment of the show, by native scan code: the time of their last
   // release, or none while down. X repeats a held key as a release and a press stamped alike.

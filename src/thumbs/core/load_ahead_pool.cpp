@@ -14,10 +14,7 @@ int TLoadAheadPool::DefaultWorkerCount() {
   return std::max(1, cores - 1);
 }
 
-TLoadAheadPool::TLoadAheadPool(int Workers) : workers_(std::max(1, Workers)) {
-  threads_.reserve(size_t(workers_));
-  for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
-}
+TLoadAheadPool::TLoadAheadPool(int Workers) : workers_(std::max(1, Workers)) {}
 
 TLoadAheadPool::~TLoadAheadPool() { Shutdown(); }
 
@@ -28,6 +25,7 @@ void TLoadAheadPool::Shutdown() {
     jobs_.clear();
   }
   wake_.notify_all();
+  // No Post() starts a worker once ending_ is set, so threads_ no longer changes.
   std::call_once(joined_, [this] {
     for (std::thread& t : threads_) t.join();
   });
@@ -37,6 +35,13 @@ void TLoadAheadPool::Post(std::function<void()> Job) {
   {
     std::lock_guard lock(mutex_);
     if (ending_) return;
+    // The workers start with the first job, so a run that never loads ahead (a second start
+    // that hands its arguments over, a test program of another layer) starts none: main()'s
+    // Shutdown() would otherwise make the pool only to start and join them at once.
+    if (threads_.empty()) {
+      threads_.reserve(size_t(workers_));
+      for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { Work(); });
+    }
     jobs_.push_back(std::move(Job));
   }
   wake_.notify_one();

@@ -5,9 +5,9 @@
 // that was cancelled is skipped when a worker reaches it, and one in flight runs to its end
 // and drops its result. The pool is sized from the machine's cores, leaving one for the
 // window (the loader thread itself mostly waits). Workers run at the loader's lowered
-// priority. The threads start on first use and are joined by Shutdown(), which the program's
-// main() calls while its application object still exists: a job in flight encodes and decodes
-// through Qt's image plugins, which are gone once that object is (the static pool's own
+// priority. The threads start with the first job and are joined by Shutdown(), which the
+// program's main() calls while its application object still exists: a job in flight encodes and
+// decodes through Qt's image plugins, which are gone once that object is (the static pool's own
 // destruction at exit comes after it).
 #include <condition_variable>
 #include <deque>
@@ -45,6 +45,6 @@ class TLoadAheadPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   bool ending_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // started by the first Post(), under mutex_
   std::once_flag joined_;
 };

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "../import/import_planning_fixture.h"
@@ -145,6 +147,37 @@ void Send(TTW_ConfirmDLG_form& Dialog, const Input& In) {
   QCoreApplication::sendEvent(Dialog.Button_Undo, &mouse);
 }
 
+// The confirmation run behind Gate: TypedAhead is handled before the gate opens (typed while the
+// window was busy); once it is open, having read the moment ShownAt, AfterShow gives the rest.
+// Whether that confirmed the dialog, and whether the dialog was still open after it (it is then
+// closed with its cancel button).
+struct GatedRun {
+  bool confirmed = false;
+  bool stillOpen = false;
+};
+
+GatedRun RunBehindGate(TTW_ConfirmDLG_form& Dialog, const TW_FreshInputGate& Gate,
+                       const std::vector<Input>& TypedAhead,
+                       std::optional<std::uint32_t> ShownAt, const std::function<void()>& AfterShow) {
+  GatedRun run;
+  QTimer::singleShot(0, &Dialog, [&] {
+    EXPECT_FALSE(Gate.IsOpen());
+    for (const Input& in : TypedAhead) Send(Dialog, in);
+    if (!SpinUntil([&] { return Gate.IsOpen() || !Dialog.isVisible(); }, 5000)) {
+      ADD_FAILURE() << "the gate never opened";
+      Dialog.btn_CloseClick();
+      return;
+    }
+    if (!Dialog.isVisible()) return;
+    EXPECT_EQ(Gate.ShownAt(), ShownAt);
+    AfterShow();
+    run.stillOpen = Dialog.isVisible();
+    if (run.stillOpen) Dialog.btn_CloseClick();
+  });
+  run.confirmed = Dialog.exec() == QDialog::Accepted;
+  return run;
+}
+
 TEST(FreshInputGate, TheConfirmationTakesOnlyInputGivenAfterItWasShown) {
   struct Case {
     const char* name;
@@ -204,21 +237,11 @@ TEST(FreshInputGate, TheConfirmationTakesOnlyInputGivenAfterItWasShown) {
       moment.ButtonsDown = c.buttonsHeld;
       Reply(moment);
     });
-    bool stillOpen = false;
-    // Handled before the dialog is shown and the gate opens: typed while the window was busy.
-    QTimer::singleShot(0, &dialog, [&] {
-      EXPECT_FALSE(gate.IsOpen());
-      for (const Input& in : c.typedAhead) Send(dialog, in);
-      if (!SpinUntil([&] { return gate.IsOpen() || !dialog.isVisible(); }, 5000)) return;
-      if (!dialog.isVisible()) return;
-      EXPECT_EQ(gate.ShownAt(), std::optional<std::uint32_t>(kShownAt));
+    const GatedRun run = RunBehindGate(dialog, gate, c.typedAhead, kShownAt, [&] {
       for (const Input& in : c.afterShow) Send(dialog, in);
-      stillOpen = dialog.isVisible();
-      if (stillOpen) dialog.btn_CloseClick();
     });
-    const int result = dialog.exec();
-    EXPECT_EQ(result == QDialog::Accepted, c.confirmed);
-    EXPECT_EQ(stillOpen, !c.confirmed) << "input that does not confirm leaves the dialog open";
+    EXPECT_EQ(run.confirmed, c.confirmed);
+    EXPECT_EQ(run.stillOpen, !c.confirmed) << "input that does not confirm leaves the dialog open";
   }
 }
 
@@ -282,24 +305,16 @@ TEST(FreshInputGate, WithoutAnInputClockOnlyInputDeliveredAfterTheReactionTimeAn
     TW_FreshInputGate gate(
         dialog, [](QObject*, const tw::InputMomentReply& Reply) { Reply(std::nullopt); },
         [&] { return now; });
-    bool stillOpen = false;
-    QTimer::singleShot(0, &dialog, [&] {
-      for (const Input& in : c.typedAhead) Send(dialog, in);
-      if (!SpinUntil([&] { return gate.IsOpen() || !dialog.isVisible(); }, 5000)) return;
-      if (!dialog.isVisible()) return;
-      EXPECT_EQ(gate.ShownAt(), std::nullopt);
+    const GatedRun run = RunBehindGate(dialog, gate, c.typedAhead, std::nullopt, [&] {
       for (const Delivered& d : c.afterShow) {
         now = openedAt + d.at;
         Input in = d.input;
         if (in.stamp == 0) in.stamp = std::uint32_t(d.at);  // on a clock of its own
         Send(dialog, in);
       }
-      stillOpen = dialog.isVisible();
-      if (stillOpen) dialog.btn_CloseClick();
     });
-    const int result = dialog.exec();
-    EXPECT_EQ(result == QDialog::Accepted, c.confirmed);
-    EXPECT_EQ(stillOpen, !c.confirmed) << "input that does not confirm leaves the dialog open";
+    EXPECT_EQ(run.confirmed, c.confirmed);
+    EXPECT_EQ(run.stillOpen, !c.confirmed) << "input that does not confirm leaves the dialog open";
   }
 }
 

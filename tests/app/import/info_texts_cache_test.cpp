@@ -22,10 +22,7 @@ TEST(InfoTextsCache, ATextSavedInTheInformationWindowIsWhatTheNextBrowseShows) {
   recipe.xpTitle = QStringLiteral("cat");
   const QString path = fixtures::WriteJpeg(pictures.Pic(0), recipe);
   TLumigrid& grid = pictures.Grid();
-  pictures.UseCache("InfoTexts");
-  grid.BrowseFolder(pictures.Folder());
-  ASSERT_TRUE(pictures.WaitForLoads(1));
-  grid.StopLoading();
+  ASSERT_TRUE(pictures.BrowseWithCache("InfoTexts"));
   ASSERT_EQ(grid.ItemCount(), 1);
   ASSERT_EQ(grid.GetVisibleItem(0)->ExifXPTitle, "cat");
   const qint64 size = QFileInfo(path).size();

@@ -102,10 +102,7 @@ TEST(RotateNow, TurnsEachPictureInItsOwnFileKeepingFormatMetadataAndDate) {
   if (!haveConvert) std::cerr << "ImageMagick's convert is missing: its TIFFs are left out\n";
 
   TLumigrid& grid = pictures.Grid();
-  pictures.UseCache("RotateNow");
-  grid.BrowseFolder(pictures.Folder());
-  ASSERT_TRUE(pictures.WaitForLoads(1));
-  grid.StopLoading();
+  ASSERT_TRUE(pictures.BrowseWithCache("RotateNow"));
   ASSERT_EQ(grid.ItemCount(), int(cases.size()));
   for (int i = 0; i < grid.ItemCount(); ++i) grid.SetItemRotation(i, rotClockwise);
 
@@ -189,10 +186,7 @@ TEST(RotateNow, LeavesDamagedPicturesAsTheyAreWithTurnedCopiesOrAMessage) {
     bytes[d.name] = fixtures::WriteDamaged(pictures.Folder() + "/" + d.name, d.damage);
 
   TLumigrid& grid = pictures.Grid();
-  pictures.UseCache("RotateDamaged");
-  grid.BrowseFolder(pictures.Folder());
-  ASSERT_TRUE(pictures.WaitForLoads(1));
-  grid.StopLoading();
+  ASSERT_TRUE(pictures.BrowseWithCache("RotateDamaged"));
   ASSERT_EQ(grid.ItemCount(), 4);
   for (const Damaged& d : kDamaged) {
     const TThumbEx* item = grid.FindVisibleItem(pictures.Folder() + "/" + d.name);

@@ -248,10 +248,7 @@ TEST(ThumbFileCommandsCache, CleaningDropsTheRecordsOfDeletedPictures) {
   PictureGrid pictures(0);
   for (int i = 0; i < 3; ++i) fixtures::WriteJpeg(pictures.Pic(i), fixtures::Sized(64, 48));
   TLumigrid& grid = pictures.Grid();
-  pictures.UseCache("CleanTest");
-  grid.BrowseFolder(pictures.Folder());
-  ASSERT_TRUE(pictures.WaitForLoads(1));
-  grid.StopLoading();
+  ASSERT_TRUE(pictures.BrowseWithCache("CleanTest"));
   ASSERT_EQ(grid.Cache().Database()->RecordCount(), 3);
 
   ASSERT_TRUE(QFile::remove(pictures.Pic(1)));
