@@ -81,13 +81,15 @@ QProcessEnvironment XSession::Environment(QProcessEnvironment Env) const {
 }
 
 QString XSession::Run(const QString& Program, const QStringList& Arguments, int Milliseconds,
-                      bool* Ok) const {
+                      bool* Ok, int* ExitCode) const {
   QProcess p;
   p.setProcessEnvironment(Environment(QProcessEnvironment::systemEnvironment()));
   p.start(Program, Arguments);
   const bool finished = p.waitForFinished(Milliseconds);
   if (!finished) p.kill();
-  if (Ok) *Ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const bool exited = finished && p.exitStatus() == QProcess::NormalExit;
+  if (Ok) *Ok = exited && p.exitCode() == 0;
+  if (ExitCode) *ExitCode = exited ? p.exitCode() : -1;
   return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
@@ -205,11 +207,20 @@ QString XSession::XDoToolOutput(const QStringList& Arguments, bool* Ok, int Mill
 }
 
 QStringList XSession::Windows(const QString& TitlePattern) const {
-  // xdotool fails when nothing matches: then nothing is shown.
-  return XDoToolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), TitlePattern},
-                       nullptr, 10000)
-      .split(u'\n', Qt::SkipEmptyParts);
+  // xdotool exits with 1 when nothing matches: then nothing is shown. A search that did not end
+  // (or crashed) says nothing, and taking it for "gone" would let a caller go on while the window
+  // is still there.
+  QElapsedTimer clock;
+  clock.start();
+  QString ids;
+  int exitCode = -1;
+  do {
+    ids = Run(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+               TitlePattern},
+              10000, nullptr, &exitCode);
+  } while ((exitCode != 0 && exitCode != 1) && clock.elapsed() < 60000);
+  return ids.split(u'\n', Qt::SkipEmptyParts);
 }
 
 QRect XSession::Geometry(const QString& WindowId) const {

@@ -65,7 +65,9 @@ class XSession {
   // The same, for a question: what xdotool printed (trimmed), and in *Ok whether it succeeded.
   QString XDoToolOutput(const QStringList& Arguments, bool* Ok = nullptr,
                         int Milliseconds = 10000) const;
-  // The ids of the shown windows whose title matches the regular expression, now (no waiting).
+  // The ids of the shown windows whose title matches the regular expression, now (no waiting
+  // but for the answer: a search that does not answer in time, on a busy machine, is asked
+  // again, never taken for "nothing shown").
   QStringList Windows(const QString& TitlePattern) const;
   // The window's place and size as xdotool reports them; empty when it cannot be read. (xdotool
   // counts a framed window's place from its frame's corner twice, so compare such places only
@@ -75,8 +77,10 @@ class XSession {
   bool Screenshot(const QString& File) const;
 
  private:
+  // What Program printed (trimmed); *Ok whether it exited with 0, *ExitCode its exit code (-1
+  // when it did not end within Milliseconds or crashed).
   QString Run(const QString& Program, const QStringList& Arguments, int Milliseconds = 10000,
-              bool* Ok = nullptr) const;
+              bool* Ok = nullptr, int* ExitCode = nullptr) const;
 
   // Records a test failure: the programs are there, but the server did not come up.
   void Fail(const QString& Why);
