@@ -73,6 +73,16 @@ void RegistryStore::Open() {
   }
   if (!inMemory) {
     registry_store_file::MakeFilePrivate(path_);
+    // SQLite writes the switch to WAL through a rollback journal, made and deleted beside the
+    // file. A fresh file holds nothing that journal could restore, so its switch keeps the
+    // journal in memory (mode OFF would do too, but a defensive connection ignores it); from
+    // then on the file is in WAL mode, where SQLite keeps no rollback journal.
+    // So no run of ours leaves a -journal beside the store, not even one killed in the middle
+    // of its first write, and any found there is another program's (refused in
+    // PrepareStoreFile). Only a file that another program took out of WAL mode is switched back
+    // through a journal, which then guards the pages it already holds.
+    if (db.QueryText(QStringLiteral("PRAGMA page_count")) == QLatin1String("0"))
+      db.Exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
     db.EnableWal();
   }
   db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -133,12 +133,30 @@ void PrepareStoreFile(const QString& path) {
   if (!QDir().mkpath(folder)) Refuse(QStringLiteral("cannot create the folder %1").arg(folder));
   ::chmod(QFile::encodeName(folder).constData(), 0700);
   const QString log = path + QStringLiteral("-wal");
+  const QString journal = path + QStringLiteral("-journal");
   const qint64 logSize = RequirePlainFileOrNothing(log);
-  for (const char* side : {"-shm", "-journal"}) RequirePlainFileOrNothing(path + QLatin1String(side));
+  RequirePlainFileOrNothing(path + QStringLiteral("-shm"));
+  // A rollback journal is never the store's own: the store is in WAL mode from its first write
+  // (a fresh file is switched without a journal, see RegistryStore::Open), and in WAL mode SQLite
+  // keeps no rollback journal. So any -journal here was left by another program: one that worked
+  // on another database of this name, or that took this file out of WAL mode and stopped in the
+  // middle of a change. Opened beside it, SQLite would play it back into the file when its first
+  // byte is set (writing another database's pages into the store) or delete it beside an empty
+  // file, and what it holds, perhaps all that can undo that program's change, would be gone. It is
+  // kept, and so is the file: if the two belong together, they stay together. Even an empty one
+  // is refused, so the rule stays one a user can follow: no journal beside the settings file.
+  if (RequirePlainFileOrNothing(journal) >= 0)
+    Refuse(QStringLiteral("%1 is a rollback journal, which Tarnwick's settings file does not use, so "
+                          "another program left it there. Move the journal away, and settings will "
+                          "be saved again.")
+               .arg(journal));
   // SQLite removes a log it finds beside an empty file. A store of ours has its first page before
   // it has a log, so such a log is another database's, perhaps all that is left of it.
-  if (RequirePlainFileOrNothing(path) <= 0 && logSize > 0)
-    Refuse(QStringLiteral("%1 holds a log of changes, but the file they belong to holds nothing.").arg(log));
+  const qint64 size = RequirePlainFileOrNothing(path);
+  if (size <= 0 && logSize > 0)
+    Refuse(QStringLiteral("%1 holds a log of changes, but the settings file is %2, so the log is not "
+                          "its own. Move the log away, and settings will be saved again.")
+               .arg(log, size < 0 ? QStringLiteral("missing") : QStringLiteral("empty")));
   // Made here before SQLite would make it, so it is never readable by others, not even for a
   // moment. A link put in its place meanwhile is refused.
   const Descriptor file(::open(QFile::encodeName(path).constData(),

@@ -6,7 +6,9 @@
 // a journal mode. Anything else is refused as it stands: another program's database, tables of
 // the store's names with other columns or without their UNIQUE constraints, a damaged file, a
 // folder or link in place of the file or of one of SQLite's side files (-wal, -shm, -journal), a
-// log (-wal) beside no file or an empty one (SQLite would remove it). The file is read
+// log (-wal) beside no file or an empty one (SQLite would remove it), a rollback journal
+// (-journal) of any size beside any file or none (the store, in WAL mode, never has one; SQLite
+// would play it back into the file or delete it). The file is read
 // through a connection that writes nothing, side files included, so a refused file keeps its
 // bytes and its folder its listing. A log (-wal) without its index (-shm) is not read here, since
 // reading it builds the index: the store checks the schema again once it has the file open.

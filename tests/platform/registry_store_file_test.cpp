@@ -3,8 +3,11 @@
 // of a side file, another program's database in WAL mode, with or without its log): it says so
 // once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
 // and so does a file elsewhere that a link in the folder points at.
-// A log beside no database, or an empty one, is refused the same way, and so is a store of its own
-// that is damaged.
+// A log beside no database, or an empty one, is refused the same way, and so is a rollback journal
+// beside any file or none, and a store of its own that is damaged; the message names the side file
+// and says to move it away, and once it is moved the store saves again. A store of its own never
+// has a rollback journal beside it, not even for a moment, nor after a process killed in the
+// middle of a change.
 // And the files it may use: none yet, an empty one, an empty database, its own tables (some of
 // them, or written with other blanks), its own store left with its log by a killed process.
 #include "platform/registry_store.h"
@@ -16,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +29,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/folder_snapshot.h"
 #include "common/settings_store_files.h"
@@ -117,6 +122,39 @@ void PutAnotherProgramsLogBeside(const QString& path) {
   ASSERT_TRUE(QFile::rename(other + "-wal", path + "-wal"));
 }
 
+// Another program's database in rollback-journal mode, its process killed in the middle of a
+// change that outgrew its page cache: the journal is hot (its first byte set), holding the pages
+// the change overwrote, some of which the file already holds in their new state.
+void MakeForeignDatabaseLeftWithItsJournal(const QString& path) {
+  InAProcessThatIsKilled([&] {
+    static SqliteDb db;  // never closed, its transaction never ended
+    db = SqliteDb::Open(path, SqliteDb::OpenMode::ReadWriteCreate);
+    db.Exec(QStringLiteral(
+        "PRAGMA cache_size=2; CREATE TABLE notes(x TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+        "  INSERT INTO notes SELECT printf('%0500d', i) FROM n;"
+        "BEGIN; UPDATE notes SET x = 'changed' || x;"));
+  });
+  QFile journal(path + "-journal");
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  const QByteArray head = journal.read(8);
+  ASSERT_EQ(head.size(), 8);
+  ASSERT_NE(head[0], '\0') << "the journal is not hot";
+}
+
+// Another program's hot journal at the store's journal, without the database it belongs to
+// (which stays beside it under its own name).
+void PutAnotherProgramsJournalBeside(const QString& path) {
+  const QString other = QFileInfo(path).absolutePath() + "/other.sqlite";
+  ASSERT_NO_FATAL_FAILURE(MakeForeignDatabaseLeftWithItsJournal(other));
+  ASSERT_TRUE(QFile::rename(other + "-journal", path + "-journal"));
+}
+
+void MakeEmptyFile(const QString& path) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
 // The program's own store, a value written last only in its log.
 void MakeOwnStoreLeftWithItsLog(const QString& path) {
   MakeOwnStore(path);
@@ -192,6 +230,7 @@ TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithIt
   const QString path = folder + "/registry.sqlite";
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   const FolderSnapshot before = SnapshotFolder(folder);
+  const auto insideBefore = FilesBeside(path);
   const auto outsideBefore = FilesBeside(folder);
   {
     RegistryStore store(path);
@@ -205,6 +244,7 @@ TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithIt
     tx.Commit();
   }
   EXPECT_EQ(SnapshotFolder(folder), before);
+  EXPECT_EQ(FilesBeside(path), insideBefore);
   EXPECT_EQ(FilesBeside(folder), outsideBefore);
 }
 
@@ -282,6 +322,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsLogBeside(path));
                       QFile file(path);
                       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    }},
+        // SQLite would delete a journal beside an empty file, and play a hot one back into a
+        // database: the store keeps no journal (it is in WAL mode from its first write), so any
+        // is another's, and stays as it is with the file beside it.
+        RefusedFile{"NoFileYetBesideAnotherProgramsJournal", PutAnotherProgramsJournalBeside},
+        RefusedFile{"AnEmptyFileBesideAnotherProgramsJournal",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
+                      MakeEmptyFile(path);
+                    }},
+        RefusedFile{"TheStoresOwnBesideAnotherProgramsJournal",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
+                      ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
+                    }},
+        RefusedFile{"TheStoresOwnBesideAnEmptyJournal",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
+                      MakeEmptyFile(path + "-journal");
                     }},
         // Kept as it is for the user to repair, never written on.
         RefusedFile{"TheStoresOwnWithADamagedValuePage", MakeOwnStoreWithADamagedValuePage}),
@@ -390,5 +449,178 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "after"}),
     [](const testing::TestParamInfo<UsableFile>& info) { return std::string(info.param.name); });
+
+// A side file another program left where the store's own would be: the message says what is
+// wrong and what to do, naming the side file whole at the start of a line and followed by a
+// blank, so that it stands apart from the words around it. Once the side file is moved away as
+// told, the store is used again: what it held is there, and a new value is saved.
+struct ForeignSideFile {
+  const char* name;
+  std::function<void(const QString& path)> make;
+  const char* side;                 // "-wal" or "-journal"
+  std::vector<const char*> says;    // parts of the reason
+  const char* kept;                 // the value the store holds, or nullptr
+};
+
+void PrintTo(const ForeignSideFile& file, std::ostream* out) { *out << file.name; }
+
+class RegistryStoreForeignSideFile : public testing::TestWithParam<ForeignSideFile> {};
+
+TEST_P(RegistryStoreForeignSideFile, IsNamedWithWhatToDoAndOnceMovedAwayTheStoreSavesAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path() + "/tarnwick";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/registry.sqlite";
+  const QString side = path + GetParam().side;
+  ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
+  {
+    RegistryStore store(path);
+    EXPECT_FALSE(store.IsUsable());
+    const QString told = store.FirstProblem();
+    EXPECT_TRUE(told.startsWith("The settings file " + path + " cannot be used:\n" + side + " "))
+        << told.toStdString();
+    for (const char* part : GetParam().says) EXPECT_TRUE(told.contains(part)) << told.toStdString();
+    EXPECT_TRUE(told.endsWith("\nTarnwick starts with its default settings, and changes to them "
+                              "will not be saved."))
+        << told.toStdString();
+  }
+  ASSERT_TRUE(QFile::rename(side, dir.path() + "/moved-away"));
+  {
+    RegistryStore store(path);
+    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
+    const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+    ASSERT_TRUE(key);
+    store.SetValue(*key, QStringLiteral("New"), RegistryType::String, "new");
+  }
+  RegistryStore again(path);
+  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
+  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
+  ASSERT_TRUE(key);
+  ASSERT_TRUE(again.Value(*key, QStringLiteral("new")));
+  EXPECT_EQ(again.Value(*key, QStringLiteral("new"))->Data, "new");
+  if (GetParam().kept) {
+    const auto kept = again.Value(*key, QStringLiteral("kept"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Data, QByteArray(GetParam().kept));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryStoreForeignSideFile,
+    testing::Values(
+        ForeignSideFile{"ALogBesideNoFile", PutAnotherProgramsLogBeside, "-wal",
+                        {" holds a log of changes, but the settings file is missing, ",
+                         "Move the log away, and settings will be saved again."},
+                        nullptr},
+        ForeignSideFile{"ALogBesideAnEmptyFile",
+                        [](const QString& path) {
+                          ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsLogBeside(path));
+                          MakeEmptyFile(path);
+                        },
+                        "-wal",
+                        {" holds a log of changes, but the settings file is empty, ",
+                         "Move the log away, and settings will be saved again."},
+                        nullptr},
+        ForeignSideFile{"AJournalBesideNoFile", PutAnotherProgramsJournalBeside, "-journal",
+                        {" is a rollback journal, which Tarnwick's settings file does not use",
+                         "Move the journal away, and settings will be saved again."},
+                        nullptr},
+        ForeignSideFile{"AJournalBesideAnEmptyFile",
+                        [](const QString& path) {
+                          ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
+                          MakeEmptyFile(path);
+                        },
+                        "-journal",
+                        {" is a rollback journal, which Tarnwick's settings file does not use",
+                         "Move the journal away, and settings will be saved again."},
+                        nullptr},
+        ForeignSideFile{"AJournalBesideTheStoresOwn",
+                        [](const QString& path) {
+                          ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
+                          ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
+                        },
+                        "-journal",
+                        {" is a rollback journal, which Tarnwick's settings file does not use",
+                         "Move the journal away, and settings will be saved again."},
+                        "before"}),
+    [](const testing::TestParamInfo<ForeignSideFile>& info) { return std::string(info.param.name); });
+
+// The names of the files made in `folder` while it was watched (made and deleted again included).
+class FilesMadeIn {
+ public:
+  explicit FilesMadeIn(const QString& folder) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+  }
+  ~FilesMadeIn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool IsWatching() const { return fd_ >= 0; }
+  // The events are queued by the calls that made the files, so all of them are there to read.
+  QStringList Names() {
+    QStringList names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names.append(QFile::decodeName(event->name));
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// SQLite switches a file to WAL through a rollback journal; the store's own file is switched
+// without one, so no run of the program ever leaves a journal beside it (which the next start
+// would refuse): not its first start, not a later one, not one killed in the middle of a change.
+TEST(RegistryStoreOwnFile, NeverHasARollbackJournalBesideItNotEvenForAMoment) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path() + "/tarnwick";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/registry.sqlite";
+  FilesMadeIn made(folder);
+  ASSERT_TRUE(made.IsWatching());
+  // A first start killed in the middle of its first change.
+  InAProcessThatIsKilled([&] {
+    static RegistryStore* store = new RegistryStore(path);  // never closed
+    if (!store->IsUsable()) throw std::runtime_error("unusable");
+    static RegistryStore::Transaction* tx = new RegistryStore::Transaction(*store);  // never ended
+    const auto key = store->OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+    if (!key) throw std::runtime_error("no key");
+    store->SetValue(*key, QStringLiteral("Lost"), RegistryType::String, "lost");
+    (void)tx;
+  });
+  ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));  // a start that ends as it should
+  ASSERT_NO_FATAL_FAILURE(MakeOwnStoreLeftWithItsLog(path));  // one killed after a change
+  // And one killed in the middle of a change of many values, more than SQLite keeps in memory.
+  InAProcessThatIsKilled([&] {
+    static RegistryStore* store = new RegistryStore(path);
+    if (!store->IsUsable()) throw std::runtime_error(store->FirstProblem().toStdString());
+    static RegistryStore::Transaction* tx = new RegistryStore::Transaction(*store);
+    const auto key = store->OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+    if (!key) throw std::runtime_error("no key");
+    for (int i = 0; i < 5000; ++i)
+      store->SetValue(*key, QStringLiteral("Lost%1").arg(i), RegistryType::Binary, QByteArray(200, 'x'));
+    (void)tx;
+  });
+  RegistryStore store(path);
+  ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
+  const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(store.Value(*key, QStringLiteral("kept"))->Data, "after");
+  EXPECT_FALSE(store.Value(*key, QStringLiteral("lost")));
+  EXPECT_FALSE(store.Value(*key, QStringLiteral("lost0")));
+  const QStringList names = made.Names();
+  EXPECT_TRUE(names.contains("registry.sqlite"));  // the watch saw the files made
+  EXPECT_FALSE(names.contains("registry.sqlite-journal")) << names.join(' ').toStdString();
+  EXPECT_FALSE(QFile::exists(path + "-journal"));
+}
 
 }  // namespace
