@@ -93,9 +93,20 @@ FolderNameList ListFolderNames(const QString& folder, FolderEntries which) {
   return list;
 }
 
-QString SkippedNamesMessage(int count) {
-  return QStringLiteral("%1 files were skipped because their names are not valid text")
-      .arg(count);
+QString SkippedNamesMessage(int files, int folders) {
+  const QString fileText = files == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(files);
+  const QString folderText =
+      folders == 1 ? QStringLiteral("1 folder") : QStringLiteral("%1 folders").arg(folders);
+  const bool one = files + folders == 1;
+  const QString because = one ? QStringLiteral(" was skipped because its name is not valid text")
+                              : QStringLiteral(" were skipped because their names are not valid text");
+  if (folders <= 0) return fileText + because;
+  const QString inThem = folders == 1 ? QStringLiteral("; the pictures in it are not listed")
+                                      : QStringLiteral("; the pictures in them are not listed");
+  if (files <= 0) return folderText + because + inThem;
+  return fileText + QStringLiteral(" and ") + folderText + because +
+         (folders == 1 ? QStringLiteral("; the pictures in that folder are not listed")
+                       : QStringLiteral("; the pictures in those folders are not listed"));
 }
 
 }  // namespace tw::fs

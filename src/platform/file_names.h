@@ -42,7 +42,9 @@ struct FolderNameList {
 // are not listed; those of regular files (All) or folders (Folders) go to `skipped`.
 FolderNameList ListFolderNames(const QString& folder, FolderEntries which = FolderEntries::All);
 
-// "N files were skipped because their names are not valid text"
-QString SkippedNamesMessage(int count);
+// What a browse left out because its names are not valid text: `files` picture files, and
+// `folders` folders whose pictures were therefore not listed either. A folder is said as one,
+// never counted as a file ("1 folder was skipped ...; the pictures in it are not listed").
+QString SkippedNamesMessage(int files, int folders = 0);
 
 }  // namespace tw::fs

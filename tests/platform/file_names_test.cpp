@@ -182,9 +182,25 @@ TEST_F(FileNamesOnDisk, UnambiguousNamesMoveOrFailAsUsual) {
   EXPECT_FALSE(QFile::exists(dst_ + QStringLiteral("/b.jpg")));
 }
 
+// Files and folders are told apart: a folder, with the pictures it holds, is not a file.
 TEST(FileNames, SkippedNamesMessage) {
-  EXPECT_EQ(tw::fs::SkippedNamesMessage(3),
-            QStringLiteral("3 files were skipped because their names are not valid text"));
+  struct Row {
+    int files, folders;
+    const char* text;
+  };
+  for (const Row& r : {
+           Row{3, 0, "3 files were skipped because their names are not valid text"},
+           Row{1, 0, "1 file was skipped because its name is not valid text"},
+           Row{0, 1, "1 folder was skipped because its name is not valid text; the pictures in it "
+                     "are not listed"},
+           Row{0, 2, "2 folders were skipped because their names are not valid text; the pictures "
+                     "in them are not listed"},
+           Row{1, 1, "1 file and 1 folder were skipped because their names are not valid text; the "
+                     "pictures in that folder are not listed"},
+           Row{2, 3, "2 files and 3 folders were skipped because their names are not valid text; "
+                     "the pictures in those folders are not listed"},
+       })
+    EXPECT_EQ(tw::fs::SkippedNamesMessage(r.files, r.folders), QString::fromLatin1(r.text));
 }
 
 }  // namespace

@@ -253,6 +253,32 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{tw::JpegTransform::FlipVertical, {64, 48}, kBottomLeft, kBottomRight, kTopLeft, kTopRight}),
     [](const auto& i) { return "Op" + std::to_string(i.index); });
 
+// Which EXIF thumbnails a quarter turn turns: those shaped like the picture before the turn,
+// not those already shaped like the turned one.
+TEST(ExifThumbnailTurn, TurnsOnlyAThumbnailShapedLikeThePictureBeforeTheTurn) {
+  struct Row {
+    QSize thumbnail, pictureBeforeTurn;
+    bool turns;
+  };
+  const Row rows[] = {
+      {{160, 120}, {640, 480}, true},    // stored as the picture is
+      {{120, 160}, {640, 480}, false},   // stored upright on a sideways picture
+      {{160, 120}, {480, 640}, false},   // the same the other way round
+      {{120, 160}, {480, 640}, true},
+      {{160, 120}, {6000, 4000}, true},  // 4:3 on 3:2, still landscape on landscape
+      {{120, 160}, {6000, 4000}, false}, // portrait 4:3 on a sideways 3:2 picture
+      {{160, 106}, {4000, 6000}, false}, // landscape on a picture that turns landscape
+      {{120, 120}, {640, 480}, true},    // square: turned, as ever
+      {{120, 120}, {480, 480}, true},
+      {{160, 120}, {480, 480}, true},    // a square picture turns into its own shape
+      {{160, 120}, {0, 0}, true},        // nothing known of the picture
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(tw::ExifThumbnailTurnsWithPicture(r.thumbnail, r.pictureBeforeTurn), r.turns)
+        << r.thumbnail.width() << "x" << r.thumbnail.height() << " on " << r.pictureBeforeTurn.width()
+        << "x" << r.pictureBeforeTurn.height();
+}
+
 TEST_F(ImagingExif, PartialEdgeBlocksAreTrimmedAndBadInputIsLeftAlone) {
   JpegRecipe recipe = Sized(70, 50);  // not a whole number of 16 x 16 blocks
   const QString path = WriteJpeg(Path("odd.jpg"), recipe);

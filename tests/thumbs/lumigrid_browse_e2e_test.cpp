@@ -238,6 +238,31 @@ TEST_F(BrowseE2E, CacheDamagedInItsMiddleIsRebuiltByTheLoadThatMeetsIt) {
   EXPECT_EQ(check.QueryText(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
+// A tree browse over a subfolder whose name is not valid text leaves the folder out with its
+// pictures, and says so as a folder: its three pictures are not "1 files".
+TEST_F(BrowseE2E, ASubfolderThatCannotBeListedIsSaidAsAFolder) {
+  WritePictures(1);
+  struct RemoveAtExit {
+    QString path;
+    ~RemoveAtExit() { testfiles::RemoveAllRaw(path); }
+  } removeAtExit{pics_};
+  const QString staging = Pic(QStringLiteral("staging"));
+  ASSERT_TRUE(QDir().mkpath(staging));
+  for (int i = 0; i < 3; ++i)
+    fixtures::WriteJpeg(staging + QStringLiteral("/img%1.jpg").arg(10 + i), fixtures::Sized(64, 48));
+  ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), (QFile::encodeName(pics_) + "/Caf\xe9").constData()), 0);
+  auto grid = MakeGrid();
+  QStringList messages;
+  grid->OnNamesSkipped = [&](TLumigrid*, int, const QString& Message) { messages << Message; };
+  const int before = finished_;
+  grid->BrowseFolderTree(pics_);
+  ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+  grid->StopLoading();
+  EXPECT_EQ(grid->ItemCount(), 2) << "the JPEG and the PNG of the folder itself";
+  EXPECT_EQ(messages, QStringList{QStringLiteral("1 folder was skipped because its name is not valid "
+                                                 "text; the pictures in it are not listed")});
+}
+
 TEST_F(BrowseE2E, FolderTreeAndFileListBrowses) {
   WritePictures(2);
   const QString sub = Pic(QStringLiteral("sub"));
@@ -319,7 +344,7 @@ TEST_F(BrowseE2E, NamesThatAreNotTextAreReportedOncePerBrowse) {
   BrowseAndWait(*grid);
   EXPECT_EQ(grid->ItemCount(), 4) << "two JPEGs, the PNG and the lookalike once";
   EXPECT_EQ(messages,
-            QStringList{QStringLiteral("1 files were skipped because their names are not valid text")});
+            QStringList{QStringLiteral("1 file was skipped because its name is not valid text")});
   const TThumbEx* lookalike = grid->FindVisibleItem(Pic(QStringLiteral("a\uFFFD.jpg")));
   ASSERT_NE(lookalike, nullptr);
   EXPECT_EQ(lookalike->Picture_Width, 200) << "the lookalike's own picture";

@@ -114,6 +114,8 @@ TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation)
   recipe.thumbnail = QuadrantPicture(160, 120);
   recipe.orientation = 8;
   const QString path = WriteJpeg(Path("t.jpg"), recipe);
+  // It follows a turn of the picture itself, which it does not touch.
+  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise, false);
   const QByteArray scanBefore = ScanData(ReadBytes(path));
 
   RotateExifThumbnail(path, 270);  // a quarter turn clockwise
@@ -123,8 +125,25 @@ TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation)
   EXPECT_EQ(info.orientation, 1);
   EXPECT_EQ(ScanData(ReadBytes(path)), scanBefore);  // the picture itself is untouched
 
+  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90CounterClockwise, false);
   RotateExifThumbnail(path, 90);  // and back, counter-clockwise
   EXPECT_TRUE(HasQuadrants(tw::ReadImageInfo(path).exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
+}
+
+// A thumbnail the camera stored upright on a sideways picture already stands as the turned
+// picture does: it stays as it is.
+TEST_F(PictureIo, RotateExifThumbnailKeepsAThumbnailThatAlreadyStandsAsTheTurnedPicture) {
+  JpegRecipe recipe = Sized(400, 300);
+  recipe.thumbnail = QuadrantPicture(120, 160);
+  recipe.orientation = 6;
+  const QString path = WriteJpeg(Path("upright.jpg"), recipe);
+  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise, false);
+
+  RotateExifThumbnail(path, 270);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
+  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
+  EXPECT_EQ(info.orientation, 1);
 }
 
 TEST_F(PictureIo, RotateExifThumbnailRegeneratesAMissingThumbnailAndIgnoresFilesWithoutExif) {

@@ -110,6 +110,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"PngHalf", false, Turn::Half}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A camera that stores a sideways picture may store its EXIF thumbnail upright already; the
+// grid marks exactly such a picture for a turn. The turn must then leave that thumbnail
+// standing, and turn only one that is stored the way the picture is.
+TEST_F(RotationTest, ExifThumbnailTurnsOnlyWhenItLiesAsThePictureDid) {
+  struct Case {
+    const char* name;
+    QSize thumbnail;         // as stored, a quadrant picture
+    QSize thumbnailAfter;
+    bool turned;             // its content turned clockwise with the picture, else as it was
+  };
+  for (const Case& c : {Case{"stored-like-the-picture", {160, 120}, {120, 160}, true},
+                        Case{"already-upright", {120, 160}, {120, 160}, false},
+                        Case{"square", {120, 120}, {120, 120}, true}}) {
+    SCOPED_TRACE(c.name);
+    fixtures::JpegRecipe jpeg = fixtures::Sized(640, 480);
+    jpeg.thumbnail = fixtures::QuadrantPicture(c.thumbnail.width(), c.thumbnail.height());
+    jpeg.orientation = 6;
+    const QString file = fixtures::WriteJpeg(Path(QString::fromLatin1(c.name) + ".jpg"), jpeg);
+    ASSERT_EQ(processor.RotateJpegLossless(file, 90), 0);  // clockwise
+
+    const tw::ImageInfo info = tw::ReadImageInfo(file);
+    EXPECT_EQ(QSize(info.width, info.height), QSize(480, 640));
+    EXPECT_EQ(info.orientation, 1);
+    ASSERT_EQ(info.exifThumbnail.size(), c.thumbnailAfter);
+    if (c.turned)
+      EXPECT_TRUE(fixtures::HasQuadrants(info.exifThumbnail, kBottomLeft, kTopLeft, kBottomRight, kTopRight, 30));
+    else
+      EXPECT_TRUE(fixtures::HasQuadrants(info.exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
+  }
+}
+
 // ---- Marks
 
 TEST_F(RotationTest, MarksAreClearedOnlyForPicturesReallyTurned) {

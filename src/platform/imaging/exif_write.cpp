@@ -68,7 +68,11 @@ void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
   const HeaderFacts size = JpegHeader(temp);
   edit.pixelDimensions = QSize(size.width, size.height);
   if (!info.exifThumbnail.isNull()) {
-    edit.thumbnail = TransformThumbnail(info.exifThumbnail, op);
+    // The size before a quarter turn is the turned size transposed (a trimmed edge block or two
+    // changes no shape this rule can see).
+    const bool quarterTurn = op == JpegTransform::Rotate90Clockwise || op == JpegTransform::Rotate90CounterClockwise;
+    if (!quarterTurn || ExifThumbnailTurnsWithPicture(info.exifThumbnail.size(), QSize(size.height, size.width)))
+      edit.thumbnail = TransformThumbnail(info.exifThumbnail, op);
     ApplyExifEdit(temp, edit);
     return;
   }
@@ -106,6 +110,22 @@ void OnOriginal(const QString& path, F&& body) {
 }
 
 }  // namespace
+
+bool ExifThumbnailTurnsWithPicture(QSize thumbnail, QSize pictureBeforeTurn) {
+  constexpr double kSameShape = 0.08;
+  if (thumbnail.width() <= 0 || thumbnail.height() <= 0 || pictureBeforeTurn.width() <= 0 ||
+      pictureBeforeTurn.height() <= 0)
+    return true;
+  const double thumbAspect = double(thumbnail.width()) / thumbnail.height();
+  const double pictureAspect = double(pictureBeforeTurn.width()) / pictureBeforeTurn.height();
+  if (std::abs(thumbAspect - pictureAspect) <= kSameShape) return true;
+  // The turned picture's sides are the other way round.
+  const bool turnedIsPortrait = pictureBeforeTurn.width() > pictureBeforeTurn.height();
+  const bool turnedIsLandscape = pictureBeforeTurn.width() < pictureBeforeTurn.height();
+  const bool thumbIsPortrait = thumbnail.width() < thumbnail.height();
+  const bool thumbIsLandscape = thumbnail.width() > thumbnail.height();
+  return !((turnedIsPortrait && thumbIsPortrait) || (turnedIsLandscape && thumbIsLandscape));
+}
 
 void WriteExif(const QString& path, const ExifEdit& edit) {
   OnOriginal(path, [&] {

@@ -308,4 +308,13 @@ enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwis
 // damaged (the transform would carry the damage into the file), ImageError on other failures.
 void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif = true);
 
+// Whether a quarter turn of a picture turns its EXIF thumbnail with it. A camera that stores a
+// sideways picture often stores its thumbnail upright already (the grid marks such a picture
+// for a turn by that very sign): turning the thumbnail too would leave it sideways. So the
+// thumbnail turns when its shape agrees with the picture's before the turn (aspect ratios within
+// 0.08, the grid's rule for a thumbnail that stands for its picture), stays when it is portrait
+// where the turned picture is portrait or landscape where it is landscape, and otherwise turns
+// (a square thumbnail among them). `pictureBeforeTurn` is the picture's size before the turn.
+bool ExifThumbnailTurnsWithPicture(QSize thumbnail, QSize pictureBeforeTurn);
+
 }  // namespace tw

@@ -50,7 +50,13 @@ void RotateExifThumbnail(const QString& FileName, int Angle) {
     return;
   }
   tw::ExifEdit edit;
-  edit.thumbnail = tw::Rotate(info.exifThumbnail, Angle);
+  // Called after the picture itself was turned: its size before the turn is the present one
+  // transposed for a quarter turn. A thumbnail that already stands as the turned picture does
+  // (stored upright by the camera) stays as it is.
+  const bool quarterTurn = Angle % 180 != 0;
+  if (!quarterTurn ||
+      tw::ExifThumbnailTurnsWithPicture(info.exifThumbnail.size(), QSize(info.height, info.width)))
+    edit.thumbnail = tw::Rotate(info.exifThumbnail, Angle);
   edit.orientation = 1;  // upright: the pixels were turned, so no viewer may turn them again
   tw::WriteExif(FileName, edit);
 }

@@ -195,8 +195,8 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   TLG_Browser_OnInitializedEvent OnInitialized;
   std::function<void(QObject* Sender, int Position, int Min, int Max)> OnLoadProgress;
   // Once per browse, when its list is built (a camera browse: at its end): Count picture files
-  // were left out because their names are not valid text (tw::fs::SkippedNamesMessage gives
-  // Message). The program shows it.
+  // and folders were left out because their names are not valid text (tw::fs::SkippedNamesMessage
+  // gives Message, which tells files from folders). The program shows it.
   std::function<void(TLumigrid* Sender, int Count, const QString& Message)> OnNamesSkipped;
   // Inherited-style input events.
   std::function<void(TLumigrid* Sender)> OnDblClick;
@@ -481,6 +481,8 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // when its (last) list is built.
   void BeginBrowse();
   void AddSkippedNames(int Count);
+  // Folders of a tree browse: said as folders, whose pictures are left out with them.
+  void AddSkippedFolders(int Count);
   void ReportSkippedNames();
   // Applies a change of the item appearance to the template and every item, then relayouts.
   void ForEachItem(const std::function<void(TThumbEx&)>& Fn);
@@ -532,7 +534,8 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   // The loader is building its list (inside its synchronised call, before Running is set): a
   // sort asked for by a handler then sorts the new list without stopping the loader.
   bool ListBuilding_ = false;
-  int SkippedNames_ = 0;              // of the current browse
+  int SkippedNames_ = 0;              // of the current browse: picture files
+  int SkippedFolders_ = 0;            // and folders (of a tree browse)
   bool SkippedNamesReported_ = false;
   int BrowseSerial_ = 0;              // counts browses begun: whose skipped names these are
   bool ChainedBrowse_ = false;        // a browse of every browsed folder is starting its loaders

@@ -135,18 +135,21 @@ void TLumigrid::BeginBrowse() {
   StopLoading();
   ++BrowseSerial_;
   SkippedNames_ = 0;
+  SkippedFolders_ = 0;
   SkippedNamesReported_ = false;
 }
 
 void TLumigrid::AddSkippedNames(int Count) { SkippedNames_ += Count; }
+void TLumigrid::AddSkippedFolders(int Count) { SkippedFolders_ += Count; }
 
 void TLumigrid::ReportSkippedNames() {
   // A browse of every browsed folder reports once, from its last loader (see BrowseFolder).
-  if (ChainedBrowse_ || SkippedNamesReported_ || SkippedNames_ <= 0) return;
+  if (ChainedBrowse_ || SkippedNamesReported_ || SkippedNames_ + SkippedFolders_ <= 0) return;
   SkippedNamesReported_ = true;
   if (OnNamesSkipped) {
     const auto handler = OnNamesSkipped;  // may free the grid
-    handler(this, SkippedNames_, tw::fs::SkippedNamesMessage(SkippedNames_));
+    handler(this, SkippedNames_ + SkippedFolders_,
+            tw::fs::SkippedNamesMessage(SkippedNames_, SkippedFolders_));
   }
 }
 
@@ -184,9 +187,9 @@ void TLumigrid::BrowseFolder(const QString& Folder) {
 }
 
 void TLumigrid::BrowseOneTree(const QString& Folder) {
-  int skipped = 0;
+  int skipped = 0;  // folders: the walk lists no file names
   FolderTree = CollectFolderTree(Folder, BrowsedFolders, &skipped);
-  AddSkippedNames(skipped);
+  AddSkippedFolders(skipped);
   BrowseFileList(FolderTree);
 }
 
