@@ -131,7 +131,9 @@ TEST_P(TiffCmykLayout, DecodesLikeTheEightBitInksOfTheSamePicture) {
   const QString plain = WriteCmyk(dir.filePath("plain.tif"), recipe, 8);
 
   const QImage whole = tw::LoadImage(deep, tw::LoadOptions{});
-  EXPECT_LE(WorstDifference(whole, fixtures::AsOrientationShows(recipe.picture, c.orientation)), 1);
+  const QImage shown = fixtures::AsOrientationShows(recipe.picture, c.orientation);
+  ASSERT_EQ(whole.size(), shown.size());
+  EXPECT_LE(WorstDifference(whole, shown), 1);
   EXPECT_LE(WorstDifference(whole, tw::LoadImage(plain, tw::LoadOptions{})), 1);
 
   const QImage thumbnail = tw::LoadImage(deep, ThumbnailBox());

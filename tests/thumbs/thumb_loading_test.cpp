@@ -141,21 +141,24 @@ TEST_F(ThumbLoadingTest, ExifThumbnailOrReducedDecode) {
 // The same sideways-stored picture (orientation 6) with the same upright EXIF thumbnail, as JPEG
 // and as TIFF. A JPEG is shown as stored, its thumbnail turned back to that layout, with a
 // pending clockwise turn; a TIFF's decode already shows the picture as it stands, so it gets
-// that picture and no turn mark, and its size is the upright one.
+// that picture and no turn mark, and its size is the upright one. That holds also for a TIFF
+// whose portrait thumbnail does not match the way the picture stands (stored portrait, standing
+// landscape): the JPEG rule would turn that thumbnail and mark the picture.
 TEST_F(ThumbLoadingTest, SidewaysTiffIsShownUprightWithoutATurnMarkUnlikeJpeg) {
-  const QImage stored = fixtures::QuadrantPicture(400, 300);
   struct Case {
     const char* name;
     bool tiff;
-    QSize picture, bitmap;
+    QSize stored, picture, bitmap;
     std::uint8_t rotation;
   } const cases[] = {
-      {"jpeg", false, {400, 300}, {100, 75}, rotClockwise},
-      {"tiff", true, {300, 400}, {75, 100}, rotNone},
+      {"jpeg", false, {400, 300}, {400, 300}, {100, 75}, rotClockwise},
+      {"tiff", true, {400, 300}, {300, 400}, {75, 100}, rotNone},
+      {"tiff standing landscape", true, {300, 400}, {400, 300}, {100, 75}, rotNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString path = PathOf(c.tiff ? "sideways.tif" : "sideways.jpg");
+    const QImage stored = fixtures::QuadrantPicture(c.stored.width(), c.stored.height());
+    const QString path = PathOf(QString::fromLatin1(c.name).replace(' ', '_') + (c.tiff ? ".tif" : ".jpg"));
     if (c.tiff) {
       tw::TestPictureRecipe recipe;
       recipe.picture = stored;
