@@ -470,12 +470,13 @@ constexpr int kThumbnailRevision = 1;
 
 // Drops the records whose thumbnails an earlier revision made otherwise than this one does (the
 // loader makes them again); every other record stays. Within the caller's transaction.
+int ThumbnailRevisionOf(SqliteDb& db) {
+  SqliteStatement st = db.Prepare(QStringLiteral("PRAGMA user_version"));
+  return st.Step() ? st.Int(0) : 0;
+}
+
 void DropOutdatedThumbnails(SqliteDb& db, const QString& table) {
-  int revision = 0;
-  {
-    SqliteStatement st = db.Prepare(QStringLiteral("PRAGMA user_version"));
-    if (st.Step()) revision = st.Int(0);
-  }
+  const int revision = ThumbnailRevisionOf(db);
   if (revision >= kThumbnailRevision) return;
   if (revision < 1) {
     // The files decoded by libtiff: TIFF, and fax files in a TIFF wrapping. LIKE ignores the
@@ -573,9 +574,11 @@ void ThumbCacheDb::OpenCache() {
   if (!db.TableExists(table_))
     throw std::runtime_error(QStringLiteral("cache table missing").toStdString());
   try {
-    SqliteDb::Transaction tx(db);
-    DropOutdatedThumbnails(db, table_);
-    tx.Commit();
+    if (ThumbnailRevisionOf(db) < kThumbnailRevision) {  // a write only when there is one to do
+      SqliteDb::Transaction tx(db);
+      DropOutdatedThumbnails(db, table_);
+      tx.Commit();
+    }
   } catch (const SqliteError& e) {
     // A file another connection holds busy keeps its old thumbnails until the next opening;
     // damage goes on to be repaired.
