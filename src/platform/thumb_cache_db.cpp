@@ -460,6 +460,41 @@ int ThumbCacheDb::CheckCache() noexcept {
   }
 }
 
+namespace {
+
+// What made a cache's thumbnails, kept in the file's user version (0 in files of earlier
+// releases, which never set it). Revision 1: TIFF pictures are decoded as their Orientation tag
+// says they stand; before, those tagged 5 to 8 came out mirrored or flipped and their
+// thumbnails were stored so.
+constexpr int kThumbnailRevision = 1;
+
+// Drops the records whose thumbnails an earlier revision made otherwise than this one does (the
+// loader makes them again); every other record stays. Within the caller's transaction.
+int ThumbnailRevisionOf(SqliteDb& db) {
+  SqliteStatement st = db.Prepare(QStringLiteral("PRAGMA user_version"));
+  return st.Step() ? st.Int(0) : 0;
+}
+
+void DropOutdatedThumbnails(SqliteDb& db, const QString& table) {
+  const int revision = ThumbnailRevisionOf(db);
+  if (revision >= kThumbnailRevision) return;
+  if (revision < 1) {
+    // The files decoded by libtiff: TIFF, and fax files in a TIFF wrapping. LIKE ignores the
+    // case of ASCII letters.
+    SqliteStatement st = db.Prepare(
+        QStringLiteral("DELETE FROM %1 WHERE FileName_Full LIKE ?1 OR FileName_Full LIKE ?2 OR "
+                       "FileName_Full LIKE ?3 OR FileName_Full LIKE ?4 OR FileName_Full LIKE ?5")
+            .arg(Q(table)));
+    int i = 1;
+    for (const char* ext : {"tif", "tiff", "fax", "g3n", "g3f"})
+      st.Bind(i++, QStringLiteral("%.") + QLatin1String(ext));
+    st.Run();
+  }
+  db.Exec(QStringLiteral("PRAGMA user_version=%1").arg(kThumbnailRevision));
+}
+
+}  // namespace
+
 void ThumbCacheDb::RemoveFiles() {
   const QString path = FilePath();
   for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
@@ -482,6 +517,7 @@ void ThumbCacheDb::CreateCache() {
   CreateMainTable(db, table_);
   db.Exec(CreateDictTableSql(table_));
   WriteCacheMarker();
+  DropOutdatedThumbnails(db, table_);  // nothing to drop: notes the revision
   tx.Commit();
   MarkOpen(true);
 }
@@ -525,6 +561,7 @@ void ThumbCacheDb::RestructureCache() {
     db.Exec(CreateIndexSql(table_));
   }
   WriteCacheMarker();
+  DropOutdatedThumbnails(db, table_);
   tx.Commit();
   MarkOpen(true);
 }
@@ -536,6 +573,17 @@ void ThumbCacheDb::OpenCache() {
   db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
   if (!db.TableExists(table_))
     throw std::runtime_error(QStringLiteral("cache table missing").toStdString());
+  try {
+    if (ThumbnailRevisionOf(db) < kThumbnailRevision) {  // a write only when there is one to do
+      SqliteDb::Transaction tx(db);
+      DropOutdatedThumbnails(db, table_);
+      tx.Commit();
+    }
+  } catch (const SqliteError& e) {
+    // A file another connection holds busy keeps its old thumbnails until the next opening;
+    // damage goes on to be repaired.
+    if (!e.IsBusy()) throw;
+  }
   MarkOpen(true);
 }
 

@@ -7,6 +7,8 @@
 //                         thumbnail as JPEG bytes;
 //         "<table>_Dict"  one marker record: the kind "TLumigrid DB", the version 2.0 and a
 //                         description of the main table's schema.
+// The file's user version notes which revision of the decoders made its thumbnails; opening
+// drops the records an earlier revision made otherwise (the rest stay).
 //
 // Threads: a ThumbCacheDb is the owning connection, used by one thread (the grid's, the main
 // thread): it checks, creates, restructures, opens and closes the cache, deletes records and

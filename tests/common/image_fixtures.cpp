@@ -21,6 +21,29 @@ QImage QuadrantPicture(int width, int height) {
   return image;
 }
 
+QImage AsOrientationShows(const QImage& stored, int orientation) {
+  const QImage s = stored.convertToFormat(QImage::Format_ARGB32);
+  const int w = s.width(), h = s.height();
+  const bool swaps = orientation >= 5 && orientation <= 8;
+  QImage shown(swaps ? h : w, swaps ? w : h, QImage::Format_ARGB32);
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      int sx = x, sy = y;  // the stored pixel shown at (x, y)
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;                    // first row on top, first column right
+        case 3: sx = w - 1 - x; sy = h - 1 - y; break;    // first row at the bottom, column right
+        case 4: sy = h - 1 - y; break;                    // first row at the bottom, column left
+        case 5: sx = y; sy = x; break;                    // first row on the left, column on top
+        case 6: sx = y; sy = h - 1 - x; break;            // first row on the right, column on top
+        case 7: sx = w - 1 - y; sy = h - 1 - x; break;    // first row right, column at the bottom
+        case 8: sx = w - 1 - y; sy = x; break;            // first row left, column at the bottom
+        default: break;
+      }
+      shown.setPixel(x, y, s.pixel(sx, sy));
+    }
+  return stored.hasAlphaChannel() ? shown : shown.convertToFormat(QImage::Format_RGB32);
+}
+
 QImage GradientPicture(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {

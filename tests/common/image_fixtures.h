@@ -23,6 +23,11 @@ QImage GradientPicture(int width, int height);
 // A picture with an alpha channel: an opaque red disc on a fully transparent background.
 QImage AlphaPicture(int width, int height);
 
+// The picture as a viewer shows pixels `stored` under the EXIF/TIFF orientation tag
+// `orientation` (1 to 8; other values: as stored), built pixel by pixel from the tag's meaning:
+// where the stored first row and first column stand (5 to 8 swap width and height).
+QImage AsOrientationShows(const QImage& stored, int orientation);
+
 // The colour at the centre of each quadrant of `image`, in the order TL, TR, BL, BR.
 struct Quadrants {
   QColor topLeft, topRight, bottomLeft, bottomRight;

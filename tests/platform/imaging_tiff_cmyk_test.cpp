@@ -108,7 +108,6 @@ struct InkLayout {
   int orientation;    // the Orientation tag
   int rowsPerStrip;   // 0: one strip
   bool planes;        // each ink in a plane of its own
-  bool flipX, flipY;  // how the decode shows the stored rows
 };
 
 void PrintTo(const InkLayout& c, std::ostream* os) { *os << c.name; }
@@ -132,7 +131,9 @@ TEST_P(TiffCmykLayout, DecodesLikeTheEightBitInksOfTheSamePicture) {
   const QString plain = WriteCmyk(dir.filePath("plain.tif"), recipe, 8);
 
   const QImage whole = tw::LoadImage(deep, tw::LoadOptions{});
-  EXPECT_LE(WorstDifference(whole, recipe.picture.mirrored(c.flipX, c.flipY)), 1);
+  const QImage shown = fixtures::AsOrientationShows(recipe.picture, c.orientation);
+  ASSERT_EQ(whole.size(), shown.size());
+  EXPECT_LE(WorstDifference(whole, shown), 1);
   EXPECT_LE(WorstDifference(whole, tw::LoadImage(plain, tw::LoadOptions{})), 1);
 
   const QImage thumbnail = tw::LoadImage(deep, ThumbnailBox());
@@ -143,13 +144,14 @@ TEST_P(TiffCmykLayout, DecodesLikeTheEightBitInksOfTheSamePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TiffCmykLayout,
-    ::testing::Values(InkLayout{"OneStripTopLeft", 1, 0, false, false, false},
-                      InkLayout{"StripsTopRight", 2, 16, false, true, false},
-                      InkLayout{"OneStripBottomRight", 3, 0, false, true, true},
-                      InkLayout{"StripsBottomLeft", 4, 16, false, false, true},
-                      InkLayout{"PlanesLeftTop", 5, 0, true, false, false},
-                      InkLayout{"PlanesInStripsRightBottom", 7, 16, true, true, true},
-                      InkLayout{"PlanesLeftBottom", 8, 0, true, false, true}),
+    ::testing::Values(InkLayout{"OneStripTopLeft", 1, 0, false},
+                      InkLayout{"StripsTopRight", 2, 16, false},
+                      InkLayout{"OneStripBottomRight", 3, 0, false},
+                      InkLayout{"StripsBottomLeft", 4, 16, false},
+                      InkLayout{"PlanesLeftTop", 5, 0, true},
+                      InkLayout{"StripsRightTop", 6, 16, false},
+                      InkLayout{"PlanesInStripsRightBottom", 7, 16, true},
+                      InkLayout{"PlanesLeftBottom", 8, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A header of 20000 x 15000 pixels (300 megapixels) on a few bytes of data: refused by its size,

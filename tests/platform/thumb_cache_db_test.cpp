@@ -573,3 +573,49 @@ TEST_F(ThumbCacheDbTest, SessionFollowsTheOwnerThroughCloseAndRebuild) {
 }
 
 }  // namespace
+
+// A cache file of an earlier release (its user version never set, so 0): its TIFF thumbnails
+// were decoded before TIFF pictures followed their Orientation tag, and may show the picture
+// mirrored. Opening it drops those records, whatever the case of the extension, and keeps every
+// other; the TIFF records written afterwards stay through the next opening. Alike when the
+// earlier cache also has an older marker version (the restructured path).
+class ThumbCacheEarlierRelease : public ThumbCacheDbTest,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ThumbCacheEarlierRelease, DropsItsTiffThumbnailsAndKeepsTheRest) {
+  const bool olderMarker = GetParam();
+  const QStringList tiffs = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax"};
+  const QStringList others = {"/p/photo.jpg", "/p/tif.png", "/p/tiff/raw.nef", "/p/x.tif.jpg"};
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    for (const QString& name : tiffs + others) ASSERT_TRUE(cache.WriteRecord(MakeRecord(name), -1, false));
+  }
+  {
+    // The file as the earlier release left it.
+    ThumbCacheDb probe(Folder(), kTable);
+    tw::SqliteDb raw = RawConnection(probe);
+    raw.Exec("PRAGMA user_version=0");
+    if (olderMarker) raw.Exec("UPDATE LGthumbs2_Dict SET DBVersion = 1.0");
+  }
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  for (const QString& name : tiffs)
+    EXPECT_EQ(cache.Lookup(MakeRecord(name).IDString, 160).Status, tw::kCacheNoRecord) << name.toStdString();
+  for (const QString& name : others)
+    EXPECT_EQ(cache.Lookup(MakeRecord(name).IDString, 160).Status, tw::kCacheComplete) << name.toStdString();
+  EXPECT_EQ(cache.RecordCount(), others.size());
+
+  // Made anew by this release: kept.
+  ASSERT_TRUE(cache.WriteRecord(MakeRecord(tiffs[0]), -1, false));
+  cache.CloseCache();
+  ThumbCacheDb again(Folder(), kTable);
+  ASSERT_TRUE(again.Activate());
+  EXPECT_EQ(again.Lookup(MakeRecord(tiffs[0]).IDString, 160).Status, tw::kCacheComplete);
+  EXPECT_EQ(again.RecordCount(), others.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Marker, ThumbCacheEarlierRelease, ::testing::Bool(),
+                         [](const auto& info) {
+                           return std::string(info.param ? "OlderMarkerVersion" : "SameMarkerVersion");
+                         });

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTransform>
+
+#include <tuple>
 
 #include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
@@ -16,6 +19,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/file_system.h"
 #include "platform/testing/test_media.h"
+#include "platform/testing/test_pictures.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 
 namespace {
@@ -368,5 +372,72 @@ TEST_F(RotationTest, ConversionStopsAtTheFirstErrorAndKeepsEarlierCopies) {
   EXPECT_EQ(grid.beginUpdates, 0);  // conversions leave the grid unlocked
   EXPECT_TRUE(processor.Aborted);
 }
+
+// ---- TIFF orientation
+
+// A TIFF tagged with any of the eight orientations is turned from the way it stands: an 8-bit
+// RGB file in place, ending as the upright picture turned clockwise and tagged upright (in its
+// EXIF copy of the tag too); a CMYK one (8 or 16 bits per ink) as a turned BMP copy beside the
+// untouched file.
+struct TiffTurnCase {
+  const char* name;
+  tw::PixelKind pixels;
+  int bits;
+};
+
+class TiffTurn : public RotationTest,
+                 public ::testing::WithParamInterface<std::tuple<int, TiffTurnCase>> {};
+
+TEST_P(TiffTurn, TurnsThePictureAsItStands) {
+  const auto& [orientation, c] = GetParam();
+  tw::TestPictureRecipe recipe;
+  recipe.picture = fixtures::QuadrantPicture(40, 24);
+  recipe.pixels = c.pixels;
+  recipe.tiffBitsPerSample = c.bits;
+  recipe.tiffOrientation = orientation;
+  recipe.tiffRowsPerStrip = 8;
+  recipe.compression = tw::TiffCompression::Lzw;
+  const QString file = Path("scan.tif");
+  tw::WriteTestPicture(file, recipe);
+  const bool inPlace = c.pixels == tw::PixelKind::Rgb8;
+  if (inPlace) {
+    tw::ExifEdit exif;  // an EXIF block, so that the tag is read as the EXIF orientation too
+    exif.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");
+    tw::WriteExif(file, exif);
+    ASSERT_EQ(tw::ReadImageInfo(file).orientation, orientation);
+  }
+  const QByteArray before = fixtures::ReadBytes(file);
+  const QImage expected = fixtures::AsOrientationShows(recipe.picture, orientation)
+                              .transformed(QTransform().rotate(90));  // a quarter clockwise
+
+  QString copy;
+  const std::uint8_t result = processor.RotateByDecoding(file, 270, &copy);
+  const QString turnedFile = inPlace ? file : copy;
+  ASSERT_EQ(result, inPlace ? 0 : 2) << copy.toStdString();
+  const QImage turned = Load(turnedFile);
+  ASSERT_EQ(turned.size(), expected.size());
+  const fixtures::Quadrants q = fixtures::QuadrantColors(expected);
+  EXPECT_TRUE(fixtures::HasQuadrants(turned, q.topLeft, q.topRight, q.bottomLeft, q.bottomRight, 2));
+  if (inPlace) {
+    const tw::ImageInfo info = tw::ReadImageInfo(file);
+    EXPECT_EQ(info.orientation, 1);
+    EXPECT_EQ(QSize(info.width, info.height), expected.size());
+  } else {
+    EXPECT_EQ(copy, Path("scan.bmp"));
+    EXPECT_EQ(fixtures::ReadBytes(file), before);
+  }
+  EXPECT_TRUE(HiddenFilesUnder(tmp.path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, TiffTurn,
+    ::testing::Combine(::testing::Range(1, 9),
+                       ::testing::Values(TiffTurnCase{"Rgb", tw::PixelKind::Rgb8, 8},
+                                         TiffTurnCase{"Cmyk8", tw::PixelKind::Cmyk, 8},
+                                         TiffTurnCase{"Cmyk16", tw::PixelKind::Cmyk, 16})),
+    [](const auto& info) {
+      return std::string(std::get<1>(info.param).name) + "Orientation" +
+             std::to_string(std::get<0>(info.param));
+    });
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_media.h"
+#include "platform/testing/test_pictures.h"
+#include "common/image_fixtures.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
 
@@ -133,6 +135,61 @@ TEST_F(ThumbLoadingTest, ExifThumbnailOrReducedDecode) {
       EXPECT_TRUE(Near(At(b, 0.1, 0.5), kGreen));
     }
     EXPECT_TRUE(item->ThumbOk);
+  }
+}
+
+// The same sideways-stored picture (orientation 6) with the same upright EXIF thumbnail, as JPEG
+// and as TIFF. A JPEG is shown as stored, its thumbnail turned back to that layout, with a
+// pending clockwise turn; a TIFF's decode already shows the picture as it stands, so it gets
+// that picture and no turn mark, and its size is the upright one. That holds also for a TIFF
+// whose portrait thumbnail does not match the way the picture stands (stored portrait, standing
+// landscape): the JPEG rule would turn that thumbnail and mark the picture.
+TEST_F(ThumbLoadingTest, SidewaysTiffIsShownUprightWithoutATurnMarkUnlikeJpeg) {
+  struct Case {
+    const char* name;
+    bool tiff;
+    QSize stored, picture, bitmap;
+    std::uint8_t rotation;
+  } const cases[] = {
+      {"jpeg", false, {400, 300}, {400, 300}, {100, 75}, rotClockwise},
+      {"tiff", true, {400, 300}, {300, 400}, {75, 100}, rotNone},
+      {"tiff standing landscape", true, {300, 400}, {400, 300}, {100, 75}, rotNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage stored = fixtures::QuadrantPicture(c.stored.width(), c.stored.height());
+    const QString path = PathOf(QString::fromLatin1(c.name).replace(' ', '_') + (c.tiff ? ".tif" : ".jpg"));
+    if (c.tiff) {
+      tw::TestPictureRecipe recipe;
+      recipe.picture = stored;
+      recipe.tiffOrientation = 6;
+      recipe.tiffRowsPerStrip = 16;
+      tw::WriteTestPicture(path, recipe);
+    } else {
+      tw::SaveImage(stored, path, {});
+    }
+    tw::ExifEdit edit;
+    edit.thumbnail = MarkedThumb(120, 160);
+    edit.orientation = 6;
+    edit.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");  // a TIFF's EXIF sub-IFD
+    tw::WriteExif(path, edit);
+    const tw::ImageInfo info = tw::ReadImageInfo(path);
+    ASSERT_EQ(info.orientation, 6);
+    ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
+
+    auto item = NewItem();
+    item->LoadFromFile(path);
+    EXPECT_EQ(item->Rotation, c.rotation);
+    EXPECT_EQ(QSize(item->Picture_Width, item->Picture_Height), c.picture);
+    ASSERT_EQ(item->Bitmap.size(), c.bitmap);
+    const QImage& b = item->Bitmap;
+    if (c.tiff) {
+      const fixtures::Quadrants q = fixtures::QuadrantColors(fixtures::AsOrientationShows(stored, 6));
+      EXPECT_TRUE(fixtures::HasQuadrants(b, q.topLeft, q.topRight, q.bottomLeft, q.bottomRight));
+    } else {
+      EXPECT_TRUE(Near(At(b, 0.1, 0.5), kBlue));  // the thumbnail turned back: blue on the left
+      EXPECT_TRUE(Near(At(b, 0.9, 0.5), kGreen));
+    }
   }
 }
 

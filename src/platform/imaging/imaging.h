@@ -55,7 +55,8 @@ void InitImagingLibraries();
 // The facts of a picture (or video) file without decoding its pixels.
 struct ImageInfo {
   int width = 0;   // 0 when the file cannot be read; as stored, except camera RAW: the
-  int height = 0;  // size of the developed picture, which LibRaw turns upright
+  int height = 0;  // size of the developed picture, which LibRaw turns upright, and TIFF:
+                   // the size LoadImage gives, which follows the Orientation tag
   int dpiX = 0;    // horizontal resolution in dots per inch, 0 when unknown
   bool hasExif = false;         // the file carries an EXIF block
   int orientation = 0;          // Exif.Image.Orientation (1..8), 0 when absent; for camera
@@ -133,7 +134,8 @@ struct LoadOptions {
 // turbo), png, tif tiff fax g3n g3f (libtiff), gif (first frame), jp2 j2k jpc (OpenJPEG),
 // the camera RAW extensions (LibRaw), bmp dib rle ico cur pbm pgm ppm pxm wbmp (Qt), and
 // pcx tga targa vda icb vst pix psd pdd pcd cut wmf (Magick++, explicit coder), and the
-// video extensions (LoadVideoFrame). The result is always colour: Format_RGB32, or
+// video extensions (LoadVideoFrame). A TIFF is shown as its Orientation tag says it stands
+// (all eight values); other formats are shown as stored. The result is always colour: Format_RGB32, or
 // Format_ARGB32 when the file has alpha (kept unless iconBackground flattens it). The picture's resolution, where the file records one (JPEG,
 // PNG, TIFF), is in the result's dotsPerMeterX/Y. Throws ImageError.
 QImage LoadImage(const QString& path, const LoadOptions& options);
@@ -144,6 +146,11 @@ QImage LoadVideoFrame(const QString& path);
 
 // True when LoadImage has a decoder for this extension (with or without its dot).
 bool CanDecode(const QString& extension);
+
+// True when LoadImage shows pictures of this extension (with or without its dot) as their
+// orientation tag says they stand (TIFF), so that the tag asks for no further turn of what it
+// decodes. Pictures of other extensions are shown as stored (camera RAW: as LibRaw develops them).
+bool DecodeFollowsOrientation(const QString& extension);
 
 // ---- Saving --------------------------------------------------------------------------
 

@@ -247,4 +247,8 @@ bool CanDecode(const QString& extension) {
   return c != Codec::None && c != Codec::Unsupported;
 }
 
+bool DecodeFollowsOrientation(const QString& extension) {
+  return imaging_detail::CodecForExtension(extension).codec == imaging_detail::Codec::Tiff;
+}
+
 }  // namespace tw

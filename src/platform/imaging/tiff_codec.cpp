@@ -7,11 +7,13 @@
 #include "platform/imaging/tiff_deflate_check.h"
 
 #include <QFile>
+#include <QTransform>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <tiffio.h>
@@ -89,37 +91,88 @@ int DpiOf(TIFF* tif) {
   return 0;
 }
 
-// How the stored rows are shown: libtiff's RGBA reader, asked for a top-left result, flips them
-// by the Orientation tag and only flips (an orientation that swaps the sides is taken as its
-// flipped counterpart); every decode here shows them the same way.
+// How the stored rows are shown. The Orientation tag says where the stored first row and first
+// column stand in the picture. Orientations 1 to 4 only flip: libtiff's RGBA reader flips the
+// rows as it reads them, and every decode here flips them the same way. Orientations 5 to 8 put
+// the stored rows upright as columns, which libtiff's reader cannot do (asked for a top-left
+// result it only flips, and so shows such a picture mirrored): their rows are read as stored,
+// with no flip, and the decoded (or reduced) picture is turned afterwards (TurnUpright).
 struct Flips {
   bool x = false, y = false;
 };
 
 Flips FlipsFor(uint16_t orientation) {
   switch (orientation) {
-    case ORIENTATION_TOPRIGHT: case ORIENTATION_RIGHTTOP: return {true, false};
-    case ORIENTATION_BOTRIGHT: case ORIENTATION_RIGHTBOT: return {true, true};
-    case ORIENTATION_BOTLEFT: case ORIENTATION_LEFTBOT: return {false, true};
+    case ORIENTATION_TOPRIGHT: return {true, false};
+    case ORIENTATION_BOTRIGHT: return {true, true};
+    case ORIENTATION_BOTLEFT: return {false, true};
     default: return {};
   }
 }
 
-// The full-size decode: the whole raster at once.
-QImage DecodeTiffWhole(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, bool alpha) {
+// Whether the picture stands with its stored rows as columns (its width and height swap).
+bool SwapsSides(uint16_t orientation) {
+  return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+}
+
+// The picture of rows read as stored, turned the way its orientation 5 to 8 says it stands:
+// 6 (first row at the right) a quarter turn clockwise, 8 counter-clockwise, 5 and 7 the same
+// quarter turns followed by a left-right mirror (transpose and transverse).
+QImage TurnUpright(const QImage& stored, uint16_t orientation) {
+  if (!SwapsSides(orientation) || stored.isNull()) return stored;
+  const bool clockwise = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
+  QImage turned = stored.transformed(QTransform().rotate(clockwise ? 90 : -90), Qt::FastTransformation);
+  if (orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT)
+    turned = turned.mirrored(true, false);
+  if (turned.format() != stored.format()) turned.convertTo(stored.format());
+  return turned;
+}
+
+// The orientation to ask libtiff's RGBA reader for a whole picture: top-left, for which it flips
+// the rows of orientations 1 to 4 as FlipsFor says, or for 5 to 8 the file's own value, for
+// which it leaves the rows as stored.
+uint16_t WholeRequestFor(uint16_t fileOrientation) {
+  return SwapsSides(fileOrientation) ? fileOrientation : uint16_t(ORIENTATION_TOPLEFT);
+}
+
+// The full-size decode: the whole raster at once, flipped by libtiff as FlipsFor says. The rows
+// of orientations 5 to 8 come as stored and are put where they stand while they are converted
+// (each stored row a column), so the picture is upright without a second full-size copy.
+QImage DecodeTiffWhole(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, bool alpha,
+                       uint16_t orientation) {
   std::vector<uint32_t> raster(size_t(w) * ht);
-  if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster.data(), ORIENTATION_TOPLEFT, 0))
+  if (!TIFFReadRGBAImageOriented(h.tif, w, ht, raster.data(), WholeRequestFor(orientation), 0))
     Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
                                         : QString::fromStdString(h.messages.error));
+  const bool swaps = SwapsSides(orientation);
   // libtiff returns associated (premultiplied) alpha packed as ABGR.
-  QImage image(int(w), int(ht), alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  QImage image(int(swaps ? ht : w), int(swaps ? w : ht),
+               alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  auto colour = [alpha](uint32_t p) {
+    return qRgba(int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p)), alpha ? int(TIFFGetA(p)) : 255);
+  };
+  if (!swaps) {
+    for (uint32_t y = 0; y < ht; ++y) {
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+      const uint32_t* in = raster.data() + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x) out[x] = colour(in[x]);
+    }
+    return image;
+  }
+  // Stored row y is the column at the left (5, 8) or right (6, 7) edge side; its first pixel is
+  // on top (5, 6) or at the bottom (7, 8).
+  const bool fromRight = orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+  const bool fromBottom = orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+  auto* bits = reinterpret_cast<uchar*>(image.bits());
+  const qsizetype stride = image.bytesPerLine();
   for (uint32_t y = 0; y < ht; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
     const uint32_t* in = raster.data() + size_t(y) * w;
-    for (uint32_t x = 0; x < w; ++x)
-      out[x] = qRgba(int(TIFFGetR(in[x])), int(TIFFGetG(in[x])), int(TIFFGetB(in[x])),
-                     alpha ? int(TIFFGetA(in[x])) : 255);
+    const size_t column = fromRight ? ht - 1 - y : y;
+    for (uint32_t x = 0; x < w; ++x) {
+      const size_t row = fromBottom ? w - 1 - x : x;
+      reinterpret_cast<QRgb*>(bits + qsizetype(row) * stride)[column] = colour(in[x]);
+    }
   }
   return image;
 }
@@ -284,7 +337,8 @@ void ReduceByBands(const QString& path, TiffHandle& h, TIFFRGBAImage& img, uint3
 // The thumbnail decode: bands of rows through libtiff's RGBA interface into a BoxReducer, so
 // only one band (a strip or a row of tiles) and the reduced picture are held at a time. The
 // band is read in the file's own row order and flipped here the way TIFFReadRGBAImageOriented
-// flips for a top-left result, so both decodes agree. Strips taller than a band are read row by
+// flips for a top-left result (FlipsFor), so both decodes agree; the rows of orientations 5 to 8
+// are taken as stored and the caller turns the reduced picture. Strips taller than a band are read row by
 // row instead (ReadRowByRow).
 QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_t ht, int reduction,
                          bool alpha) {
@@ -292,11 +346,10 @@ QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_
   char emsg[1024] = "";
   if (!TIFFRGBAImageBegin(&rgba.img, h.tif, 0, emsg)) Fail(path, QString::fromLatin1(emsg));
   rgba.begun = true;
-  // Ask for the orientation of the file's own group, for which libtiff flips nothing.
+  // Ask for the file's own orientation, for which libtiff flips nothing; the flips are made here.
   const Flips flips = FlipsFor(rgba.img.orientation);
   const bool flipX = flips.x, flipY = flips.y;
-  rgba.img.req_orientation = flipX ? (flipY ? ORIENTATION_BOTRIGHT : ORIENTATION_TOPRIGHT)
-                                   : (flipY ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT);
+  rgba.img.req_orientation = rgba.img.orientation;
   uint32_t band = 0;
   if (TIFFIsTiled(h.tif)) TIFFGetField(h.tif, TIFFTAG_TILELENGTH, &band);
   else TIFFGetFieldDefaulted(h.tif, TIFFTAG_ROWSPERSTRIP, &band);
@@ -324,7 +377,8 @@ QImage DecodeTiffReduced(const QString& path, TiffHandle& h, uint32_t w, uint32_
 // takes inks of 8 bits only. Such pictures are read here a row at a time, whole or into a
 // BoxReducer, and each pixel's inks are turned into colour by the plain formula libtiff uses for
 // 8-bit inks, red = (1 - cyan) (1 - black), in 16-bit precision; as in 8 bits, samples after the
-// four inks and any ICC profile are left aside.
+// four inks and any ICC profile are left aside. The rows are flipped as FlipsFor says; those of
+// orientations 5 to 8 are taken as stored, and the caller turns the picture.
 bool IsCmyk16(TIFF* tif) {
   uint16_t photometric = 0, bits = 1, format = SAMPLEFORMAT_UINT;
   TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
@@ -418,6 +472,10 @@ HeaderFacts TiffHeader(const QString& path) {
   f.width = int(std::min<uint32_t>(w, INT32_MAX));
   f.height = int(std::min<uint32_t>(ht, INT32_MAX));
   f.dpiX = DpiOf(h->tif);
+  // The size of the picture as it stands, as every decode gives it.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h->tif, TIFFTAG_ORIENTATION, &orientation);
+  if (SwapsSides(orientation)) std::swap(f.width, f.height);
   return f;
 }
 
@@ -434,15 +492,23 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   uint16_t extra = 0;
   uint16_t* extraTypes = nullptr;
   TIFFGetFieldDefaulted(h->tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(h->tif, TIFFTAG_ORIENTATION, &orientation);
+  // The box is one for the picture as it stands: the stored rows of a picture that stands
+  // turned are reduced to cover the box turned alike.
+  const bool swaps = SwapsSides(orientation);
+  const int reduction = ReductionToCover(int(w), int(ht), swaps ? options.targetHeight : options.targetWidth,
+                                         swaps ? options.targetWidth : options.targetHeight);
   QImage image;
-  const int reduction = ReductionToCover(int(w), int(ht), options.targetWidth, options.targetHeight);
-  if (IsCmyk16(h->tif)) {
+  const bool cmyk16 = IsCmyk16(h->tif);
+  if (cmyk16) {
     image = DecodeCmyk16(path, *h, w, ht, reduction);
   } else if (reduction > 1) {
     image = DecodeTiffReduced(path, *h, w, ht, reduction, extra > 0);
   } else {
-    image = DecodeTiffWhole(path, *h, w, ht, extra > 0);
+    image = DecodeTiffWhole(path, *h, w, ht, extra > 0, orientation);  // upright already
   }
+  if (cmyk16 || reduction > 1) image = TurnUpright(image, orientation);
   // libtiff decodes past a damaged strip (its rows stay empty) and reports it; an error met
   // while the directory was read means a tag was dropped.
   if (options.refuseDamaged && !h->messages.error.empty())

@@ -296,6 +296,11 @@ void TThumb::LoadPicture(const tw::ImageInfo& Info) {
   const double pictureAspect = Aspect(Picture_Width, Picture_Height);
   if (!usable) {
     ReducedDecode();
+  } else if (o > 1 && tw::DecodeFollowsOrientation(Extension)) {
+    // The decode of such a file (TIFF) already shows it as the tag says it stands: the tag asks
+    // for no turn mark, and an EXIF thumbnail, of which nobody can tell whether it is stored
+    // upright or as the pixels are, is not taken.
+    ReducedDecode();
   } else if (o == 0 || o == 1) {
     if (std::abs(Aspect(thumb.width(), thumb.height()) - pictureAspect) <=
         kExifThumbAspectTolerance)
