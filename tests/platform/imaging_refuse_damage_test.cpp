@@ -131,11 +131,13 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       {"width and height 2^31 - 1, 65535 bits", 40, kMax, kMax, 65535, 0, 0},
       {"65535 bits per pixel", 40, 4, 2, 65535},
       {"data offset near 4 GiB", 40, 4, 2, 24, 0xffffffffu},
+      {"data offset 256 bytes short of 4 GiB", 40, 4, 4, 24, 0xffffff00u, 48},
       {"OS/2 core header at its largest", 12, 0xffff, 0xffff, 0xffff, 0, 0},
   };
   QTemporaryDir tmp;
   tw::LoadOptions refusing;
   refusing.refuseDamaged = true;
+  ::mallopt(M_PERTURB, 0x5a);  // new memory holds 0xa5 bytes, which no data here makes
   for (const BmpHeader& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = tmp.path() + "/hostile.bmp";
@@ -145,7 +147,32 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
     } else {
       EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageError);
     }
+    // Loaded for viewing, the same header is refused or gives a picture with every row either
+    // read from the file or cleared: none holds what the memory held before.
+    QImage viewed;
+    try {
+      viewed = tw::LoadImage(path, tw::LoadOptions{});
+    } catch (const tw::ImageError&) {
+      continue;
+    }
+    EXPECT_FALSE(c.sound && viewed.size() != QSize(4, 2));
+    int unwritten = 0;
+    for (int y = 0; y < viewed.height(); ++y)
+      for (int x = 0; x < viewed.width(); ++x) unwritten += (viewed.pixel(x, y) & 0xffffff) == 0xa5a5a5;
+    EXPECT_EQ(unwritten, 0);
   }
+  ::mallopt(M_PERTURB, 0);
+}
+
+// Rows of `image` that are black (cleared) where `cleared` says they should be, and the others
+// not: the first row that is not as it should be, or -1.
+int FirstRowNotAsExpected(const QImage& image, const std::function<bool(int)>& cleared) {
+  for (int y = 0; y < image.height(); ++y) {
+    bool black = true;
+    for (int x = 0; x < image.width(); ++x) black = black && (image.pixel(x, y) & 0xffffff) == 0;
+    if (black != cleared(y)) return y;
+  }
+  return -1;
 }
 
 // A cut-short BMP still shows for viewing, with the rows it holds; the rows it does not hold
@@ -154,27 +181,34 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
 TEST(RefuseDamageBmp, ACutPicturesMissingRowsAreClearedWhereverTheyLie) {
   struct Case {
     const char* name;
-    qint64 height;
+    quint32 infoSize;
+    qint64 height;  // as the header has it (16 bits in an OS/2 core header)
+    int dataBytes;
+    int rows;  // as the reader gives them
     int missingFrom, missingTo;  // the image's rows the file does not hold, [from, to)
   };
-  // Two whole rows of 12 bytes out of four: bottom-up files hold the bottom rows first.
-  const Case cases[] = {{"bottom-up", 4, 0, 2}, {"top-down", -4, 2, 4}};
+  // Rows of 4 24-bit pixels, 12 bytes: bottom-up files hold the bottom rows first.
+  const Case cases[] = {
+      {"bottom-up", 40, 4, 24 + 7, 4, 0, 2},  // two whole rows and part of a third
+      {"top-down", 40, -4, 24 + 7, 4, 2, 4},
+      {"OS/2 core header, bottom-up", 12, 100, 50 * 12, 100, 0, 50},
+      // The core header's 16-bit height is signed as well, negative for rows stored top-down:
+      // 0xff9c is 100 rows and 0x8064 32668, never 65436 or 32868 rows bottom-up.
+      {"OS/2 core header, height 0xff9c", 12, -100, 50 * 12, 100, 50, 100},
+      {"OS/2 core header, height 0x8064", 12, -32668, 50 * 12, 32668, 50, 32668},
+  };
   QTemporaryDir tmp;
   ::mallopt(M_PERTURB, 0x5a);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = tmp.path() + "/cut.bmp";
-    BmpHeader header{c.name};
+    BmpHeader header{c.name, c.infoSize};
     header.height = c.height;
-    header.dataBytes = 24 + 7;  // and part of a third row
+    header.dataBytes = c.dataBytes;
     fixtures::WriteBytes(path, BmpBytes(header));
     const QImage image = tw::LoadImage(path, tw::LoadOptions{});
-    ASSERT_EQ(image.size(), QSize(4, 4));
-    for (int y = 0; y < 4; ++y) {
-      bool cleared = true;
-      for (int x = 0; x < 4; ++x) cleared = cleared && (image.pixel(x, y) & 0xffffff) == 0;
-      EXPECT_EQ(cleared, y >= c.missingFrom && y < c.missingTo) << "row " << y;
-    }
+    ASSERT_EQ(image.size(), QSize(4, c.rows));
+    EXPECT_EQ(FirstRowNotAsExpected(image, [&](int y) { return y >= c.missingFrom && y < c.missingTo; }), -1);
   }
   ::mallopt(M_PERTURB, 0);
 }
