@@ -121,6 +121,9 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       {"sound, bottom-up", 40, 4, 2, 24, 0, 24, true},
       {"sound, top-down", 40, 4, -2, 24, 0, 24, true},
       {"sound, OS/2 core header", 12, 4, 2, 24, 0, 24, true},
+      {"sound, 8 bits after a colour table", 40, 4, 2, 8, 54 + 1024, 1024 + 8, true},
+      {"sound, OS/2 core header, 8 bits after a colour table", 12, 4, 2, 8, 26 + 768, 768 + 8, true},
+      {"data offset inside the headers", 40, 4, 2, 24, 14},
       {"a row short", 40, 4, 2, 24, 0, 12},
       {"OS/2 core header a row short", 12, 4, 2, 24, 0, 12},
       {"height -2^31", 40, 4, kMin},
@@ -180,32 +183,30 @@ int FirstRowNotAsExpected(const QImage& image, const std::function<bool(int)>& c
 // glibc's allocator is told to fill new memory with a pattern, so such rows would show it.
 TEST(RefuseDamageBmp, ACutPicturesMissingRowsAreClearedWhereverTheyLie) {
   struct Case {
-    const char* name;
-    quint32 infoSize;
-    qint64 height;  // as the header has it (16 bits in an OS/2 core header)
-    int dataBytes;
+    BmpHeader header;
     int rows;  // as the reader gives them
     int missingFrom, missingTo;  // the image's rows the file does not hold, [from, to)
   };
-  // Rows of 4 24-bit pixels, 12 bytes: bottom-up files hold the bottom rows first.
+  // Rows of 4 pixels, of 12 bytes at 24 bits: bottom-up files hold the bottom rows first.
   const Case cases[] = {
-      {"bottom-up", 40, 4, 24 + 7, 4, 0, 2},  // two whole rows and part of a third
-      {"top-down", 40, -4, 24 + 7, 4, 2, 4},
-      {"OS/2 core header, bottom-up", 12, 100, 50 * 12, 100, 0, 50},
+      {{"bottom-up", 40, 4, 4, 24, 0, 24 + 7}, 4, 0, 2},  // two whole rows and part of a third
+      {{"top-down", 40, 4, -4, 24, 0, 24 + 7}, 4, 2, 4},
+      {{"OS/2 core header, bottom-up", 12, 4, 100, 24, 0, 50 * 12}, 100, 0, 50},
       // The core header's 16-bit height is signed as well, negative for rows stored top-down:
       // 0xff9c is 100 rows and 0x8064 32668, never 65436 or 32868 rows bottom-up.
-      {"OS/2 core header, height 0xff9c", 12, -100, 50 * 12, 100, 50, 100},
-      {"OS/2 core header, height 0x8064", 12, -32668, 50 * 12, 32668, 50, 32668},
+      {{"OS/2 core header, height 0xff9c", 12, 4, -100, 24, 0, 50 * 12}, 100, 50, 100},
+      {{"OS/2 core header, height 0x8064", 12, 4, -32668, 24, 0, 50 * 12}, 32668, 50, 32668},
+      // A data offset that points before the end of the headers and colour table is passed over:
+      // the reader takes the data from there, and the file holds fewer rows than the offset says.
+      {{"data offset inside the headers", 40, 4, 4, 24, 14, 24}, 4, 0, 2},
+      {{"8 bits, data offset inside the colour table", 40, 4, 4, 8, 54, 1024 + 8}, 4, 0, 2},
   };
   QTemporaryDir tmp;
   ::mallopt(M_PERTURB, 0x5a);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.header.name);
     const QString path = tmp.path() + "/cut.bmp";
-    BmpHeader header{c.name, c.infoSize};
-    header.height = c.height;
-    header.dataBytes = c.dataBytes;
-    fixtures::WriteBytes(path, BmpBytes(header));
+    fixtures::WriteBytes(path, BmpBytes(c.header));
     const QImage image = tw::LoadImage(path, tw::LoadOptions{});
     ASSERT_EQ(image.size(), QSize(4, c.rows));
     EXPECT_EQ(FirstRowNotAsExpected(image, [&](int y) { return y >= c.missingFrom && y < c.missingTo; }), -1);

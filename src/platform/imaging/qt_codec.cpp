@@ -28,44 +28,57 @@ struct BmpRows {
   qint64 width = 0;
   qint64 height = 0;       // as the picture has it
   qint64 bits = 0;         // per pixel
-  qint64 available = 0;    // bytes of pixel data in the file
+  qint64 available = 0;    // bytes of pixel data in the file, from where the reader reads them
   qint64 complete = 0;     // whole rows in the file
   bool topDown = false;    // the first stored row is the top one
+  bool offsetIgnored = false;  // the header's data offset lies in the headers, or past 2^31
 
   // The size of a stored row of `columns` pixels: below 2^45 (columns < 2^31, bits < 2^16).
   qint64 RowBytes(qint64 columns) const { return (columns * bits + 31) / 32 * 4; }
 };
 
 // The header is outside input: every value is bounded before it is computed with, and the size
-// the rows need is compared by division, since width x bits x height can pass 2^63. Heights are
-// read as Qt's reader reads them: signed in both header kinds, a negative one meaning the rows
-// are stored top-down (the OS/2 core header's 16-bit height too). Nothing for what the reader
+// the rows need is compared by division, since width x bits x height can pass 2^63. The header
+// is read as Qt's reader reads it: heights are signed in both header kinds, a negative one
+// meaning the rows are stored top-down (the OS/2 core header's 16-bit height too); the pixel
+// data starts at the header's offset only where that lies past the headers, the bit masks and
+// the colour table and below 2^31, and else right after them. Nothing for what the reader
 // judges itself (no BMP, compressed data, no pixels, a negative width).
 std::optional<BmpRows> UncompressedBmpRows(const QString& path) {
-  const QByteArray head = ReadHead(path, 34);
+  const QByteArray head = ReadHead(path, 50);
   if (head.size() < 26 || !head.startsWith("BM")) return std::nullopt;
   const auto* h = reinterpret_cast<const uchar*>(head.constData());
   const qint64 dataStart = qFromLittleEndian<quint32>(h + 10);  // below 2^32
   const quint32 infoSize = qFromLittleEndian<quint32>(h + 14);
+  const bool core = infoSize == 12;  // OS/2 core header: no compression, sizes of 16 bits
   BmpRows rows;
-  if (infoSize == 12) {  // OS/2 core header: no compression, sizes of 16 bits
+  qint64 colours = 0, masks = 0;
+  if (core) {
     rows.width = qFromLittleEndian<quint16>(h + 18);
     rows.height = qFromLittleEndian<qint16>(h + 20);
     rows.bits = qFromLittleEndian<quint16>(h + 24);
-  } else if (head.size() >= 34) {
+  } else if (head.size() >= 50) {
     const quint32 compression = qFromLittleEndian<quint32>(h + 30);
     if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;  // RLE...
     rows.width = qFromLittleEndian<qint32>(h + 18);
     rows.height = qFromLittleEndian<qint32>(h + 22);
     rows.bits = qFromLittleEndian<quint16>(h + 28);
+    colours = qFromLittleEndian<quint32>(h + 46);  // below 2^32
+    if (infoSize == 40 && compression != 0) masks = compression == 3 ? 12 : 16;
   } else {
     return std::nullopt;
   }
   rows.topDown = rows.height < 0;
   if (rows.topDown) rows.height = -rows.height;  // in 64 bits, so -2^31 turns too
   if (rows.width <= 0 || rows.height == 0 || rows.bits == 0) return std::nullopt;
+  // A colour table only below 9 bits, of its stated count or else one entry for each value.
+  if (rows.bits > 8) colours = 0;
+  else if (colours == 0) colours = qint64(1) << rows.bits;
+  const qint64 tablesEnd = 14 + qint64(infoSize) + masks + colours * (core ? 3 : 4);  // below 2^35
+  rows.offsetIgnored = dataStart < tablesEnd || dataStart >= (qint64(1) << 31);
   // A data offset past the file's end leaves no data at all (never a negative count of rows).
-  rows.available = std::max<qint64>(0, QFileInfo(path).size() - dataStart);
+  rows.available =
+      std::max<qint64>(0, QFileInfo(path).size() - (rows.offsetIgnored ? tablesEnd : dataStart));
   rows.complete = std::min(rows.height, rows.available / rows.RowBytes(rows.width));
   return rows;
 }
@@ -103,6 +116,9 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
       qstrcmp(format, "bmp") == 0 ? UncompressedBmpRows(path) : std::nullopt;
   if (refuseDamaged && bmp && bmp->complete < bmp->height)
     FailDamaged(path, QStringLiteral("the picture data is cut short"));
+  // The reader takes the data from right after the colour table then, which may be anything.
+  if (refuseDamaged && bmp && bmp->offsetIgnored)
+    FailDamaged(path, QStringLiteral("the picture data's offset is damaged"));
   QImageReader reader;
   Prepare(reader, path, format);
   const QSize size = reader.size();
