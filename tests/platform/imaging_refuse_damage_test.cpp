@@ -135,6 +135,7 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       {"65535 bits per pixel", 40, 4, 2, 65535},
       {"data offset near 4 GiB", 40, 4, 2, 24, 0xffffffffu},
       {"data offset 256 bytes short of 4 GiB", 40, 4, 4, 24, 0xffffff00u, 48},
+      {"data offset past the file's end", 40, 4, 4, 24, 0x7fffff00u, 48},
       {"OS/2 core header at its largest", 12, 0xffff, 0xffff, 0xffff, 0, 0},
   };
   QTemporaryDir tmp;
