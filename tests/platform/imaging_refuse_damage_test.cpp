@@ -121,6 +121,9 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       {"sound, bottom-up", 40, 4, 2, 24, 0, 24, true},
       {"sound, top-down", 40, 4, -2, 24, 0, 24, true},
       {"sound, OS/2 core header", 12, 4, 2, 24, 0, 24, true},
+      {"sound, 8 bits after a colour table", 40, 4, 2, 8, 54 + 1024, 1024 + 8, true},
+      {"sound, OS/2 core header, 8 bits after a colour table", 12, 4, 2, 8, 26 + 768, 768 + 8, true},
+      {"data offset inside the headers", 40, 4, 2, 24, 14},
       {"a row short", 40, 4, 2, 24, 0, 12},
       {"OS/2 core header a row short", 12, 4, 2, 24, 0, 12},
       {"height -2^31", 40, 4, kMin},
@@ -131,11 +134,14 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       {"width and height 2^31 - 1, 65535 bits", 40, kMax, kMax, 65535, 0, 0},
       {"65535 bits per pixel", 40, 4, 2, 65535},
       {"data offset near 4 GiB", 40, 4, 2, 24, 0xffffffffu},
+      {"data offset 256 bytes short of 4 GiB", 40, 4, 4, 24, 0xffffff00u, 48},
+      {"data offset past the file's end", 40, 4, 4, 24, 0x7fffff00u, 48},
       {"OS/2 core header at its largest", 12, 0xffff, 0xffff, 0xffff, 0, 0},
   };
   QTemporaryDir tmp;
   tw::LoadOptions refusing;
   refusing.refuseDamaged = true;
+  ::mallopt(M_PERTURB, 0x5a);  // new memory holds 0xa5 bytes, which no data here makes
   for (const BmpHeader& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = tmp.path() + "/hostile.bmp";
@@ -145,7 +151,32 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
     } else {
       EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageError);
     }
+    // Loaded for viewing, the same header is refused or gives a picture with every row either
+    // read from the file or cleared: none holds what the memory held before.
+    QImage viewed;
+    try {
+      viewed = tw::LoadImage(path, tw::LoadOptions{});
+    } catch (const tw::ImageError&) {
+      continue;
+    }
+    EXPECT_FALSE(c.sound && viewed.size() != QSize(4, 2));
+    int unwritten = 0;
+    for (int y = 0; y < viewed.height(); ++y)
+      for (int x = 0; x < viewed.width(); ++x) unwritten += (viewed.pixel(x, y) & 0xffffff) == 0xa5a5a5;
+    EXPECT_EQ(unwritten, 0);
   }
+  ::mallopt(M_PERTURB, 0);
+}
+
+// Rows of `image` that are black (cleared) where `cleared` says they should be, and the others
+// not: the first row that is not as it should be, or -1.
+int FirstRowNotAsExpected(const QImage& image, const std::function<bool(int)>& cleared) {
+  for (int y = 0; y < image.height(); ++y) {
+    bool black = true;
+    for (int x = 0; x < image.width(); ++x) black = black && (image.pixel(x, y) & 0xffffff) == 0;
+    if (black != cleared(y)) return y;
+  }
+  return -1;
 }
 
 // A cut-short BMP still shows for viewing, with the rows it holds; the rows it does not hold
@@ -153,28 +184,33 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
 // glibc's allocator is told to fill new memory with a pattern, so such rows would show it.
 TEST(RefuseDamageBmp, ACutPicturesMissingRowsAreClearedWhereverTheyLie) {
   struct Case {
-    const char* name;
-    qint64 height;
+    BmpHeader header;
+    int rows;  // as the reader gives them
     int missingFrom, missingTo;  // the image's rows the file does not hold, [from, to)
   };
-  // Two whole rows of 12 bytes out of four: bottom-up files hold the bottom rows first.
-  const Case cases[] = {{"bottom-up", 4, 0, 2}, {"top-down", -4, 2, 4}};
+  // Rows of 4 pixels, of 12 bytes at 24 bits: bottom-up files hold the bottom rows first.
+  const Case cases[] = {
+      {{"bottom-up", 40, 4, 4, 24, 0, 24 + 7}, 4, 0, 2},  // two whole rows and part of a third
+      {{"top-down", 40, 4, -4, 24, 0, 24 + 7}, 4, 2, 4},
+      {{"OS/2 core header, bottom-up", 12, 4, 100, 24, 0, 50 * 12}, 100, 0, 50},
+      // The core header's 16-bit height is signed as well, negative for rows stored top-down:
+      // 0xff9c is 100 rows and 0x8064 32668, never 65436 or 32868 rows bottom-up.
+      {{"OS/2 core header, height 0xff9c", 12, 4, -100, 24, 0, 50 * 12}, 100, 50, 100},
+      {{"OS/2 core header, height 0x8064", 12, 4, -32668, 24, 0, 50 * 12}, 32668, 50, 32668},
+      // A data offset that points before the end of the headers and colour table is passed over:
+      // the reader takes the data from there, and the file holds fewer rows than the offset says.
+      {{"data offset inside the headers", 40, 4, 4, 24, 14, 24}, 4, 0, 2},
+      {{"8 bits, data offset inside the colour table", 40, 4, 4, 8, 54, 1024 + 8}, 4, 0, 2},
+  };
   QTemporaryDir tmp;
   ::mallopt(M_PERTURB, 0x5a);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.header.name);
     const QString path = tmp.path() + "/cut.bmp";
-    BmpHeader header{c.name};
-    header.height = c.height;
-    header.dataBytes = 24 + 7;  // and part of a third row
-    fixtures::WriteBytes(path, BmpBytes(header));
+    fixtures::WriteBytes(path, BmpBytes(c.header));
     const QImage image = tw::LoadImage(path, tw::LoadOptions{});
-    ASSERT_EQ(image.size(), QSize(4, 4));
-    for (int y = 0; y < 4; ++y) {
-      bool cleared = true;
-      for (int x = 0; x < 4; ++x) cleared = cleared && (image.pixel(x, y) & 0xffffff) == 0;
-      EXPECT_EQ(cleared, y >= c.missingFrom && y < c.missingTo) << "row " << y;
-    }
+    ASSERT_EQ(image.size(), QSize(4, c.rows));
+    EXPECT_EQ(FirstRowNotAsExpected(image, [&](int y) { return y >= c.missingFrom && y < c.missingTo; }), -1);
   }
   ::mallopt(M_PERTURB, 0);
 }

@@ -190,16 +190,18 @@ struct TiffField {
 
 // A little-endian TIFF of one directory, made byte by byte so that its fields may claim what no
 // writer would. The strips' data follows the directory; StripOffsets is made from it, and so is
-// StripByteCounts unless `byteCounts` is given.
+// StripByteCounts unless `byteCounts` is given. With `sharedBy` above 0 there are that many
+// strips, every one of them pointing at the one block of data in `strips`.
 QByteArray HandMadeTiff(QList<TiffField> fields, const QList<QByteArray>& strips,
-                        QList<quint32> byteCounts = {}) {
+                        QList<quint32> byteCounts = {}, qsizetype sharedBy = 0) {
   auto put = [](QByteArray& to, quint32 value, int bytes) {
     for (int b = 0; b < bytes; ++b) to.append(char((value >> (8 * b)) & 0xff));
   };
   auto width = [](const TiffField& f) { return f.type == 3 ? 2 : 4; };
+  const qsizetype stripCount = sharedBy > 0 ? sharedBy : strips.size();
   if (byteCounts.isEmpty())
-    for (const QByteArray& strip : strips) byteCounts.append(quint32(strip.size()));
-  fields.append({273, 4, QList<quint32>(strips.size(), 0)});
+    for (qsizetype i = 0; i < stripCount; ++i) byteCounts.append(quint32(strips[sharedBy > 0 ? 0 : i].size()));
+  fields.append({273, 4, QList<quint32>(stripCount, 0)});
   fields.append({279, 4, byteCounts});
   std::sort(fields.begin(), fields.end(), [](const TiffField& a, const TiffField& b) { return a.tag < b.tag; });
   // The header, the directory, the values too long for their entries, then the strips.
@@ -208,7 +210,9 @@ QByteArray HandMadeTiff(QList<TiffField> fields, const QList<QByteArray>& strips
   for (const TiffField& f : fields)
     if (f.values.size() * width(f) > 4) stripAt += quint32(f.values.size() * width(f));
   for (TiffField& f : fields)
-    if (f.tag == 273)
+    if (f.tag == 273 && sharedBy > 0)
+      f.values.fill(stripAt);
+    else if (f.tag == 273)
       for (qsizetype i = 0; i < strips.size(); stripAt += quint32(strips[i++].size())) f.values[i] = stripAt;
   QByteArray tiff("II*\0", 4), values;
   put(tiff, 8, 4);
@@ -285,6 +289,53 @@ TEST(TiffHostileHeaders, AreRefusedWithoutAllocatingWhatTheyClaim) {
                 }
               }),
               0);
+  }
+}
+
+// Before a picture replaces its file, its Deflate strips are inflated to their ends to prove
+// them sound (libtiff stops where the rows are filled), but never past their rows: strips that
+// all point at one stream holding far more than a row (a file of kilobytes whose check would
+// inflate gigabytes) are refused for that at once, while the picture, whose rows decode, still
+// shows. Strips whose streams end with their rows are taken, shared or not, and so is a last
+// strip padded to a whole strip, as some writers store it.
+TEST(TiffDeflateCheck, NoStripIsInflatedPastItsRows) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    int height;
+    bool sound;
+  };
+  auto stream = [](qsizetype bytes) { return qCompress(QByteArray(bytes, '\x40')).mid(4); };
+  auto layout = [](int height, int rowsPerStrip, const QList<quint32>& bits, quint32 photometric) {
+    return QList<TiffField>{{256, 4, {64}}, {257, 4, {quint32(height)}}, {258, 3, bits}, {259, 3, {8}},
+                            {262, 3, {photometric}}, {277, 3, {quint32(bits.size())}},
+                            {278, 4, {quint32(rowsPerStrip)}}};
+  };
+  const auto cmyk16 = layout(200, 1, {16, 16, 16, 16}, 5), rgb8 = layout(200, 1, {8, 8, 8}, 2);
+  constexpr qsizetype kMuch = 2 << 20;  // 2 MB, over 4000 rows of either layout
+  const Case cases[] = {
+      {"16-bit CMYK, 200 strips of one stream of 2 MB", HandMadeTiff(cmyk16, {stream(kMuch)}, {}, 200), 200, false},
+      {"8-bit RGB, 200 strips of one stream of 2 MB", HandMadeTiff(rgb8, {stream(kMuch)}, {}, 200), 200, false},
+      {"16-bit CMYK, 200 strips of one stream of a row", HandMadeTiff(cmyk16, {stream(64 * 8)}, {}, 200), 200, true},
+      {"8-bit RGB, 200 strips of one stream of a row", HandMadeTiff(rgb8, {stream(64 * 3)}, {}, 200), 200, true},
+      {"8-bit RGB, 5 rows in strips of 2, the last padded",
+       HandMadeTiff(layout(5, 2, {8, 8, 8}, 2), {stream(2 * 192), stream(2 * 192), stream(2 * 192)}), 5, true},
+  };
+  tw::LoadOptions refusing;
+  refusing.refuseDamaged = true;
+  QTemporaryDir dir;
+  const QString path = dir.filePath("shared.tif");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::WriteBytes(path, c.bytes);
+    const QImage shown = tw::LoadImage(path, tw::LoadOptions{});
+    EXPECT_EQ(shown.size(), QSize(64, c.height));
+    EXPECT_EQ(shown.pixel(10, c.height - 1), shown.pixel(10, 0)) << "every row decodes alike";
+    if (c.sound) {
+      EXPECT_EQ(tw::LoadImage(path, refusing).size(), QSize(64, c.height));
+    } else {
+      EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageDamaged);
+    }
   }
 }
 

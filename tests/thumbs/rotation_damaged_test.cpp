@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTransform>
+#include <QtEndian>
+
+#include <malloc.h>
 
 #include "common/damaged_pictures.h"
 #include "common/fake_item_grid.h"
@@ -111,5 +114,48 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"PpmCut", "cut.ppm", Damage::PpmCut, Expect::Failed},
         DamageCase{"JpegScanZeroed", "zeroed.jpg", Damage::JpegScanZeroed, Expect::Copy}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// An OS/2 BMP (12-byte core header) of 4 x 100 24-bit pixels stored top-down, its 16-bit height
+// 0xff9c (-100), cut short after its first 50 rows. Its turned copy holds the 50 rows, and black
+// where the file holds nothing: never what the memory held before, which glibc's allocator is
+// told to fill with a pattern here.
+TEST(DamagedTurnBmp, ACutTopDownCoreHeaderBmpsCopyStoresNoUnwrittenMemory) {
+  QTemporaryDir tmp;
+  const QString path = tmp.path() + "/cut.bmp";
+  QByteArray bmp(26, '\0');
+  auto* p = reinterpret_cast<uchar*>(bmp.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<quint32>(26 + 50 * 12, p + 2);
+  qToLittleEndian<quint32>(26, p + 10);  // the data follows the headers
+  qToLittleEndian<quint32>(12, p + 14);
+  qToLittleEndian<quint16>(4, p + 18);
+  qToLittleEndian<quint16>(0xff9c, p + 20);
+  qToLittleEndian<quint16>(1, p + 22);
+  qToLittleEndian<quint16>(24, p + 24);
+  for (int row = 0; row < 50; ++row) bmp.append(QByteArray(12, char(0x40 + row)));
+  fixtures::WriteBytes(path, bmp);
+  FakeItemGrid grid;
+  TLumigridShellProcessor processor{&grid};
+  grid.Mark(grid.AddFileItem(path), rotClockwise);
+
+  ::mallopt(M_PERTURB, 0x5a);
+  const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+  ::mallopt(M_PERTURB, 0);
+
+  EXPECT_EQ(fixtures::ReadBytes(path), bmp) << "the cut file was replaced";
+  EXPECT_EQ(report.DoneCount(), 1);
+  ASSERT_EQ(grid.addedFiles.size(), 1);
+  const QImage turned = tw::LoadImage(grid.addedFiles.front(), tw::LoadOptions{});
+  ASSERT_EQ(turned.size(), QSize(100, 4));
+  // Turned clockwise, the file's top row (its first) is the rightmost column.
+  int wrong = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const QRgb expected = x < 50 ? qRgb(0, 0, 0) : qRgb(0x40 + 99 - x, 0x40 + 99 - x, 0x40 + 99 - x);
+      wrong += (turned.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
+    }
+  EXPECT_EQ(wrong, 0);
+}
 
 }  // namespace

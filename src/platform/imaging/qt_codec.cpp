@@ -25,53 +25,80 @@ void Prepare(QImageReader& reader, const QString& path, const char* format) {
 // fixed size, so a file cut short shows in its length; RLE data cannot be measured without
 // decoding it and is not checked.
 struct BmpRows {
+  qint64 width = 0;
   qint64 height = 0;       // as the picture has it
+  qint64 bits = 0;         // per pixel
+  qint64 available = 0;    // bytes of pixel data in the file, from where the reader reads them
   qint64 complete = 0;     // whole rows in the file
   bool topDown = false;    // the first stored row is the top one
+  bool offsetIgnored = false;  // the header's data offset lies in the headers, or past 2^31
+
+  // The size of a stored row of `columns` pixels: below 2^45 (columns < 2^31, bits < 2^16).
+  qint64 RowBytes(qint64 columns) const { return (columns * bits + 31) / 32 * 4; }
 };
 
 // The header is outside input: every value is bounded before it is computed with, and the size
-// the rows need is compared by division, since width x bits x height can pass 2^63. Nothing for
-// what the reader judges itself (no BMP, compressed data, no pixels, a negative width).
+// the rows need is compared by division, since width x bits x height can pass 2^63. The header
+// is read as Qt's reader reads it: heights are signed in both header kinds, a negative one
+// meaning the rows are stored top-down (the OS/2 core header's 16-bit height too); the pixel
+// data starts at the header's offset only where that lies past the headers, the bit masks and
+// the colour table and below 2^31, and else right after them. Nothing for what the reader
+// judges itself (no BMP, compressed data, no pixels, a negative width).
 std::optional<BmpRows> UncompressedBmpRows(const QString& path) {
-  const QByteArray head = ReadHead(path, 34);
+  const QByteArray head = ReadHead(path, 50);
   if (head.size() < 26 || !head.startsWith("BM")) return std::nullopt;
   const auto* h = reinterpret_cast<const uchar*>(head.constData());
   const qint64 dataStart = qFromLittleEndian<quint32>(h + 10);  // below 2^32
   const quint32 infoSize = qFromLittleEndian<quint32>(h + 14);
-  qint64 width = 0, bits = 0;
+  const bool core = infoSize == 12;  // OS/2 core header: no compression, sizes of 16 bits
   BmpRows rows;
-  if (infoSize == 12) {  // OS/2 core header: no compression, sizes of 16 bits
-    width = qFromLittleEndian<quint16>(h + 18);
-    rows.height = qFromLittleEndian<quint16>(h + 20);
-    bits = qFromLittleEndian<quint16>(h + 24);
-  } else if (head.size() >= 34) {
+  qint64 colours = 0, masks = 0;
+  if (core) {
+    rows.width = qFromLittleEndian<quint16>(h + 18);
+    rows.height = qFromLittleEndian<qint16>(h + 20);
+    rows.bits = qFromLittleEndian<quint16>(h + 24);
+  } else if (head.size() >= 50) {
     const quint32 compression = qFromLittleEndian<quint32>(h + 30);
     if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;  // RLE...
-    width = qFromLittleEndian<qint32>(h + 18);
+    rows.width = qFromLittleEndian<qint32>(h + 18);
     rows.height = qFromLittleEndian<qint32>(h + 22);
-    rows.topDown = rows.height < 0;
-    if (rows.topDown) rows.height = -rows.height;  // in 64 bits, so -2^31 turns too
-    bits = qFromLittleEndian<quint16>(h + 28);
+    rows.bits = qFromLittleEndian<quint16>(h + 28);
+    colours = qFromLittleEndian<quint32>(h + 46);  // below 2^32
+    if (infoSize == 40 && compression != 0) masks = compression == 3 ? 12 : 16;
   } else {
     return std::nullopt;
   }
-  if (width <= 0 || rows.height == 0 || bits == 0) return std::nullopt;
-  // width < 2^31 and bits < 2^16: the row's size stays below 2^45.
-  const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-  const qint64 available = QFileInfo(path).size() - dataStart;
-  rows.complete = available < 0 ? 0 : std::min(rows.height, available / rowBytes);
+  rows.topDown = rows.height < 0;
+  if (rows.topDown) rows.height = -rows.height;  // in 64 bits, so -2^31 turns too
+  if (rows.width <= 0 || rows.height == 0 || rows.bits == 0) return std::nullopt;
+  // A colour table only below 9 bits, of its stated count or else one entry for each value.
+  if (rows.bits > 8) colours = 0;
+  else if (colours == 0) colours = qint64(1) << rows.bits;
+  const qint64 tablesEnd = 14 + qint64(infoSize) + masks + colours * (core ? 3 : 4);  // below 2^35
+  rows.offsetIgnored = dataStart < tablesEnd || dataStart >= (qint64(1) << 31);
+  // A data offset past the file's end leaves no data at all (never a negative count of rows).
+  rows.available =
+      std::max<qint64>(0, QFileInfo(path).size() - (rows.offsetIgnored ? tablesEnd : dataStart));
+  rows.complete = std::min(rows.height, rows.available / rows.RowBytes(rows.width));
   return rows;
 }
 
 // The rows a cut-short BMP does not hold are cleared (black, or transparent with alpha): left as
 // they are, they would show, and a turned copy would store, whatever that memory held before.
-void ClearMissingRows(QImage& image, const BmpRows& rows) {
-  if (rows.complete >= rows.height || image.height() != rows.height) return;
-  const int missing = int(rows.height - rows.complete);
-  const int first = rows.topDown ? image.height() - missing : 0;
-  for (int y = first; y < first + missing; ++y)
-    std::memset(image.scanLine(y), 0, size_t(image.bytesPerLine()));
+// Where the reader gave a picture of another size than the header read above, it took the header
+// otherwise, and which of its rows it filled is not known: unless the file holds data for all of
+// them, every row is cleared. True when any row was cleared.
+bool ClearMissingRows(QImage& image, const BmpRows& rows) {
+  qint64 first = 0, missing = 0;
+  if (image.width() == rows.width && image.height() == rows.height) {
+    missing = rows.height - rows.complete;
+    first = rows.topDown ? rows.height - missing : 0;
+  } else if (rows.available / rows.RowBytes(image.width()) < image.height()) {
+    missing = image.height();
+  }
+  for (qint64 y = first; y < first + missing; ++y)
+    std::memset(image.scanLine(int(y)), 0, size_t(image.bytesPerLine()));
+  return missing > 0;
 }
 
 }  // namespace
@@ -89,6 +116,9 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
       qstrcmp(format, "bmp") == 0 ? UncompressedBmpRows(path) : std::nullopt;
   if (refuseDamaged && bmp && bmp->complete < bmp->height)
     FailDamaged(path, QStringLiteral("the picture data is cut short"));
+  // The reader takes the data from right after the colour table then, which may be anything.
+  if (refuseDamaged && bmp && bmp->offsetIgnored)
+    FailDamaged(path, QStringLiteral("the picture data's offset is damaged"));
   QImageReader reader;
   Prepare(reader, path, format);
   const QSize size = reader.size();
@@ -97,7 +127,8 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
   if (image.isNull()) Fail(path, reader.errorString());
   CheckPixelCount(path, image.width(), image.height());
   image = ToCanonical(image);
-  if (bmp) ClearMissingRows(image, *bmp);
+  if (bmp && ClearMissingRows(image, *bmp) && refuseDamaged)  // the reader took the header otherwise
+    FailDamaged(path, QStringLiteral("the picture data is cut short"));
   return image;
 }
 

@@ -11,8 +11,9 @@
 namespace tw::imaging_detail {
 
 // For a Deflate-coded picture: what is wrong with the first strip (or tile) whose zlib stream
-// does not inflate to its end with a matching checksum; empty when every one does, or when the
-// picture is not Deflate-coded.
+// does not end, with a matching checksum, within the bytes its rows take; empty when every one
+// does, or when the picture is not Deflate-coded. A stream that goes on past its strip's rows is
+// refused unread (see the .cpp): the work is bounded by the picture, not by what its strips hold.
 std::string DamagedDeflateStrip(TIFF* tif);
 
 }  // namespace tw::imaging_detail
