@@ -138,8 +138,10 @@ TEST(MessageBoxPrompter, APathInAMessageIsShownOnLinesOfItsOwnThatFitTheBoxAndCo
       {"Path " + path + "/x does not exist!", {path + "/x"}},
       {"Cannot copy \"" + path + "/IMG_0001.JPG\" to \"" + path + "/b/IMG_0001.JPG\": No space",
        {"\"" + path + "/IMG_0001.JPG\"", "\"" + path + "/b/IMG_0001.JPG\":"}},
+      // The text after it is longer than a line: it wraps at its blanks.
       {"The settings file " + deep + " cannot be used: it is not a regular file. Tarnwick starts "
-       "with its default settings, and changes to them will not be saved.",
+       "with its default settings, and changes to them will not be saved. Move the file out of "
+       "the way and start Tarnwick again to have them saved.",
        {deep}, true},
       {"Path " + longName + " does not exist!", {longName}, true},
       {"Cannot copy \"" + deep + "\" to \"" + longName + "\": No space left on device",
