@@ -197,7 +197,7 @@ TEST(MessageBoxPrompter, APathInAMessageIsShownOnLinesOfItsOwnThatFitTheBoxAndCo
     // Nothing of the message is lost on the way.
     QString all = shown.Lines.join(' ');
     EXPECT_EQ(all.remove(' '), QString(c.message).remove(' ').remove('\n'));
-    EXPECT_EQ(shown.Copied, c.message) << "copied by Ctrl+C";
+    EXPECT_EQ(shown.Copied.toStdString(), c.message.toStdString()) << "copied by Ctrl+C";
   }
 }
 
