@@ -8,13 +8,15 @@
 class QWidget;
 
 // Box's text: as given when it names no path; otherwise rich text in which every path is a
-// paragraph that never wraps, so the box grows to show it whole on its line (only a path wider
-// than the box's largest width is cut, by the box itself) instead of breaking it after a "/".
-// The rest keeps its line breaks and wraps at word boundaries.
+// paragraph that never wraps, so the box grows to show it whole on its line instead of breaking
+// it after a "/". The rest keeps its line breaks and wraps at word boundaries.
 void TW_SetMessageBoxText(QMessageBox& Box, const QString& Text);
 
-// A modal box over Parent (may be null) with Text as above, which Ctrl+C copies whole as plain
-// text; the button pressed.
+// A modal box over Parent (may be null) with Text as above, the button pressed. A path wider
+// than the box can make its label (QMessageBox stops at 1000 px, less on a small screen) is
+// shown instead on lines of its own that each fit the label, broken after a "/" (inside a name
+// only when that name alone is wider than the label). Ctrl+C copies Text as given, as plain
+// text: every path whole, on one line.
 QMessageBox::StandardButton TW_ShowMessageBox(QWidget* Parent, QMessageBox::Icon Icon,
                                               const QString& Title, const QString& Text,
                                               QMessageBox::StandardButtons Buttons = QMessageBox::Ok);

@@ -1,19 +1,26 @@
 // The program's prompter with real message boxes, offscreen: a question asked with OK and Cancel
 // shows exactly those two buttons and reports the one pressed; a path in a message is laid out
-// whole on a line of its own, also every path of the settings store's messages about files it
-// cannot use.
+// whole on a line of its own (on lines of its own that fit the box when it is wider), also every
+// path of the settings store's messages about files it cannot use; Ctrl+C copies the message.
 #include "app/widgets/message_box_prompter.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <sys/fsuid.h>
@@ -53,38 +60,144 @@ TEST(MessageBoxPrompter, AnOkCancelQuestionShowsOkAndCancel) {
   }
 }
 
-TEST(MessageBoxPrompter, APathInAMessageStaysWholeOnALineOfItsOwn) {
+// The lines the label shows: its own document (with the wrapping the box left on it) laid out
+// at the label's width, as the label paints it.
+QStringList ShownLabelLines(const QLabel& Label) {
+  auto* doc = Label.findChild<QTextDocument*>();
+  if (!doc) return LabelLines(Label);  // plain text, no document made yet
+  doc->setTextWidth(Label.contentsRect().width());
+  doc->documentLayout();  // lays it out
+  QStringList lines;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+  }
+  return lines;
+}
+
+// A message shown by the program's prompter in a real box, read once shown: the label's lines
+// and their widths in its font, the label's width, and what Ctrl+C sent to the box put on the
+// clipboard.
+struct ShownAndCopied {
+  QStringList Lines;
+  QList<int> LineWidths;
+  int LabelWidth = 0;
+  QString Copied;
+};
+
+ShownAndCopied ShowAndCopy(const QString& Message) {
+  ShownAndCopied read;
+  QGuiApplication::clipboard()->setText(QStringLiteral("(nothing copied)"));
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label) {
+      read.Lines = ShownLabelLines(*label);
+      const QFontMetrics metrics(label->font());
+      for (const QString& line : read.Lines) read.LineWidths << metrics.horizontalAdvance(line);
+      read.LabelWidth = label->contentsRect().width();
+    }
+    // A shortcut of the box's window works once the box is the active window.
+    if (QTest::qWaitForWindowActive(box)) {
+      QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+      read.Copied = QGuiApplication::clipboard()->text();
+    }
+    box->done(QMessageBox::Ok);
+  });
+  MessageBoxPrompter().Message(TW_UserPrompter::Kind::Error, Message);
+  return read;
+}
+
+// A path stands on lines of its own: on one when it fits the label (Broken false), else broken
+// after its "/"s, or inside a name longer than a line, into lines that each fit the label. The
+// rest of the text wraps at its blanks, never inside a word. Ctrl+C copies the message as given.
+TEST(MessageBoxPrompter, APathInAMessageIsShownOnLinesOfItsOwnThatFitTheBoxAndCopiedWhole) {
   const QString path =
       "/home/someone-with-a-long-name/Pictures/Holidays 2026/Summer on the coast/card2";
   const QString quotedMessage =
       "Tarnwick is already running but does not answer, so it did not open \"" + path +
       "\". Close it and start Tarnwick again.";
+  // 300 characters in folders of 25, and a name of 200 characters: either is wider than the
+  // widest label a box has (1000 px less its icon and margins).
+  QString deep = "/home/ann";
+  for (int i = 0; deep.size() < 300; ++i)
+    deep += QStringLiteral("/family-archive-folder-%1").arg(i, 2, 10, QChar(u'0'));
+  deep = deep.left(291) + "/x.sqlite";
+  const QString longName = "/home/ann/Pictures/" + QString(200, u'n');
   struct Case {
-    QString message, pathLine;
+    QString message;
+    QStringList paths;    // as the message writes them, with the punctuation after them
+    bool broken = false;  // whether they are wider than the label
   };
   const Case cases[] = {
-      {quotedMessage, "\"" + path + "\"."},
-      {"Path " + path + "/x does not exist!", path + "/x"},
+      {quotedMessage, {"\"" + path + "\"."}},
+      {"Path " + path + "/x does not exist!", {path + "/x"}},
       {"Cannot copy \"" + path + "/IMG_0001.JPG\" to \"" + path + "/b/IMG_0001.JPG\": No space",
-       "\"" + path + "/b/IMG_0001.JPG\":"},
+       {"\"" + path + "/IMG_0001.JPG\"", "\"" + path + "/b/IMG_0001.JPG\":"}},
+      // The text after it is longer than a line: it wraps at its blanks.
+      {"The settings file " + deep + " cannot be used: it is not a regular file. Tarnwick starts "
+       "with its default settings, and changes to them will not be saved. Move the file out of "
+       "the way and start Tarnwick again to have them saved.",
+       {deep}, true},
+      {"Path " + longName + " does not exist!", {longName}, true},
+      {"Cannot copy \"" + deep + "\" to \"" + longName + "\": No space left on device",
+       {"\"" + deep + "\"", "\"" + longName + "\":"}, true},
+      // Three lines, all copied.
+      {"Copying stopped after 3 of 5 files.\nThe disk is full.\nFree some space and try again.",
+       {}},
   };
-  MessageBoxPrompter prompter;
   for (const Case& c : cases) {
-    QStringList lines;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
-      const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-      ASSERT_NE(label, nullptr);
-      lines = LabelLines(*label);
-      box->done(QMessageBox::Ok);
-    });
-    prompter.Message(TW_UserPrompter::Kind::Error, c.message);
-    EXPECT_TRUE(lines.contains(c.pathLine))
-        << c.message.toStdString() << "\nshown as:\n" << lines.join('\n').toStdString();
+    SCOPED_TRACE(c.message.toStdString());
+    const ShownAndCopied shown = ShowAndCopy(c.message);
+    const std::string lines = "shown as:\n" + shown.Lines.join('\n').toStdString();
+    ASSERT_EQ(shown.Lines.size(), shown.LineWidths.size());
+    EXPECT_GT(shown.LabelWidth, 0);
+    for (qsizetype i = 0; i < shown.Lines.size(); ++i)
+      EXPECT_LE(shown.LineWidths[i], shown.LabelWidth) << shown.Lines[i].toStdString() << "\n" << lines;
+    // Each path's lines: consecutive, after the lines of the path before it, nothing else on
+    // them, joined the path.
+    QList<bool> ofPath(shown.Lines.size(), false);
+    qsizetype next = 0;
+    for (const QString& p : c.paths) {
+      qsizetype first = -1, count = 0;
+      for (qsizetype i = next; i < shown.Lines.size() && first < 0; ++i) {
+        QString joined;
+        for (qsizetype j = i; j < shown.Lines.size() && p.startsWith(joined + shown.Lines[j]); ++j) {
+          joined += shown.Lines[j];
+          if (joined == p) {
+            first = i;
+            count = j - i + 1;
+            break;
+          }
+        }
+      }
+      EXPECT_GE(first, 0) << p.toStdString() << " stands on no lines of its own\n" << lines;
+      if (first < 0) continue;
+      if (c.broken)
+        EXPECT_GT(count, 1) << p.toStdString() << "\n" << lines;
+      else
+        EXPECT_EQ(count, 1) << p.toStdString() << "\n" << lines;
+      for (qsizetype i = first; i < first + count; ++i) ofPath[i] = true;
+      next = first + count;
+    }
+    // Every other line holds whole words of the message.
+    QString rest = c.message;
+    for (const QString& p : c.paths) rest.replace(p, " ");
+    const QStringList words = rest.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < shown.Lines.size(); ++i) {
+      if (ofPath[i]) continue;
+      for (const QString& word : shown.Lines[i].split(u' ', Qt::SkipEmptyParts))
+        EXPECT_TRUE(words.contains(word))
+            << "\"" << word.toStdString() << "\" is no word of the message\n" << lines;
+    }
     // Nothing of the message is lost on the way.
-    QString shown = lines.join(' ');
-    EXPECT_EQ(shown.remove(' '), QString(c.message).remove(' ').remove('\n'));
+    QString all = shown.Lines.join(' ');
+    EXPECT_EQ(all.remove(' '), QString(c.message).remove(' ').remove('\n'));
+    EXPECT_EQ(shown.Copied.toStdString(), c.message.toStdString()) << "copied by Ctrl+C";
   }
 }
 
