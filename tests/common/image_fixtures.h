@@ -33,6 +33,9 @@ struct Quadrants {
   QColor topLeft, topRight, bottomLeft, bottomRight;
 };
 Quadrants QuadrantColors(const QImage& image);
+// The largest difference of any channel (alpha included) between two pictures pixel by pixel;
+// pictures of different sizes differ beyond any tolerance (INT_MAX).
+int WorstDifference(const QImage& a, const QImage& b);
 // True when every channel of a and b differs by at most `tolerance`.
 bool Near(const QColor& a, const QColor& b, int tolerance = 24);
 // True when `q` shows QuadrantPicture's colours in the given corner order.

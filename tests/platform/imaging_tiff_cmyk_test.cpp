@@ -26,18 +26,6 @@ tw::LoadOptions ThumbnailBox() {
   return box;
 }
 
-// The largest difference of any channel over two pictures of one size (-1 for different sizes).
-int WorstDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q))});
-    }
-  return worst;
-}
 
 // The recipe's picture as a CMYK TIFF with inks of `bits` bits.
 QString WriteCmyk(const QString& path, tw::TestPictureRecipe recipe, int bits) {
@@ -84,12 +72,12 @@ TEST_P(TiffCmykColour, SixteenBitInksGiveTheColourOfTheSameInksInEightBits) {
 
   QImage expected(whole.size(), QImage::Format_RGB32);
   expected.fill(colour);
-  EXPECT_LE(WorstDifference(whole, expected), 1);
-  EXPECT_LE(WorstDifference(whole, plainWhole), 1);
+  EXPECT_LE(fixtures::WorstDifference(whole, expected), 1);
+  EXPECT_LE(fixtures::WorstDifference(whole, plainWhole), 1);
   expected = QImage(thumbnail.size(), QImage::Format_RGB32);
   expected.fill(colour);
-  EXPECT_LE(WorstDifference(thumbnail, expected), 1);
-  EXPECT_LE(WorstDifference(thumbnail, plainThumbnail), 1);
+  EXPECT_LE(fixtures::WorstDifference(thumbnail, expected), 1);
+  EXPECT_LE(fixtures::WorstDifference(thumbnail, plainThumbnail), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,13 +121,13 @@ TEST_P(TiffCmykLayout, DecodesLikeTheEightBitInksOfTheSamePicture) {
   const QImage whole = tw::LoadImage(deep, tw::LoadOptions{});
   const QImage shown = fixtures::AsOrientationShows(recipe.picture, c.orientation);
   ASSERT_EQ(whole.size(), shown.size());
-  EXPECT_LE(WorstDifference(whole, shown), 1);
-  EXPECT_LE(WorstDifference(whole, tw::LoadImage(plain, tw::LoadOptions{})), 1);
+  EXPECT_LE(fixtures::WorstDifference(whole, shown), 1);
+  EXPECT_LE(fixtures::WorstDifference(whole, tw::LoadImage(plain, tw::LoadOptions{})), 1);
 
   const QImage thumbnail = tw::LoadImage(deep, ThumbnailBox());
   ASSERT_FALSE(thumbnail.isNull());
   EXPECT_LT(thumbnail.height(), 2 * kBox) << "reduced while decoding";
-  EXPECT_LE(WorstDifference(thumbnail, tw::LoadImage(plain, ThumbnailBox())), 1);
+  EXPECT_LE(fixtures::WorstDifference(thumbnail, tw::LoadImage(plain, ThumbnailBox())), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,17 +30,6 @@ struct SampleLayout {
   int tolerance;      // CMYK inks give their colours back to within one level
 };
 
-int WorstDifference(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return 1000;
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q))});
-    }
-  return worst;
-}
 
 class TiffOrientation : public ::testing::TestWithParam<std::tuple<int, SampleLayout>> {
  protected:
@@ -66,7 +55,7 @@ TEST_P(TiffOrientation, EveryDecodeShowsThePictureAsTheTagSaysItStands) {
 
   const QImage whole = tw::LoadImage(path, tw::LoadOptions{});
   EXPECT_EQ(whole.size(), upright.size());
-  EXPECT_LE(WorstDifference(whole, upright), layout.tolerance);
+  EXPECT_LE(fixtures::WorstDifference(whole, upright), layout.tolerance);
 
   tw::LoadOptions box;
   box.targetWidth = box.targetHeight = kBox;

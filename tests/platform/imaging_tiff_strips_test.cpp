@@ -46,16 +46,6 @@ QImage Thumbnail(const QString& path) {
   return tw::LoadImage(path, box);
 }
 
-int WorstDifference(const QImage& a, const QImage& b) {
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-    }
-  return worst;
-}
 
 struct StripCase {
   const char* name;
@@ -89,7 +79,7 @@ TEST_P(TiffOneStrip, ThumbnailIsTheOneOfOrdinaryStrips) {
   EXPECT_LT(fromStrips.width(), 2 * kBox);  // reduced while decoding
   ASSERT_EQ(fromOne.size(), fromStrips.size());
   ASSERT_EQ(fromOne.hasAlphaChannel(), fromStrips.hasAlphaChannel());
-  EXPECT_LE(WorstDifference(fromOne, fromStrips), c.tolerance);
+  EXPECT_LE(fixtures::WorstDifference(fromOne, fromStrips), c.tolerance);
 }
 
 using K = tw::PixelKind;
