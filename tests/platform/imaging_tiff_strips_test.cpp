@@ -301,6 +301,14 @@ TEST(TiffDeflateCheck, NoStripIsInflatedPastItsRows) {
                             {262, 3, {photometric}}, {277, 3, {quint32(bits.size())}},
                             {278, 4, {quint32(rowsPerStrip)}}};
   };
+  // A sound stream of `bytes` whose data starts after `empty` empty stored blocks (5 bytes each):
+  // compressed data far longer than any writer makes for what it holds.
+  auto padded = [&](qsizetype bytes, int empty) {
+    const QByteArray plain = stream(bytes);
+    QByteArray blocks;
+    for (int i = 0; i < empty; ++i) blocks.append("\x00\x00\x00\xff\xff", 5);
+    return plain.left(2) + blocks + plain.mid(2);
+  };
   const auto cmyk16 = layout(200, 1, {16, 16, 16, 16}, 5), rgb8 = layout(200, 1, {8, 8, 8}, 2);
   constexpr qsizetype kMuch = 2 << 20;  // 2 MB, over 4000 rows of either layout
   const Case cases[] = {
@@ -308,6 +316,8 @@ TEST(TiffDeflateCheck, NoStripIsInflatedPastItsRows) {
       {"8-bit RGB, 200 strips of one stream of 2 MB", HandMadeTiff(rgb8, {stream(kMuch)}, {}, 200), 200, false},
       {"16-bit CMYK, 200 strips of one stream of a row", HandMadeTiff(cmyk16, {stream(64 * 8)}, {}, 200), 200, true},
       {"8-bit RGB, 200 strips of one stream of a row", HandMadeTiff(rgb8, {stream(64 * 3)}, {}, 200), 200, true},
+      {"8-bit RGB, 20 strips of a row, each stream padded to 10 KB, past what any row takes",
+       HandMadeTiff(layout(20, 1, {8, 8, 8}, 2), QList<QByteArray>(20, padded(64 * 3, 2000))), 20, false},
       {"8-bit RGB, 5 rows in strips of 2, the last padded",
        HandMadeTiff(layout(5, 2, {8, 8, 8}, 2), {stream(2 * 192), stream(2 * 192), stream(2 * 192)}), 5, true},
   };

@@ -14,6 +14,7 @@
 #include "platform/imaging/tiff_deflate_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include <zlib.h>
@@ -58,11 +59,18 @@ std::string DamagedDeflateStrip(TIFF* tif) {
   // The byte counts are the header's word: a strip the decode did not read (a plane it does not
   // show) may claim gigabytes, so each is held to the file before a buffer is made for it.
   const uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+  // Nor is more of a strip read than a stream of its rows can take: Deflate never makes data
+  // more than a little larger (stored blocks add 5 bytes in 65,535, fixed codes a ninth), and
+  // libtiff itself cuts a strip that claims more than a megabyte to this. Without it, a few
+  // thousand strips of a small picture, each claiming the whole file, would make the check read
+  // the file that many times over. A stream that has not ended within it counts as damage.
+  const uint64_t readBound = rowBytes > (UINT64_MAX - 4096) / 10 ? UINT64_MAX : rowBytes * 10 + 4096;
   std::vector<uint8_t> raw;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t offset = TIFFGetStrileOffset(tif, i), size = TIFFGetStrileByteCount(tif, i);
-    if (size == 0) return "strip " + std::to_string(i) + " is missing";
-    if (offset > fileSize || size > fileSize - offset) return "strip " + std::to_string(i) + " is cut short";
+    const uint64_t offset = TIFFGetStrileOffset(tif, i), claimed = TIFFGetStrileByteCount(tif, i);
+    if (claimed == 0) return "strip " + std::to_string(i) + " is missing";
+    if (offset > fileSize || claimed > fileSize - offset) return "strip " + std::to_string(i) + " is cut short";
+    const uint64_t size = std::min(claimed, readBound);
     raw.resize(size_t(size));
     const tmsize_t got = tiled ? TIFFReadRawTile(tif, i, raw.data(), tmsize_t(size))
                                : TIFFReadRawStrip(tif, i, raw.data(), tmsize_t(size));
