@@ -143,26 +143,36 @@ TEST_F(ThumbLoadingTest, ExifThumbnailOrReducedDecode) {
 // pending clockwise turn; a TIFF's decode already shows the picture as it stands, so it gets
 // that picture and no turn mark, and its size is the upright one. That holds also for a TIFF
 // whose portrait thumbnail does not match the way the picture stands (stored portrait, standing
-// landscape): the JPEG rule would turn that thumbnail and mark the picture.
+// landscape): the JPEG rule would turn that thumbnail and mark the picture, turning an upright
+// picture again. The extension decides which rule a file gets, in any letter case and for the
+// fax names a TIFF reader decodes too; and the flipping tags 2 to 4 take no EXIF thumbnail either
+// (the JPEG rule would take a portrait one on a landscape picture).
 TEST_F(ThumbLoadingTest, SidewaysTiffIsShownUprightWithoutATurnMarkUnlikeJpeg) {
   struct Case {
-    const char* name;
-    bool tiff;
+    const char* file;
+    int orientation;
     QSize stored, picture, bitmap;
     std::uint8_t rotation;
   } const cases[] = {
-      {"jpeg", false, {400, 300}, {400, 300}, {100, 75}, rotClockwise},
-      {"tiff", true, {400, 300}, {300, 400}, {75, 100}, rotNone},
-      {"tiff standing landscape", true, {300, 400}, {400, 300}, {100, 75}, rotNone},
+      {"sideways.jpg", 6, {400, 300}, {400, 300}, {100, 75}, rotClockwise},
+      {"sideways.tif", 6, {400, 300}, {300, 400}, {75, 100}, rotNone},
+      {"standing_landscape.tif", 6, {300, 400}, {400, 300}, {100, 75}, rotNone},
+      {"SCAN.TIF", 6, {300, 400}, {400, 300}, {100, 75}, rotNone},
+      {"scan.fax", 6, {300, 400}, {400, 300}, {100, 75}, rotNone},
+      {"mirrored.tif", 2, {400, 300}, {400, 300}, {100, 75}, rotNone},
+      {"upside_down.tif", 3, {400, 300}, {400, 300}, {100, 75}, rotNone},
+      {"flipped.TIFF", 4, {400, 300}, {400, 300}, {100, 75}, rotNone},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.file);
+    const QString name = QString::fromLatin1(c.file);
+    const bool tiff = !name.endsWith(QLatin1String(".jpg"));
     const QImage stored = fixtures::QuadrantPicture(c.stored.width(), c.stored.height());
-    const QString path = PathOf(QString::fromLatin1(c.name).replace(' ', '_') + (c.tiff ? ".tif" : ".jpg"));
-    if (c.tiff) {
+    const QString path = PathOf(name);
+    if (tiff) {
       tw::TestPictureRecipe recipe;
       recipe.picture = stored;
-      recipe.tiffOrientation = 6;
+      recipe.tiffOrientation = c.orientation;
       recipe.tiffRowsPerStrip = 16;
       tw::WriteTestPicture(path, recipe);
     } else {
@@ -170,11 +180,11 @@ TEST_F(ThumbLoadingTest, SidewaysTiffIsShownUprightWithoutATurnMarkUnlikeJpeg) {
     }
     tw::ExifEdit edit;
     edit.thumbnail = MarkedThumb(120, 160);
-    edit.orientation = 6;
+    edit.orientation = c.orientation;
     edit.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");  // a TIFF's EXIF sub-IFD
     tw::WriteExif(path, edit);
     const tw::ImageInfo info = tw::ReadImageInfo(path);
-    ASSERT_EQ(info.orientation, 6);
+    ASSERT_EQ(info.orientation, c.orientation);
     ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
 
     auto item = NewItem();
@@ -183,8 +193,9 @@ TEST_F(ThumbLoadingTest, SidewaysTiffIsShownUprightWithoutATurnMarkUnlikeJpeg) {
     EXPECT_EQ(QSize(item->Picture_Width, item->Picture_Height), c.picture);
     ASSERT_EQ(item->Bitmap.size(), c.bitmap);
     const QImage& b = item->Bitmap;
-    if (c.tiff) {
-      const fixtures::Quadrants q = fixtures::QuadrantColors(fixtures::AsOrientationShows(stored, 6));
+    if (tiff) {
+      const fixtures::Quadrants q =
+          fixtures::QuadrantColors(fixtures::AsOrientationShows(stored, c.orientation));
       EXPECT_TRUE(fixtures::HasQuadrants(b, q.topLeft, q.topRight, q.bottomLeft, q.bottomRight));
     } else {
       EXPECT_TRUE(Near(At(b, 0.1, 0.5), kBlue));  // the thumbnail turned back: blue on the left
