@@ -189,7 +189,8 @@ TEST_F(FolderWalkTest, FoldersOfFilesAndArguments) {
 
 // Names that are not valid text are never listed (their text would name another file, or
 // none) but counted, wherever a folder is read: picture listing, the loader's listing, explicit
-// lists and folder trees. "a\xff.jpg" sits beside "a\xef\xbf\xbd.jpg", which decodes alike.
+// lists and folder trees; once a browse, however often it lists the folder. "a\xff.jpg" sits
+// beside "a\xef\xbf\xbd.jpg", which decodes alike.
 TEST_F(FolderWalkTest, NamesThatAreNotTextAreCountedNeverListed) {
   Mkdir("pics");
   const QString pics = P("pics");
@@ -224,6 +225,23 @@ TEST_F(FolderWalkTest, NamesThatAreNotTextAreCountedNeverListed) {
   QStringList browsed;
   EXPECT_EQ(CollectFolderTree(pics, browsed, &skipped), QStringList{pics});
   EXPECT_EQ(skipped, 1) << "the folder whose name is not text";
+
+  // One browse that lists the folder twice, the second time through a link to it, counts its
+  // names once; a new browse counts them again.
+  const QString link = P("link");
+  ASSERT_TRUE(QFile::link(pics, link));
+  CountedFolders files, folders;
+  skipped = 0;
+  for (const QString& folder : {pics, link}) {
+    BuildBrowseFileList({folder}, &skipped, &files);
+    CollectFolderTree(folder, browsed, &skipped, &folders);
+  }
+  EXPECT_EQ(skipped, 2) << "the bad picture and the bad folder, once each";
+  files.Clear();
+  folders.Clear();
+  BuildBrowseFileList({link}, &skipped, &files);
+  CollectFolderTree(link, browsed, &skipped, &folders);
+  EXPECT_EQ(skipped, 4);
 }
 
 }  // namespace

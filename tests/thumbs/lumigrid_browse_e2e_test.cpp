@@ -239,28 +239,44 @@ TEST_F(BrowseE2E, CacheDamagedInItsMiddleIsRebuiltByTheLoadThatMeetsIt) {
 }
 
 // A tree browse over a subfolder whose name is not valid text leaves the folder out with its
-// pictures, and says so as a folder: its three pictures are not "1 files".
-TEST_F(BrowseE2E, ASubfolderThatCannotBeListedIsSaidAsAFolder) {
+// pictures, and says so as a folder: its three pictures are not "1 files". Each browse of the
+// same tree says its own count, "1 folder" again, not "2 folders": a second browse of the tree,
+// and a browse of every browsed folder (a refresh), whose trees list the folder that holds the
+// skipped folder and file twice, as a browsed folder of its own and inside the tree's top.
+TEST_F(BrowseE2E, ASubfolderThatCannotBeListedIsSaidAsAFolderOnceByEachBrowse) {
   WritePictures(1);
   struct RemoveAtExit {
     QString path;
     ~RemoveAtExit() { testfiles::RemoveAllRaw(path); }
   } removeAtExit{pics_};
-  const QString staging = Pic(QStringLiteral("staging"));
+  const QString sub = Pic(QStringLiteral("sub"));
+  const QString staging = sub + QStringLiteral("/staging");
   ASSERT_TRUE(QDir().mkpath(staging));
+  fixtures::WriteJpeg(sub + QStringLiteral("/img05.jpg"), fixtures::Sized(200, 150));
   for (int i = 0; i < 3; ++i)
     fixtures::WriteJpeg(staging + QStringLiteral("/img%1.jpg").arg(10 + i), fixtures::Sized(64, 48));
-  ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), (QFile::encodeName(pics_) + "/Caf\xe9").constData()), 0);
+  ASSERT_EQ(::rename(QFile::encodeName(staging).constData(), (QFile::encodeName(sub) + "/Caf\xe9").constData()), 0);
+  testfiles::WriteRawName(sub, "Caf\xe9_0055.JPG", fixtures::ReadBytes(sub + "/img05.jpg"));
   auto grid = MakeGrid();
   QStringList messages;
-  grid->OnNamesSkipped = [&](TLumigrid*, int, const QString& Message) { messages << Message; };
-  const int before = finished_;
-  grid->BrowseFolderTree(pics_);
-  ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
-  grid->StopLoading();
-  EXPECT_EQ(grid->ItemCount(), 2) << "the JPEG and the PNG of the folder itself";
-  EXPECT_EQ(messages, QStringList{QStringLiteral("1 folder was skipped because its name is not valid "
-                                                 "text; the pictures in it are not listed")});
+  QList<int> counts;
+  grid->OnNamesSkipped = [&](TLumigrid*, int Count, const QString& Message) {
+    counts << Count;
+    messages << Message;
+  };
+  const QString said = QStringLiteral("1 file and 1 folder were skipped because their names are "
+                                      "not valid text; the pictures in that folder are not listed");
+  const QString browses[] = {pics_, pics_, QString()};
+  for (int browse = 1; browse <= 3; ++browse) {
+    SCOPED_TRACE(browse);
+    const int before = finished_;
+    grid->BrowseFolderTree(browses[browse - 1]);
+    ASSERT_TRUE(WaitFor([&] { return finished_ > before; }));
+    grid->StopLoading();
+    EXPECT_EQ(grid->ItemCount(), 3) << "the JPEG and the PNG of the top and the JPEG of sub";
+    EXPECT_EQ(counts, QList<int>(browse, 2));
+    EXPECT_EQ(messages.join(u'\n').toStdString(), QStringList(browse, said).join(u'\n').toStdString());
+  }
 }
 
 TEST_F(BrowseE2E, FolderTreeAndFileListBrowses) {

@@ -45,11 +45,12 @@ bool IdentifyFolder(const QString& Path, FolderId& Id) {
 // ignoring ASCII case (exact order between names equal that way), so a browse lists the same
 // tree the same way on every file system.
 // Folders whose names are not valid text are left out (their text would name another folder,
-// or none) and counted in SkippedNames.
-QStringList SubfolderNames(const QString& Folder, int& SkippedNames) {
+// or none) and counted in SkippedNames unless Counted has counted this folder's already.
+QStringList SubfolderNames(const QString& Folder, int& SkippedNames, CountedFolders* Counted) {
   tw::fs::FolderNameList listing =
       tw::fs::ListFolderNames(AddTrailingBackslash(Folder), tw::fs::FolderEntries::Folders);
-  SkippedNames += int(listing.skipped.size());
+  if (!listing.skipped.isEmpty() && (!Counted || Counted->CountNow(Folder)))
+    SkippedNames += int(listing.skipped.size());
   QStringList& names = listing.names;
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     const int c = CompareTextAscii(a, b);
@@ -59,6 +60,14 @@ QStringList SubfolderNames(const QString& Folder, int& SkippedNames) {
 }
 
 }  // namespace
+
+bool CountedFolders::CountNow(const QString& Folder) {
+  FolderId id;
+  if (!IdentifyFolder(Folder, id)) return true;
+  if (ids_.contains(id)) return false;
+  ids_.insert(id);
+  return true;
+}
 
 QString AbsoluteFolderPath(const QString& Folder) {
   if (Folder.isEmpty()) return Folder;
@@ -88,7 +97,7 @@ qsizetype IndexOfBrowsedFolder(const QStringList& BrowsedFolders, const QString&
 }
 
 QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders,
-                              int* SkippedNames) {
+                              int* SkippedNames, CountedFolders* Counted) {
   int skipped = 0;
   QStringList tree;
   if (Folder.isEmpty()) return tree;
@@ -102,7 +111,7 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
   std::vector<QString> pending;
   if (IdentifyFolder(root, rootId)) {
     walked.insert(rootId);
-    const QStringList names = SubfolderNames(root, skipped);
+    const QStringList names = SubfolderNames(root, skipped, Counted);
     for (auto it = names.crbegin(); it != names.crend(); ++it)
       pending.push_back(AddTrailingBackslash(root) + *it);
   }
@@ -114,7 +123,7 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
     walked.insert(id);
     tree.append(folder);
     AddBrowsedFolder(BrowsedFolders, folder);
-    const QStringList names = SubfolderNames(folder, skipped);
+    const QStringList names = SubfolderNames(folder, skipped, Counted);
     for (auto it = names.crbegin(); it != names.crend(); ++it)
       pending.push_back(folder + u'/' + *it);
   }
@@ -124,7 +133,7 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
   return tree;
 }
 
-QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames) {
+QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames, CountedFolders* Counted) {
   int skipped = 0;
   QStringList work;
   QSet<QString> taken;
@@ -148,7 +157,9 @@ QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames) {
     const QString path = TidyPath(info.absoluteFilePath());
     if (info.isDir()) {
       QStringList pictures;
-      ListPictureFiles(pictures, path, &skipped);
+      int skippedHere = 0;
+      ListPictureFiles(pictures, path, &skippedHere);
+      if (skippedHere > 0 && (!Counted || Counted->CountNow(path))) skipped += skippedHere;
       for (const QString& picture : pictures) takeRegularFile(picture);
     } else {
       takeRegularFile(path);

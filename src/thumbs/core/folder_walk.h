@@ -5,8 +5,11 @@
 //
 // Paths are absolute with "/" separators and compare exactly: two folders whose names differ
 // only in case are two folders on Linux, and both are browsed.
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 // Folder made absolute (against the current folder), with repeated "/" and "." components
 // removed and no trailing "/" (except the root). Empty stays empty.
@@ -27,6 +30,23 @@ bool AddBrowsedFolder(QStringList& BrowsedFolders, const QString& Folder);
 // equal to it ignoring the case of ASCII letters; -1 when none.
 qsizetype IndexOfBrowsedFolder(const QStringList& BrowsedFolders, const QString& Folder);
 
+// ---- Names left out -------------------------------------------------------------------------
+
+// The folders whose listing a browse has counted the names it left out of, each known by its
+// device and inode (so by any path that reaches it). A browse of every browsed folder walks a
+// folder that is browsed of its own and also lies in the tree of another twice: its names that
+// are not valid text are still one browse's names, said once.
+class CountedFolders {
+ public:
+  // Whether Folder's names are counted now: true the first time (and for a folder that cannot
+  // be identified), false when its names were counted before.
+  bool CountNow(const QString& Folder);
+  void Clear() { ids_.clear(); }
+
+ private:
+  QSet<std::pair<quint64, quint64>> ids_;
+};
+
 // ---- Folder trees ---------------------------------------------------------------------------
 
 // The folders of one folder-tree browse, in the order the loader gets them: every folder below
@@ -40,9 +60,10 @@ qsizetype IndexOfBrowsedFolder(const QStringList& BrowsedFolders, const QString&
 // a bind mount of a folder already walked), is skipped with its subtree. An unreadable folder
 // is listed without subfolders. A Folder that does not exist is still listed (the load then
 // finds nothing). A subfolder whose name is not valid text is not walked (its text would name
-// another folder, or none); such folders are counted in *SkippedNames when given.
+// another folder, or none); such folders are counted in *SkippedNames when given, but those of
+// a folder *Counted (when given) has counted already are not.
 QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders,
-                              int* SkippedNames = nullptr);
+                              int* SkippedNames = nullptr, CountedFolders* Counted = nullptr);
 
 // ---- Explicit lists of files ----------------------------------------------------------------
 
@@ -52,8 +73,10 @@ QStringList CollectFolderTree(const QString& Folder, QStringList& BrowsedFolders
 // anything else (missing paths, FIFOs, sockets, devices, empty texts) is skipped. Paths are
 // made absolute (against the current folder) with repeated "/" and "." components removed; a
 // path that comes twice is taken once. Paths and picture files whose names are not valid text
-// (PathRoundTrips, ListPictureFiles) are never taken; they are counted in *SkippedNames.
-QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames = nullptr);
+// (PathRoundTrips, ListPictureFiles) are never taken; they are counted in *SkippedNames, but
+// the pictures left out of a folder *Counted (when given) has counted already are not.
+QStringList BuildBrowseFileList(const QStringList& List, int* SkippedNames = nullptr,
+                                CountedFolders* Counted = nullptr);
 
 // The folders (with their trailing "/") of the files of List, each once, in the order of their
 // first file: what the browsed-folder list gains from a browse of explicit files.

@@ -40,6 +40,7 @@
 
 #include "platform/imaging/imaging.h"
 #include "platform/camera/camera_device.h"
+#include "thumbs/core/folder_walk.h"
 #include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/lumigrid_item_lists.h"
 #include "thumbs/core/lumigrid_item_source.h"
@@ -536,6 +537,10 @@ class TLumigrid : public QWidget, public TLumigridItemSource {
   bool ListBuilding_ = false;
   int SkippedNames_ = 0;              // of the current browse: picture files
   int SkippedFolders_ = 0;            // and folders (of a tree browse)
+  // The folders whose left-out pictures and subfolders the current browse has counted: a folder
+  // its trees list twice (browsed of its own and inside another browsed tree) says them once.
+  CountedFolders SkippedFilesCountedIn_;
+  CountedFolders SkippedFoldersCountedIn_;
   bool SkippedNamesReported_ = false;
   int BrowseSerial_ = 0;              // counts browses begun: whose skipped names these are
   bool ChainedBrowse_ = false;        // a browse of every browsed folder is starting its loaders

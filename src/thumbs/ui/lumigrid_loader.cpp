@@ -136,6 +136,8 @@ void TLumigrid::BeginBrowse() {
   ++BrowseSerial_;
   SkippedNames_ = 0;
   SkippedFolders_ = 0;
+  SkippedFilesCountedIn_.Clear();
+  SkippedFoldersCountedIn_.Clear();
   SkippedNamesReported_ = false;
 }
 
@@ -188,7 +190,7 @@ void TLumigrid::BrowseFolder(const QString& Folder) {
 
 void TLumigrid::BrowseOneTree(const QString& Folder) {
   int skipped = 0;  // folders: the walk lists no file names
-  FolderTree = CollectFolderTree(Folder, BrowsedFolders, &skipped);
+  FolderTree = CollectFolderTree(Folder, BrowsedFolders, &skipped, &SkippedFoldersCountedIn_);
   AddSkippedFolders(skipped);
   BrowseFileList(FolderTree);
 }
@@ -210,7 +212,7 @@ void TLumigrid::BrowseFileList(const QStringList& List) {
   StopLoading();
   NewLoader();
   int skipped = 0;
-  const QStringList work = BuildBrowseFileList(List, &skipped);
+  const QStringList work = BuildBrowseFileList(List, &skipped, &SkippedFilesCountedIn_);
   AddSkippedNames(skipped);
   ReloadAllFolders = false;
   Loader_->Folder.clear();

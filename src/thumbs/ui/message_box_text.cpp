@@ -107,6 +107,8 @@ class PathMessageBox final : public QMessageBox {
     QLabel* label = TextLabel(*this);
     if (!label || label->textFormat() != Qt::RichText) return;  // no path
     setText(text());  // lays the box out as it is to be shown (it is visible now)
+    // The label's own font (polished as the box is shown): a style sheet may give the label
+    // another font than the box's, and the lines must fit in the font they are shown in.
     const QFontMetricsF metrics(label->font());
     const int width = label->contentsRect().width();
     const bool allFit = std::all_of(parts_.begin(), parts_.end(), [&](const TW_MessagePart& p) {

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,10 +87,11 @@ struct ShownAndCopied {
   QStringList Lines;
   QList<int> LineWidths;
   int LabelWidth = 0;
+  QFont LabelFont;
   QString Copied;
 };
 
-ShownAndCopied ShowAndCopy(const QString& Message) {
+ShownAndCopied ShowAndCopy(const QString& Message, QWidget* Parent = nullptr) {
   ShownAndCopied read;
   QGuiApplication::clipboard()->setText(QStringLiteral("(nothing copied)"));
   QTimer::singleShot(0, [&] {
@@ -100,6 +103,7 @@ ShownAndCopied ShowAndCopy(const QString& Message) {
       const QFontMetrics metrics(label->font());
       for (const QString& line : read.Lines) read.LineWidths << metrics.horizontalAdvance(line);
       read.LabelWidth = label->contentsRect().width();
+      read.LabelFont = label->font();
     }
     // A shortcut of the box's window works once the box is the active window.
     if (QTest::qWaitForWindowActive(box)) {
@@ -108,7 +112,7 @@ ShownAndCopied ShowAndCopy(const QString& Message) {
     }
     box->done(QMessageBox::Ok);
   });
-  MessageBoxPrompter().Message(TW_UserPrompter::Kind::Error, Message);
+  MessageBoxPrompter(Parent).Message(TW_UserPrompter::Kind::Error, Message);
   return read;
 }
 
@@ -198,6 +202,53 @@ TEST(MessageBoxPrompter, APathInAMessageIsShownOnLinesOfItsOwnThatFitTheBoxAndCo
     QString all = shown.Lines.join(' ');
     EXPECT_EQ(all.remove(' '), QString(c.message).remove(' ').remove('\n'));
     EXPECT_EQ(shown.Copied.toStdString(), c.message.toStdString()) << "copied by Ctrl+C";
+  }
+}
+
+// A style sheet that gives the box's label a larger font than the box's own (the application's,
+// or its parent window's, which the box inherits): a path wider than the label is broken into
+// lines that fit the label in the font it shows them in.
+TEST(MessageBoxPrompter, APathBrokenToFitALabelWhoseStyleSheetFontIsLargerFitsInThatFont) {
+  QString deep = "/home/ann";
+  for (int i = 0; deep.size() < 300; ++i)
+    deep += QStringLiteral("/family-archive-folder-%1").arg(i, 2, 10, QChar(u'0'));
+  deep = deep.left(291) + "/x.sqlite";
+  const QString message = "The settings file " + deep + " cannot be used.";
+  struct Case {
+    const char* where;
+    QString appSheet, parentSheet;
+  };
+  const QString larger = QStringLiteral("QLabel { font-size: 28px; }");
+  const QString otherFamily =
+      QStringLiteral("QMessageBox QLabel { font-family: 'DejaVu Serif'; font-size: 30px; font-weight: bold; }");
+  const Case cases[] = {{"the application's", larger, {}},
+                        {"the application's, another family", otherFamily, {}},
+                        {"the parent window's", {}, larger}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    struct RestoreSheet {
+      ~RestoreSheet() { qApp->setStyleSheet(QString()); }
+    } restore;
+    qApp->setStyleSheet(c.appSheet);
+    QWidget parent;
+    parent.setStyleSheet(c.parentSheet);
+    parent.resize(800, 600);
+    const ShownAndCopied shown = ShowAndCopy(message, &parent);
+    const std::string lines = "shown as:\n" + shown.Lines.join('\n').toStdString();
+    EXPECT_GE(shown.LabelFont.pixelSize(), 28) << "the style sheet's font is the label's";
+    EXPECT_GT(shown.LabelFont.pixelSize(), QFontInfo(parent.font()).pixelSize());
+    EXPECT_GT(shown.LabelWidth, 0);
+    ASSERT_EQ(shown.Lines.size(), shown.LineWidths.size());
+    for (qsizetype i = 0; i < shown.Lines.size(); ++i)
+      EXPECT_LE(shown.LineWidths[i], shown.LabelWidth) << shown.Lines[i].toStdString() << "\n" << lines;
+    // The path on lines of their own, joined the path.
+    const qsizetype first = shown.Lines.indexOf(QStringLiteral("The settings file")) + 1;
+    ASSERT_GT(first, 0) << lines;
+    QString joined;
+    for (qsizetype i = first; i < shown.Lines.size() && joined.size() < deep.size(); ++i)
+      joined += shown.Lines[i];
+    EXPECT_EQ(joined.toStdString(), deep.toStdString()) << lines;
+    EXPECT_EQ(shown.Copied.toStdString(), message.toStdString()) << "copied by Ctrl+C";
   }
 }
 
