@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DecoderCase{"Jpeg", "zeroed.jpg", Damage::JpegScanZeroed}),
     [](const ::testing::TestParamInfo<DecoderCase>& info) { return std::string(info.param.name); });
 
-// A BMP of Rows rows of 4 24-bit pixels (12 bytes a row), with its header's fields as given and
+// A BMP of Rows rows of Width 24-bit pixels (4: 12 bytes a row), with its header's fields as given and
 // DataBytes bytes of pixel data after it. InfoSize 12 is the OS/2 core header (16-bit fields).
 struct BmpHeader {
   const char* name;
@@ -123,6 +123,8 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
       {"sound, OS/2 core header", 12, 4, 2, 24, 0, 24, true},
       {"sound, 8 bits after a colour table", 40, 4, 2, 8, 54 + 1024, 1024 + 8, true},
       {"sound, OS/2 core header, 8 bits after a colour table", 12, 4, 2, 8, 26 + 768, 768 + 8, true},
+      {"sound, 5 pixels wide: rows padded to 16 bytes", 40, 5, 2, 24, 0, 32, true},
+      {"data offset 2^31", 40, 4, 2, 24, 0x80000000u, 24},
       {"data offset inside the headers", 40, 4, 2, 24, 14},
       {"a row short", 40, 4, 2, 24, 0, 12},
       {"OS/2 core header a row short", 12, 4, 2, 24, 0, 12},
@@ -147,7 +149,7 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
     const QString path = tmp.path() + "/hostile.bmp";
     fixtures::WriteBytes(path, BmpBytes(c));
     if (c.sound) {
-      EXPECT_EQ(tw::LoadImage(path, refusing).size(), QSize(4, 2));
+      EXPECT_EQ(tw::LoadImage(path, refusing).size(), QSize(int(c.width), 2));
     } else {
       EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageError);
     }
@@ -159,7 +161,7 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
     } catch (const tw::ImageError&) {
       continue;
     }
-    EXPECT_FALSE(c.sound && viewed.size() != QSize(4, 2));
+    EXPECT_FALSE(c.sound && viewed.size() != QSize(int(c.width), 2));
     int unwritten = 0;
     for (int y = 0; y < viewed.height(); ++y)
       for (int x = 0; x < viewed.width(); ++x) unwritten += (viewed.pixel(x, y) & 0xffffff) == 0xa5a5a5;
@@ -201,6 +203,14 @@ TEST(RefuseDamageBmp, ACutPicturesMissingRowsAreClearedWhereverTheyLie) {
       // the reader takes the data from there, and the file holds fewer rows than the offset says.
       {{"data offset inside the headers", 40, 4, 4, 24, 14, 24}, 4, 0, 2},
       {{"8 bits, data offset inside the colour table", 40, 4, 4, 8, 54, 1024 + 8}, 4, 0, 2},
+      // Rows of 5 pixels take 15 bytes and are padded to 16: two rows and all but the padding
+      // of a third.
+      {{"5 pixels wide", 40, 5, 4, 24, 0, 2 * 16 + 15}, 4, 0, 2},
+      // At 4 bits they take 3 bytes, padded to 4; the reader fills the rows it does not read
+      // with the table's first colour, so only this count clears them.
+      {{"4 bits, 5 pixels wide", 40, 5, 4, 4, 54 + 64, 64 + 2 * 4 + 3}, 4, 0, 2},
+      // The reader takes an offset at or past 2^31 for none and reads the rows after the headers.
+      {{"data offset 2^31, every row after the headers", 40, 4, 4, 24, 0x80000000u, 48}, 4, 0, 0},
   };
   QTemporaryDir tmp;
   ::mallopt(M_PERTURB, 0x5a);
@@ -209,10 +219,110 @@ TEST(RefuseDamageBmp, ACutPicturesMissingRowsAreClearedWhereverTheyLie) {
     const QString path = tmp.path() + "/cut.bmp";
     fixtures::WriteBytes(path, BmpBytes(c.header));
     const QImage image = tw::LoadImage(path, tw::LoadOptions{});
-    ASSERT_EQ(image.size(), QSize(4, c.rows));
+    ASSERT_EQ(image.size(), QSize(int(c.header.width), c.rows));
     EXPECT_EQ(FirstRowNotAsExpected(image, [&](int y) { return y >= c.missingFrom && y < c.missingTo; }), -1);
   }
   ::mallopt(M_PERTURB, 0);
+}
+
+// A 4 x 3 BMP of 32-bit bit fields with a V4 (108-byte) or V5 (124-byte) info header as GIMP
+// writes one: the red, green, blue and alpha masks inside the header, the rows right after it,
+// bottom-up. Pixel (x, y) is red 40x + 10, green 50y + 20, blue 200, alpha 255 or, without an
+// alpha mask, an unused 0.
+QByteArray BitFieldBmp(quint32 infoSize, quint32 alphaMask) {
+  QByteArray b(14 + int(infoSize), '\0');
+  auto* p = reinterpret_cast<uchar*>(b.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<quint32>(14 + infoSize + 4 * 3 * 4, p + 2);
+  qToLittleEndian<quint32>(14 + infoSize, p + 10);
+  qToLittleEndian<quint32>(infoSize, p + 14);
+  qToLittleEndian<qint32>(4, p + 18);
+  qToLittleEndian<qint32>(3, p + 22);
+  qToLittleEndian<quint16>(1, p + 26);
+  qToLittleEndian<quint16>(32, p + 28);
+  qToLittleEndian<quint32>(3, p + 30);  // bit fields
+  qToLittleEndian<quint32>(4 * 3 * 4, p + 34);
+  qToLittleEndian<quint32>(2835, p + 38);
+  qToLittleEndian<quint32>(2835, p + 42);
+  qToLittleEndian<quint32>(0x00ff0000, p + 54);
+  qToLittleEndian<quint32>(0x0000ff00, p + 58);
+  qToLittleEndian<quint32>(0x000000ff, p + 62);
+  qToLittleEndian<quint32>(alphaMask, p + 66);
+  qToLittleEndian<quint32>(0x73524742, p + 70);  // 'sRGB'
+  if (infoSize == 124) qToLittleEndian<quint32>(4, p + 122);  // rendering intent: pictures
+  for (int y = 2; y >= 0; --y)
+    for (int x = 0; x < 4; ++x) {
+      const char pixel[4] = {char(200), char(50 * y + 20), char(40 * x + 10),
+                             char(alphaMask ? 255 : 0)};
+      b.append(pixel, 4);
+    }
+  return b;
+}
+
+// Bit masks inside a V4 or V5 header are no masks after it: such a file is sound, every row of
+// it read (the top one too), and one without alpha is rewritten in place as a turn does it.
+TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndRewritable) {
+  struct Case {
+    const char* name;
+    quint32 infoSize, alphaMask;
+  };
+  const Case cases[] = {{"V5, X8R8G8B8", 124, 0}, {"V4, X8R8G8B8", 108, 0},
+                        {"V5, A8R8G8B8", 124, 0xff000000u}};
+  QTemporaryDir tmp;
+  tw::LoadOptions refusing;
+  refusing.refuseDamaged = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = tmp.path() + "/gimp.bmp";
+    fixtures::WriteBytes(path, BitFieldBmp(c.infoSize, c.alphaMask));
+    for (const tw::LoadOptions& options : {tw::LoadOptions{}, refusing}) {
+      const QImage image = tw::LoadImage(path, options);
+      ASSERT_EQ(image.size(), QSize(4, 3));
+      int wrong = 0;
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) wrong += image.pixel(x, y) != qRgb(40 * x + 10, 50 * y + 20, 200);
+      EXPECT_EQ(wrong, 0);
+    }
+    if (c.alphaMask) continue;  // a BMP is written back without alpha: a turn makes a copy
+    const QImage turned = tw::LoadImage(path, refusing).transformed(QTransform().rotate(90));
+    EXPECT_NO_THROW(tw::RewritePicture(turned, path, tw::SaveParameters{}));
+    EXPECT_TRUE(tw::LoadImage(path, tw::LoadOptions{}).convertToFormat(QImage::Format_RGB32) ==
+                turned.convertToFormat(QImage::Format_RGB32));
+  }
+}
+
+// Run-length data is not measured before it is decoded: the pixels of a cut-short 8-bit RLE
+// picture that its data never reaches are black, neither the first colour of its table (white
+// here) nor what the memory held. Its bottom row is 4 pixels of colour 1, then the data ends.
+TEST(RefuseDamageBmp, PixelsACutRunLengthPictureNeverReachesAreBlack) {
+  QByteArray b(14 + 40, '\0');
+  auto* p = reinterpret_cast<uchar*>(b.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<quint32>(14 + 40 + 8 + 4, p + 2);
+  qToLittleEndian<quint32>(14 + 40 + 8, p + 10);
+  qToLittleEndian<quint32>(40, p + 14);
+  qToLittleEndian<qint32>(4, p + 18);
+  qToLittleEndian<qint32>(4, p + 22);
+  qToLittleEndian<quint16>(1, p + 26);
+  qToLittleEndian<quint16>(8, p + 28);
+  qToLittleEndian<quint32>(1, p + 30);  // RLE8
+  qToLittleEndian<quint32>(2, p + 46);  // two colours: white, red
+  b.append("\xff\xff\xff\0\0\0\xff\0", 8);
+  b.append("\x04\x01\0\0", 4);  // four pixels of colour 1, end of the row
+  QTemporaryDir tmp;
+  const QString path = tmp.path() + "/cut-rle.bmp";
+  fixtures::WriteBytes(path, b);
+  ::mallopt(M_PERTURB, 0x5a);
+  const QImage image = tw::LoadImage(path, tw::LoadOptions{});
+  ::mallopt(M_PERTURB, 0);
+  ASSERT_EQ(image.size(), QSize(4, 4));
+  int wrong = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      wrong += (image.pixel(x, y) & 0xffffff) != (y == 3 ? 0xff0000u : 0u);
+  EXPECT_EQ(wrong, 0);
 }
 
 // Rewrites that read the file's own data again as they write: a lossless JPEG turn, which would

@@ -4,8 +4,10 @@
 // failed when not even that can be made.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <QtEndian>
@@ -156,6 +158,112 @@ TEST(DamagedTurnBmp, ACutTopDownCoreHeaderBmpsCopyStoresNoUnwrittenMemory) {
       wrong += (turned.pixel(x, y) & 0xffffff) != (expected & 0xffffff);
     }
   EXPECT_EQ(wrong, 0);
+}
+
+// A 7 x 10 BMP with a 64-byte (OS/2 2.x) info header, bit fields as its compression and 16 or 32
+// bits a pixel, its rows right after the header as that header defines them, holding DataBytes
+// bytes of them (all 10 rows: 160 or 280), or Gap bytes after the header. Its reader takes 12
+// bytes of bit masks after the header, which it has none of, so it reads its colours from them
+// and, without a gap, its rows 12 bytes off, never reaching its last row.
+QByteArray Os2BitFieldBmp(quint16 bits, int dataBytes, int gap = 0) {
+  QByteArray bmp(14 + 64, '\0');
+  auto* p = reinterpret_cast<uchar*>(bmp.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<quint32>(quint32(bmp.size() + gap + dataBytes), p + 2);
+  qToLittleEndian<quint32>(quint32(14 + 64 + gap), p + 10);
+  qToLittleEndian<quint32>(64, p + 14);
+  qToLittleEndian<qint32>(7, p + 18);
+  qToLittleEndian<qint32>(10, p + 22);
+  qToLittleEndian<quint16>(1, p + 26);
+  qToLittleEndian<quint16>(bits, p + 28);
+  qToLittleEndian<quint32>(3, p + 30);
+  for (int i = 0; i < gap + dataBytes; ++i) bmp.append(char(0x31 + i * 13));
+  return bmp;
+}
+
+// The rows its reader never writes are black whatever the memory under them held, so the picture
+// and its turned copy are the same under any pattern the allocator fills new memory with; and
+// since the reader takes the header otherwise than its format does, the file is never rewritten
+// from what it reads: it keeps every byte and gets a turned copy. Each turn runs in a child
+// process, this test program again, with glibc's MALLOC_PERTURB_ set, as a user's process would
+// have it (AddressSanitizer's allocator ignores it: there the check is weaker).
+TEST(DamagedTurnBmp, AHeaderItsReaderTakesOtherwiseTurnsAlikeUnderEveryMemoryPattern) {
+  struct File {
+    const char* name;
+    QByteArray bytes;
+  };
+  const File files[] = {
+      {"whole16", Os2BitFieldBmp(16, 10 * 16)},
+      {"whole32", Os2BitFieldBmp(32, 10 * 28)},
+      {"cut16", Os2BitFieldBmp(16, 4 * 16 + 5)},
+      {"cut32", Os2BitFieldBmp(32, 6 * 28 + 9)},
+      // Every row read where it lies, its colours still taken from bytes that are no masks.
+      {"gap32", Os2BitFieldBmp(32, 10 * 28, 12)},
+  };
+  QTemporaryDir tmp;
+  const QStringList patterns = {QStringLiteral("90"), QStringLiteral("165")};  // 0x5a, 0xa5
+  for (const QString& pattern : patterns) {
+    const QString folder = tmp.path() + "/" + pattern;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const File& f : files) fixtures::WriteBytes(folder + "/" + f.name + ".bmp", f.bytes);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MALLOC_PERTURB_"), pattern);
+    env.insert(QStringLiteral("TW_TURN_FOLDER"), folder);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=DamagedTurnBmpChild.DISABLED_TurnEveryPicture")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+  }
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    QByteArray shown, copy;
+    for (const QString& pattern : patterns) {
+      const QString base = tmp.path() + "/" + pattern + "/" + f.name;
+      EXPECT_EQ(fixtures::ReadBytes(base + ".bmp"), f.bytes) << "the file was rewritten";
+      if (!QFileInfo::exists(base + "_1.bmp")) {
+        ADD_FAILURE() << "no turned copy";
+        continue;
+      }
+      const QByteArray thisShown = fixtures::ReadBytes(base + ".shown");
+      const QByteArray thisCopy = fixtures::ReadBytes(base + "_1.bmp");
+      if (shown.isNull()) {
+        shown = thisShown;
+        copy = thisCopy;
+        continue;
+      }
+      EXPECT_TRUE(thisShown == shown) << "the picture shows what the memory held";
+      EXPECT_TRUE(thisCopy == copy) << "the turned copy stores what the memory held";
+    }
+  }
+}
+
+// The child side of the test above; runs only when started by it. Every picture in the folder is
+// loaded as the grid shows it (its pixels stored beside it as NAME.shown) and turned clockwise.
+TEST(DamagedTurnBmpChild, DISABLED_TurnEveryPicture) {
+  const QString folder = qEnvironmentVariable("TW_TURN_FOLDER");
+  ASSERT_FALSE(folder.isEmpty());
+  FakeItemGrid grid;
+  TLumigridShellProcessor processor{&grid};
+  const QStringList names = QDir(folder).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+  for (const QString& name : names) {
+    const QString path = folder + "/" + name;
+    const QImage shown =
+        tw::LoadImage(path, tw::LoadOptions{}).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(shown.isNull());
+    QByteArray pixels;
+    for (int y = 0; y < shown.height(); ++y)
+      pixels.append(reinterpret_cast<const char*>(shown.constScanLine(y)), shown.width() * 4);
+    fixtures::WriteBytes(folder + "/" + QFileInfo(name).completeBaseName() + ".shown", pixels);
+    grid.Mark(grid.AddFileItem(path), rotClockwise);
+  }
+  const tw::FileJobReport report = processor.ApplyRotations(3, 2);
+  EXPECT_EQ(report.DoneCount(), names.size());
 }
 
 }  // namespace

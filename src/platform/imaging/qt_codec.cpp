@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -20,10 +21,10 @@ void Prepare(QImageReader& reader, const QString& path, const char* format) {
   reader.setDecideFormatFromContent(false);
 }
 
-// Qt's BMP reader stops at the end of the data and hands out the rows it has read, the rest of
-// the picture as the memory it was given held it, without a word. Uncompressed BMP data has a
-// fixed size, so a file cut short shows in its length; RLE data cannot be measured without
-// decoding it and is not checked.
+// Qt's BMP reader stops at the end of the data and hands out the rows it has read, without a
+// word (ReadBmpOverBlack makes the rest black). Uncompressed BMP data has a fixed size, so a file
+// cut short shows in its length, before anything is decoded; RLE data cannot be measured without
+// decoding it and is not checked here.
 struct BmpRows {
   qint64 width = 0;
   qint64 height = 0;       // as the picture has it
@@ -32,6 +33,11 @@ struct BmpRows {
   qint64 complete = 0;     // whole rows in the file
   bool topDown = false;    // the first stored row is the top one
   bool offsetIgnored = false;  // the header's data offset lies in the headers, or past 2^31
+  // The reader takes the header as the format defines it, so its rows lie where this count puts
+  // them. It reads the 40-byte, 64-byte (OS/2 2.x), V4 and V5 info headers, and every other
+  // size as a core header; and it reads 12 bytes of bit masks after a 64-byte header with bit
+  // fields, which has none: it then takes its colours and its rows from the wrong bytes.
+  bool placed = true;
 
   // The size of a stored row of `columns` pixels: below 2^45 (columns < 2^31, bits < 2^16).
   qint64 RowBytes(qint64 columns) const { return (columns * bits + 31) / 32 * 4; }
@@ -52,6 +58,10 @@ std::optional<BmpRows> UncompressedBmpRows(const QString& path) {
   const quint32 infoSize = qFromLittleEndian<quint32>(h + 14);
   const bool core = infoSize == 12;  // OS/2 core header: no compression, sizes of 16 bits
   BmpRows rows;
+  if (!core && infoSize != 40 && infoSize != 64 && infoSize != 108 && infoSize != 124) {
+    rows.placed = false;
+    return rows;
+  }
   qint64 colours = 0, masks = 0;
   if (core) {
     rows.width = qFromLittleEndian<quint16>(h + 18);
@@ -65,6 +75,7 @@ std::optional<BmpRows> UncompressedBmpRows(const QString& path) {
     rows.bits = qFromLittleEndian<quint16>(h + 28);
     colours = qFromLittleEndian<quint32>(h + 46);  // below 2^32
     if (infoSize == 40 && compression != 0) masks = compression == 3 ? 12 : 16;
+    rows.placed = infoSize != 64 || compression == 0;
   } else {
     return std::nullopt;
   }
@@ -101,6 +112,93 @@ bool ClearMissingRows(QImage& image, const BmpRows& rows) {
   return missing > 0;
 }
 
+// One read of a BMP into a picture made beforehand with every byte `fill`: the reader keeps a
+// picture of the size and format it makes, and writes only the pixels its data reaches. Null
+// when the read fails; `kept` is false when the reader made a picture of its own instead.
+QImage ReadInto(QImageReader& reader, QSize size, QImage::Format pixels, uchar fill, bool& kept) {
+  QImage image(size, pixels);
+  kept = false;
+  if (image.isNull()) return {};
+  std::memset(image.bits(), fill, size_t(image.sizeInBytes()));
+  const uchar* made = image.constBits();
+  if (!reader.read(&image)) return {};
+  kept = image.constBits() == made && image.size() == size && image.format() == pixels;
+  return image;
+}
+
+// Qt's BMP reader writes the rows its data reaches and leaves the others as the memory it was
+// given held them (a file cut short, a header it reads otherwise than its format defines). Where
+// those rows lie is never predicted from the header here: the reader decodes into a picture made
+// beforehand, and the pixels it did not write are black (transparent with alpha) by
+// construction. It writes every pixel of a 32-bit picture without alpha opaque, so one read into
+// zeroed memory tells them; in the other formats any value is a pixel, so a second read into
+// memory filled with ones tells them where the two reads differ. The picture is returned
+// canonical; `unwritten` counts the pixels the reader did not write.
+QImage ReadBmpOverBlack(const QString& path, const char* format, QImageReader& reader,
+                        qint64& unwritten) {
+  unwritten = 0;
+  const QSize stated = reader.size();  // a core header's rows stored top-down: a negative height
+  if (!stated.isValid() && !reader.canRead()) return {};
+  QSize size(stated.width(), stated.height() == INT_MIN ? 0 : qAbs(stated.height()));
+  QImage::Format pixels = reader.imageFormat();
+  std::optional<QImageReader> again;
+  // Should the reader make a picture of another size or format than it announced, the read is
+  // made again with what it made; should it still not keep the picture, nothing is shown.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) {
+      again.emplace();
+      Prepare(*again, path, format);
+    }
+    QImageReader& first = attempt == 0 ? reader : *again;
+    bool kept = false;
+    QImage image = ReadInto(first, size, pixels, 0x00, kept);
+    if (image.isNull()) {
+      if (attempt > 0) Fail(path, first.errorString());
+      return {};
+    }
+    if (!kept) {
+      size = image.size();
+      pixels = image.format();
+      continue;
+    }
+    if (pixels == QImage::Format_RGB32) {
+      for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+          if (qAlpha(row[x]) == 0) {
+            row[x] = qRgb(0, 0, 0);
+            ++unwritten;
+          }
+      }
+      return image;
+    }
+    QImageReader other;
+    Prepare(other, path, format);
+    bool otherKept = false;
+    const QImage filled = ReadInto(other, size, pixels, 0xff, otherKept);
+    if (filled.isNull() || !otherKept)
+      Fail(path, QStringLiteral("its reader's pixels cannot be told from memory it did not write"));
+    QImage canonical = ToCanonical(image);
+    const QRgb black = canonical.hasAlphaChannel() ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0);
+    const bool indexed = image.depth() <= 8;
+    const int rowBytes = (image.width() * image.depth() + 7) / 8;
+    for (int y = 0; y < image.height(); ++y) {
+      if (std::memcmp(image.constScanLine(y), filled.constScanLine(y), size_t(rowBytes)) == 0)
+        continue;
+      for (int x = 0; x < image.width(); ++x) {
+        const bool differs = indexed ? image.pixelIndex(x, y) != filled.pixelIndex(x, y)
+                                     : image.pixel(x, y) != filled.pixel(x, y);
+        if (differs) {
+          canonical.setPixel(x, y, black);
+          ++unwritten;
+        }
+      }
+    }
+    return canonical;
+  }
+  Fail(path, QStringLiteral("its reader's pixels cannot be told from memory it did not write"));
+}
+
 }  // namespace
 
 HeaderFacts QtHeader(const QString& path, const char* format) {
@@ -112,8 +210,10 @@ HeaderFacts QtHeader(const QString& path, const char* format) {
 }
 
 QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
-  const std::optional<BmpRows> bmp =
-      qstrcmp(format, "bmp") == 0 ? UncompressedBmpRows(path) : std::nullopt;
+  const bool isBmp = qstrcmp(format, "bmp") == 0;
+  const std::optional<BmpRows> bmp = isBmp ? UncompressedBmpRows(path) : std::nullopt;
+  if (refuseDamaged && bmp && !bmp->placed)
+    FailDamaged(path, QStringLiteral("its reader takes the header otherwise than its format does"));
   if (refuseDamaged && bmp && bmp->complete < bmp->height)
     FailDamaged(path, QStringLiteral("the picture data is cut short"));
   // The reader takes the data from right after the colour table then, which may be anything.
@@ -123,11 +223,15 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
   Prepare(reader, path, format);
   const QSize size = reader.size();
   if (size.isValid()) CheckPixelCount(path, size.width(), size.height());
-  QImage image = reader.read();
+  qint64 unwritten = 0;
+  QImage image = isBmp ? ReadBmpOverBlack(path, format, reader, unwritten) : ToCanonical(reader.read());
   if (image.isNull()) Fail(path, reader.errorString());
   CheckPixelCount(path, image.width(), image.height());
-  image = ToCanonical(image);
-  if (bmp && ClearMissingRows(image, *bmp) && refuseDamaged)  // the reader took the header otherwise
+  if (refuseDamaged && unwritten > 0)
+    FailDamaged(path, QStringLiteral("the reader left parts of the picture unwritten"));
+  // Where the count above places the rows exactly, the rows the file lacks are cleared too: a
+  // 4-bit reader fills them with the first colour of the table.
+  if (bmp && bmp->placed && ClearMissingRows(image, *bmp) && refuseDamaged)
     FailDamaged(path, QStringLiteral("the picture data is cut short"));
   return image;
 }
