@@ -858,6 +858,8 @@ TEST_F(ThumbsLoaderTest, AThumbnailFromTheCacheGetsTheMarkOfItsFilesLoad) {
         .Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
     cache = openCache();
     EXPECT_EQ(cache->Database()->RecordCount(), 3);
+    // The field was added in place, once: the cache is current from now on.
+    EXPECT_EQ(cache->CheckCache(), tw::ThumbCacheDb::kCheckCurrent);
     EXPECT_EQ(browse("records without marks"), QStringList({"r6.jpg", "r8.jpg"}));
     EXPECT_EQ(browse("rewritten with their marks"), QStringList());
     tw::ThumbCacheDb& db = *cache->Database();
