@@ -187,6 +187,8 @@ SqliteDb SqliteDb::Open(const QString& path, OpenMode mode, std::chrono::millise
   return db;
 }
 
+bool SqliteDb::IsReadOnly() const { return db_ && sqlite3_db_readonly(db_, "main") == 1; }
+
 void SqliteDb::EnableWal() {
   const QString mode = QueryText(QStringLiteral("PRAGMA journal_mode=WAL")).toLower();
   if (mode != QLatin1String("wal"))

@@ -106,6 +106,9 @@ class SqliteDb {
                        std::chrono::milliseconds busyTimeout = std::chrono::milliseconds(3000));
 
   bool IsOpen() const { return db_ != nullptr; }
+  // True when the connection cannot write its main file: opened read-only, or opened to write a
+  // file this process may not write (SQLite then opens it read-only without saying so).
+  bool IsReadOnly() const;
   void Close();
   QString Path() const { return path_; }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string_view>
 
 namespace tw {
 
@@ -56,10 +57,15 @@ bool TruncatedDatabaseFile(const QString& path) {
 struct FieldDef {
   const char* name;
   const char* type;
+  // A field added after the first release: a cache that cannot be written may lack it, and
+  // reads it as NULL.
+  bool added = false;
 };
 
-// The main table's fields, in their order. Thumb comes last so that reading the small fields
-// of a record never pulls in the blob's overflow pages.
+// The main table's fields, in their order. Thumb comes after the fields a lookup reads, so that
+// a lookup never pulls in the blob's overflow pages. Fields added later follow it: an older
+// cache gets them by ALTER TABLE, without copying its blobs, and only the read of a whole
+// record, which takes the blob anyway, reads them.
 constexpr FieldDef kFields[] = {
     {"Rec", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {"DBKind", "TEXT"},
@@ -80,12 +86,48 @@ constexpr FieldDef kFields[] = {
     {"Picture_Height", "INTEGER"},
     {"ThumbSize", "INTEGER"},
     {"Thumb", "BLOB"},
+    // The EXIF orientation the load from the file left pending as a turn mark (0: none); NULL
+    // in the records of releases that kept no mark.
+    {"PendingOrientation", "INTEGER", true},
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
-// Fields a write sets, in bind order: every field but Rec. Thumb is the last (?16).
-constexpr int kWrittenFields = kFieldCount - 1;
-constexpr int kThumbParam = kWrittenFields;
-constexpr int kRecParam = kWrittenFields + 1;
+
+bool IsThumbField(const FieldDef& f) { return std::string_view(f.name) == "Thumb"; }
+bool IsRecField(const FieldDef& f) { return std::string_view(f.name) == "Rec"; }
+
+// Fields a write sets, in bind order: every field but Rec and Thumb (?1 ...), then the
+// thumbnail, then the record rewritten.
+constexpr int kFactParams = kFieldCount - 2;
+constexpr int kThumbParam = kFactParams + 1;
+constexpr int kRecParam = kFactParams + 2;
+
+QStringList FactFieldNames() {
+  QStringList names;
+  for (const auto& f : kFields)
+    if (!IsRecField(f) && !IsThumbField(f)) names << QLatin1String(f.name);
+  return names;
+}
+
+// The files whose thumbnails the first release decoded with libtiff: TIFF, and fax files in a
+// TIFF wrapping.
+constexpr const char* kTiffFamily[] = {"tif", "tiff", "fax", "g3n", "g3f"};
+
+bool IsTiffFamilyName(const QString& fileName) {
+  for (const char* ext : kTiffFamily)
+    if (fileName.endsWith(QLatin1Char('.') + QLatin1String(ext), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// What made a cache's thumbnails, kept in the file's user version (0 in files of earlier
+// releases, which never set it). Revision 1: TIFF pictures are decoded as their Orientation tag
+// says they stand; before, those tagged 5 to 8 came out mirrored or flipped and their
+// thumbnails were stored so.
+constexpr int kThumbnailRevision = 1;
+
+int ThumbnailRevisionOf(SqliteDb& db) {
+  SqliteStatement st = db.Prepare(QStringLiteral("PRAGMA user_version"));
+  return st.Step() ? st.Int(0) : 0;
+}
 
 const QString kIndexName = QStringLiteral("IX_IDString");
 const QString kDictSuffix = QStringLiteral("_Dict");
@@ -174,6 +216,16 @@ QStringList TableColumns(SqliteDb& db, const QString& table) {
   return names;
 }
 
+QSet<QString> LowerColumns(SqliteDb& db, const QString& table) {
+  QSet<QString> names;
+  for (const QString& name : TableColumns(db, table)) names.insert(name.toLower());
+  return names;
+}
+
+bool HasField(const QSet<QString>& lowerColumns, const FieldDef& f) {
+  return lowerColumns.contains(QString::fromLatin1(f.name).toLower());
+}
+
 QString WithTrailingSlash(const QString& folder) {
   return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -203,6 +255,21 @@ class CacheConnection {
   CacheConnection(SqliteDb db, const QString& table) : db_(std::move(db)), table_(table) {}
 
   SqliteDb& Db() { return db_; }
+  // The file cannot be written through this connection: nothing is ever written.
+  bool ReadOnly() const { return db_.IsReadOnly(); }
+
+  // The table's shape or the file's revision changed (created, restructured, opened): the
+  // statements are made again for the new shape.
+  void SchemaChanged() {
+    shape_ = Shape{};
+    lookup_ = SqliteStatement();
+    read_ = SqliteStatement();
+    insertThumb_ = SqliteStatement();
+    insertFacts_ = SqliteStatement();
+    updateThumb_ = SqliteStatement();
+    updateFacts_ = SqliteStatement();
+    delete_ = SqliteStatement();
+  }
 
   CacheLookup Lookup(const QString& id, int bufferThumbSize) {
     CacheLookup result;
@@ -211,17 +278,19 @@ class CacheConnection {
       result.Status = kCacheKeyTooLong;
       return result;
     }
+    const Shape& shape = LearnShape();
     // The exact key first; a key that differs only in letter case is the fallback.
     SqliteStatement& st = Statement(lookup_, [&] {
       return QStringLiteral(
                  "SELECT Rec, ThumbSize, (Picture_Width IS NULL OR Picture_Height IS NULL OR "
-                 "ExifFileDate IS NULL), ExifFileDate FROM %1 WHERE IDString = ?1 COLLATE NOCASE "
-                 "ORDER BY (IDString = ?1) DESC, Rec LIMIT 1")
+                 "ExifFileDate IS NULL), ExifFileDate, FileName_Full FROM %1 WHERE IDString = ?1 "
+                 "COLLATE NOCASE ORDER BY (IDString = ?1) DESC, Rec LIMIT 1")
           .arg(Q(table_));
     });
     ResetOnExit reset(st);
     st.Bind(1, id);
     if (!st.Step()) return result;
+    if (shape.tiffsOutdated && IsTiffFamilyName(st.Text(4))) return result;
     result.Rec = st.Int64(0);
     // A missing or negative stored size counts as smaller than any buffer.
     if (st.IsNull(1) || st.Int64(1) < 0 || st.Int64(1) < bufferThumbSize)
@@ -234,9 +303,13 @@ class CacheConnection {
   }
 
   std::optional<ThumbCacheRecord> Read(qint64 rec) {
+    const Shape& shape = LearnShape();
     SqliteStatement& st = Statement(read_, [&] {
+      // A field the table lacks (a cache of an earlier release that cannot be written, so
+      // never got it) reads as NULL.
       QStringList names;
-      for (const auto& f : kFields) names << QLatin1String(f.name);
+      for (const auto& f : kFields)
+        names << (HasField(shape.columns, f) ? QString::fromLatin1(f.name) : QStringLiteral("NULL"));
       return QStringLiteral("SELECT %1 FROM %2 WHERE Rec = ?1")
           .arg(names.join(QStringLiteral(", ")), Q(table_));
     });
@@ -262,11 +335,16 @@ class CacheConnection {
     r.Picture_Height = st.Int(c++);
     r.ThumbSize = st.Int(c++);
     r.Thumb = st.Blob(c++);
+    if (!st.IsNull(c)) r.PendingOrientation = st.Int(c);
+    ++c;
+    // Thumbnails an earlier revision decoded otherwise, in a cache that could not drop them.
+    if (shape.tiffsOutdated && IsTiffFamilyName(r.FileName_Full)) return std::nullopt;
     return r;
   }
 
   bool Write(const ThumbCacheRecord& r, qint64 rec, bool keepThumb) {
     if (r.IDString.isEmpty() || r.IDString.size() >= kCacheKeyLimit) return false;
+    if (ReadOnly()) return false;
     const bool withThumb = !keepThumb && !r.Thumb.isEmpty();
     const bool insert = rec < 0;
     SqliteStatement& st = insert ? Statement(withThumb ? insertThumb_ : insertFacts_,
@@ -290,6 +368,11 @@ class CacheConnection {
     st.Bind(p++, r.Picture_Width);
     st.Bind(p++, r.Picture_Height);
     st.Bind(p++, r.ThumbSize);
+    if (r.PendingOrientation)
+      st.Bind(p++, *r.PendingOrientation);
+    else
+      st.BindNull(p++);
+    Q_ASSERT(p == kFactParams + 1);
     if (withThumb) st.BindBlob(kThumbParam, r.Thumb);
     if (!insert) st.Bind(kRecParam, rec);
     st.Run();
@@ -297,7 +380,7 @@ class CacheConnection {
   }
 
   bool Delete(const QString& id) {
-    if (id.isEmpty()) return false;
+    if (id.isEmpty() || ReadOnly()) return false;
     SqliteStatement& st = Statement(delete_, [&] {
       return QStringLiteral(
                  "DELETE FROM %1 WHERE Rec = (SELECT Rec FROM %1 WHERE IDString = ?1 COLLATE "
@@ -325,15 +408,33 @@ class CacheConnection {
     return slot;
   }
 
+  // What reads must make up for in a file opening could not bring up to date (one that cannot
+  // be written): fields it lacks, and thumbnails an earlier revision made otherwise.
+  struct Shape {
+    bool known = false;
+    QSet<QString> columns;       // lower case
+    bool tiffsOutdated = false;  // revision 0: its TIFF thumbnails may show mirrored
+  };
+  const Shape& LearnShape() {
+    if (!shape_.known) {
+      shape_.columns = LowerColumns(db_, table_);
+      shape_.tiffsOutdated = ThumbnailRevisionOf(db_) < 1;
+      shape_.known = true;
+    }
+    return shape_;
+  }
+
   QString InsertSql(bool withThumb) const {
-    const int n = withThumb ? kWrittenFields : kWrittenFields - 1;
-    QStringList names, params, updates;
-    for (int i = 0; i < n; ++i) {
-      const QLatin1String name(kFields[i + 1].name);
-      names << name;
+    QStringList names = FactFieldNames(), params, updates;
+    for (int i = 0; i < names.size(); ++i) {
       params << QStringLiteral("?%1").arg(i + 1);
-      if (name != QLatin1String("IDString"))
-        updates << QStringLiteral("%1 = excluded.%1").arg(name);
+      if (names[i] != QLatin1String("IDString"))
+        updates << QStringLiteral("%1 = excluded.%1").arg(names[i]);
+    }
+    if (withThumb) {
+      names << QStringLiteral("Thumb");
+      params << QStringLiteral("?%1").arg(kThumbParam);
+      updates << QStringLiteral("Thumb = excluded.Thumb");
     }
     return QStringLiteral("INSERT INTO %1(%2) VALUES(%3) ON CONFLICT(IDString) DO UPDATE SET %4")
         .arg(Q(table_), names.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")),
@@ -341,10 +442,10 @@ class CacheConnection {
   }
 
   QString UpdateSql(bool withThumb) const {
-    const int n = withThumb ? kWrittenFields : kWrittenFields - 1;
+    const QStringList names = FactFieldNames();
     QStringList sets;
-    for (int i = 0; i < n; ++i)
-      sets << QStringLiteral("%1 = ?%2").arg(QLatin1String(kFields[i + 1].name)).arg(i + 1);
+    for (int i = 0; i < names.size(); ++i) sets << QStringLiteral("%1 = ?%2").arg(names[i]).arg(i + 1);
+    if (withThumb) sets << QStringLiteral("Thumb = ?%1").arg(kThumbParam);
     return QStringLiteral("UPDATE %1 SET %2 WHERE Rec = ?%3")
         .arg(Q(table_), sets.join(QStringLiteral(", ")))
         .arg(kRecParam);
@@ -352,6 +453,7 @@ class CacheConnection {
 
   SqliteDb db_;  // declared first: statements are finalised before the connection closes
   QString table_;
+  Shape shape_;
   SqliteStatement lookup_, read_, insertThumb_, insertFacts_, updateThumb_, updateFacts_, delete_;
 };
 
@@ -401,6 +503,8 @@ QString ThumbCacheDb::FilePath() const {
 }
 
 bool ThumbCacheDb::IsOpen() const { return conn_ != nullptr && shared_->open; }
+
+bool ThumbCacheDb::IsReadOnly() const { return IsOpen() && conn_->ReadOnly(); }
 
 void ThumbCacheDb::MarkOpen(bool open) {
   shared_->open = open;
@@ -462,35 +566,35 @@ int ThumbCacheDb::CheckCache() noexcept {
 
 namespace {
 
-// What made a cache's thumbnails, kept in the file's user version (0 in files of earlier
-// releases, which never set it). Revision 1: TIFF pictures are decoded as their Orientation tag
-// says they stand; before, those tagged 5 to 8 came out mirrored or flipped and their
-// thumbnails were stored so.
-constexpr int kThumbnailRevision = 1;
-
 // Drops the records whose thumbnails an earlier revision made otherwise than this one does (the
 // loader makes them again); every other record stays. Within the caller's transaction.
-int ThumbnailRevisionOf(SqliteDb& db) {
-  SqliteStatement st = db.Prepare(QStringLiteral("PRAGMA user_version"));
-  return st.Step() ? st.Int(0) : 0;
-}
-
 void DropOutdatedThumbnails(SqliteDb& db, const QString& table) {
   const int revision = ThumbnailRevisionOf(db);
   if (revision >= kThumbnailRevision) return;
   if (revision < 1) {
-    // The files decoded by libtiff: TIFF, and fax files in a TIFF wrapping. LIKE ignores the
-    // case of ASCII letters.
-    SqliteStatement st = db.Prepare(
-        QStringLiteral("DELETE FROM %1 WHERE FileName_Full LIKE ?1 OR FileName_Full LIKE ?2 OR "
-                       "FileName_Full LIKE ?3 OR FileName_Full LIKE ?4 OR FileName_Full LIKE ?5")
-            .arg(Q(table)));
+    // LIKE ignores the case of ASCII letters, as IsTiffFamilyName does.
+    QStringList tests;
+    for (int i = 1; i <= int(std::size(kTiffFamily)); ++i)
+      tests << QStringLiteral("FileName_Full LIKE ?%1").arg(i);
+    SqliteStatement st = db.Prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
+                                        .arg(Q(table), tests.join(QStringLiteral(" OR "))));
     int i = 1;
-    for (const char* ext : {"tif", "tiff", "fax", "g3n", "g3f"})
-      st.Bind(i++, QStringLiteral("%.") + QLatin1String(ext));
+    for (const char* ext : kTiffFamily) st.Bind(i++, QStringLiteral("%.") + QLatin1String(ext));
     st.Run();
   }
   db.Exec(QStringLiteral("PRAGMA user_version=%1").arg(kThumbnailRevision));
+}
+
+// The fields of kFields that follow the table's last one, when the table holds exactly the
+// fields before them (a cache of a release before they were added); empty otherwise.
+QList<const FieldDef*> MissingTrailingFields(SqliteDb& db, const QString& table) {
+  const QStringList live = TableColumns(db, table);
+  if (live.isEmpty() || live.size() >= kFieldCount) return {};
+  for (int i = 0; i < live.size(); ++i)
+    if (live[i].compare(QLatin1String(kFields[i].name), Qt::CaseInsensitive) != 0) return {};
+  QList<const FieldDef*> missing;
+  for (int i = int(live.size()); i < kFieldCount; ++i) missing << &kFields[i];
+  return missing;
 }
 
 }  // namespace
@@ -519,6 +623,7 @@ void ThumbCacheDb::CreateCache() {
   WriteCacheMarker();
   DropOutdatedThumbnails(db, table_);  // nothing to drop: notes the revision
   tx.Commit();
+  conn_->SchemaChanged();
   MarkOpen(true);
 }
 
@@ -539,6 +644,11 @@ void ThumbCacheDb::RestructureCache() {
   db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
   SqliteDb::Transaction tx(db);
   if (!db.TableExists(table_ + kDictSuffix)) db.Exec(CreateDictTableSql(table_));
+  // Fields added since the cache was made are appended in place: every record stays where it
+  // is (a copy would rewrite every thumbnail), and the new fields read as NULL.
+  for (const FieldDef* f : MissingTrailingFields(db, table_))
+    db.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                .arg(Q(table_), QLatin1String(f->name), QLatin1String(f->type)));
   if (DescribeTable(db, table_) != BuildCacheDictionary()) {
     // Keep the data of every field the old and the new table share by name (SQL names are
     // case-insensitive). Only our own field names are spliced into the copy, quoted.
@@ -563,6 +673,7 @@ void ThumbCacheDb::RestructureCache() {
   WriteCacheMarker();
   DropOutdatedThumbnails(db, table_);
   tx.Commit();
+  conn_->SchemaChanged();
   MarkOpen(true);
 }
 
@@ -584,7 +695,28 @@ void ThumbCacheDb::OpenCache() {
     // damage goes on to be repaired.
     if (!e.IsBusy()) throw;
   }
+  conn_->SchemaChanged();
   MarkOpen(true);
+}
+
+bool ThumbCacheDb::OpenReadOnly() {
+  // As it stands: no log mode, restructure, marker or revision is written. A table that lacks
+  // a field every release had is not ours to read.
+  try {
+    const QSet<QString> columns = LowerColumns(conn_->Db(), table_);
+    for (const auto& f : kFields) {
+      if (!f.added && !HasField(columns, f)) {
+        lastError_ = QStringLiteral("read-only cache of another shape: %1").arg(FilePath());
+        return false;
+      }
+    }
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+    return false;
+  }
+  conn_->SchemaChanged();
+  MarkOpen(true);
+  return true;
 }
 
 void ThumbCacheDb::CloseCache() noexcept {
@@ -606,7 +738,15 @@ bool ThumbCacheDb::Activate() noexcept {
   }
   shared_->damaged = false;
   try {
-    switch (CheckCache()) {
+    const int check = CheckCache();
+    // A usable cache this process may not write (read-only, or another user's) is read as it
+    // stands: opening it to bring it up to date would fail, and rebuilding would lose it.
+    if (check != kCheckNoCache && conn_ && conn_->ReadOnly()) {
+      if (OpenReadOnly()) return true;
+      CloseCache();
+      return false;
+    }
+    switch (check) {
       case kCheckCurrent: OpenCache(); break;
       case kCheckOtherVersion: RestructureCache(); break;
       default:
@@ -696,7 +836,7 @@ bool ThumbCacheDb::DeleteById(const QString& idString) noexcept {
 
 int ThumbCacheDb::DeleteByIds(const QStringList& idStrings) noexcept {
   RepairIfDamaged();
-  if (!IsOpen() || idStrings.isEmpty()) return 0;
+  if (!IsOpen() || IsReadOnly() || idStrings.isEmpty()) return 0;
   try {
     SqliteDb::Transaction tx(conn_->Db());
     int deleted = 0;
@@ -711,7 +851,7 @@ int ThumbCacheDb::DeleteByIds(const QStringList& idStrings) noexcept {
 
 int ThumbCacheDb::Clean(bool missingOnly, bool browsedOnly, const QStringList& browsedFolders) noexcept {
   RepairIfDamaged();
-  if (!IsOpen()) return 0;
+  if (!IsOpen() || IsReadOnly()) return 0;
   try {
     SqliteDb& db = conn_->Db();
     if (!missingOnly && !browsedOnly) {
@@ -858,7 +998,7 @@ bool ThumbCacheSession::WriteRecord(const ThumbCacheRecord& record, qint64 rec, 
 }
 
 int ThumbCacheSession::WriteRecords(const std::vector<PendingWrite>& writes) noexcept {
-  if (writes.empty() || !Ready()) return 0;
+  if (writes.empty() || !Ready() || conn_->ReadOnly()) return 0;
   int written = 0;
   try {
     SqliteDb::Transaction tx(conn_->Db());

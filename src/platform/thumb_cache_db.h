@@ -8,7 +8,14 @@
 //         "<table>_Dict"  one marker record: the kind "TLumigrid DB", the version 2.0 and a
 //                         description of the main table's schema.
 // The file's user version notes which revision of the decoders made its thumbnails; opening
-// drops the records an earlier revision made otherwise (the rest stay).
+// drops the records an earlier revision made otherwise (the rest stay). Each record also keeps
+// the turn mark the load from the file ended with (PendingOrientation), so an item read from
+// the cache gets the mark a load from its file would give it; records of earlier releases have
+// none (NULL) and are served only where the file could not have been marked.
+//
+// A cache file this process cannot write (read-only, or owned by another user) is opened as it
+// stands and never changed, restructured or deleted: its thumbnails are served, writes do
+// nothing, and what opening would have dropped or added is left out when reading instead.
 //
 // Threads: a ThumbCacheDb is the owning connection, used by one thread (the grid's, the main
 // thread): it checks, creates, restructures, opens and closes the cache, deletes records and
@@ -77,6 +84,9 @@ struct ThumbCacheRecord {
   int Picture_Height = 0;
   int ThumbSize = 0;  // the buffer size the thumbnail was made for
   QByteArray Thumb;   // JPEG bytes; empty when none is stored
+  // The EXIF orientation the load that made the thumbnail left pending as a turn mark (0 when
+  // none); absent in a record of an earlier release, which kept no mark.
+  std::optional<int> PendingOrientation;
 };
 
 struct CacheMarker {
@@ -117,11 +127,14 @@ class ThumbCacheDb {
   QString TableName() const { return table_; }
   QString FilePath() const;
   bool IsOpen() const;
+  // Open on a file this process cannot write (see the header comment).
+  bool IsReadOnly() const;
   QString LastError() const { return lastError_; }
 
   // Check, then create, restructure or open. Any damage is repaired by building the cache
   // anew; false (cache closed, LastError() set) only when that is impossible: an invalid table
-  // name, a missing folder, a file that cannot be written, or another process holding it.
+  // name, a missing folder, a file that cannot be written, or another process holding it. A
+  // usable cache this process cannot write is opened read-only instead (IsReadOnly()).
   bool Activate() noexcept;
   // Rebuilds the cache when a session reported damage since the last call. Every operation
   // below calls it first; the grid may also call it before a load.
@@ -161,6 +174,7 @@ class ThumbCacheDb {
 
  private:
   void OpenConnection(bool create);
+  bool OpenReadOnly();
   void WriteCacheMarker();
   void RemoveFiles();
   void MarkOpen(bool open);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,13 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -619,3 +627,151 @@ INSTANTIATE_TEST_SUITE_P(Marker, ThumbCacheEarlierRelease, ::testing::Bool(),
                          [](const auto& info) {
                            return std::string(info.param ? "OlderMarkerVersion" : "SameMarkerVersion");
                          });
+
+namespace {
+
+// ---- A cache file its user cannot write
+
+const QString kEarlierJpeg = QStringLiteral("/p/photo.jpg");
+const QString kEarlierTiff = QStringLiteral("/p/scan.TIF");
+const char* const kUnwritableFolderVariable = "TW_UNWRITABLE_CACHE_FOLDER";
+
+// What a cache of the first release that cannot be written must give: its JPEG record as
+// stored (without a turn mark: that release kept none), not its TIFF record (that release
+// decoded TIFF pictures mirrored), and no change at all.
+void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache) {
+  EXPECT_TRUE(cache.IsReadOnly());
+  const CacheLookup jpeg = cache.Lookup(MakeRecord(kEarlierJpeg).IDString, 160);
+  EXPECT_EQ(jpeg.Status, tw::kCacheComplete);
+  const auto record = cache.ReadRecord(jpeg.Rec);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Thumb, MakeRecord(kEarlierJpeg).Thumb);
+  EXPECT_EQ(record->PendingOrientation, std::nullopt);
+  EXPECT_EQ(cache.Lookup(MakeRecord(kEarlierTiff).IDString, 160).Status, tw::kCacheNoRecord);
+
+  // The loader's own connection alike.
+  auto session = cache.NewSession();
+  const CacheLookup viaSession = session->Lookup(MakeRecord(kEarlierJpeg).IDString, 160);
+  EXPECT_EQ(viaSession.Status, tw::kCacheComplete);
+  EXPECT_TRUE(session->ReadRecord(viaSession.Rec));
+  EXPECT_EQ(session->Lookup(MakeRecord(kEarlierTiff).IDString, 160).Status, tw::kCacheNoRecord);
+
+  // Writes and deletions do nothing.
+  EXPECT_FALSE(session->WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
+  EXPECT_FALSE(cache.WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
+  EXPECT_FALSE(cache.DeleteById(MakeRecord(kEarlierJpeg).IDString));
+  EXPECT_EQ(cache.Clean(false, false, {}), 0);
+  EXPECT_EQ(cache.RecordCount(), 2);
+}
+
+// The side run as the user who cannot write the file; started by the test below only.
+TEST(ThumbCacheUnwritableReader, DISABLED_OpensTheCacheOfItsFolder) {
+  const QString folder = qEnvironmentVariable(kUnwritableFolderVariable);
+  ASSERT_FALSE(folder.isEmpty());
+  ThumbCacheDb cache(folder, kTable);
+  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+  ExpectEarlierCacheServedAsItStands(cache);
+}
+
+// Runs the side above in a child process that gives up root for the user nobody; its exit
+// status (0: every check passed).
+int RunAsNobody(const QString& folder) {
+  const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
+  QByteArray filter = "--gtest_filter=ThumbCacheUnwritableReader.DISABLED_OpensTheCacheOfItsFolder";
+  QByteArray also = "--gtest_also_run_disabled_tests";
+  std::vector<char*> argv = {const_cast<char*>(program.constData()), filter.data(), also.data(),
+                             nullptr};
+  QByteArray variable = QByteArray(kUnwritableFolderVariable) + '=' + folder.toLocal8Bit();
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only calls that are safe between fork and exec.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
+    ::execve(program.constData(), argv.data(), envp.data());
+    ::_exit(121);
+  }
+  if (child < 0) return -1;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+enum class Unwritable { ModeReadOnly, OwnedByAnotherUser };
+
+class ThumbCacheUnwritable : public ThumbCacheDbTest,
+                             public ::testing::WithParamInterface<Unwritable> {};
+
+// A cache of the first release (user version 0, no turn-mark field) that its user cannot write,
+// because its mode is 0444 or because another user owns it (a run under sudo): opening must
+// not bring it up to date, which would fail and end in a new, empty cache. It opens read-only,
+// serves its JPEG thumbnail, not its TIFF thumbnail, and stays byte for byte.
+// The user who cannot write it is real: as root (which may write any file) the checks run in a
+// child process that has become the user nobody, in a cache folder that user owns; otherwise in
+// this process on a file of mode 0444.
+TEST_P(ThumbCacheUnwritable, OpensReadOnlyAsItStands) {
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    ASSERT_TRUE(cache.WriteRecord(MakeRecord(kEarlierJpeg), -1, false));
+    ASSERT_TRUE(cache.WriteRecord(MakeRecord(kEarlierTiff), -1, false));
+  }
+  const QString file = tw::CacheFilePath(Folder(), kTable);
+  {
+    ThumbCacheDb probe(Folder(), kTable);
+    tw::SqliteDb raw = RawConnection(probe);
+    raw.Exec("PRAGMA user_version=0");
+    raw.Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+  }
+  ASSERT_FALSE(QFileInfo::exists(file + "-wal"));  // all in the file itself
+  const QByteArray before = [&] {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(before.isEmpty());
+  const QByteArray path = QFile::encodeName(file);
+  const QByteArray folder = QFile::encodeName(Folder());
+  const bool other = GetParam() == Unwritable::OwnedByAnotherUser;
+
+  if (::getuid() == 0) {
+    for (QDir up(Folder()); up.cdUp();) {
+      if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
+        GTEST_SKIP() << up.path().toStdString() << " is closed to other users";
+      if (up.isRoot()) break;
+    }
+    ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    if (other) {
+      ASSERT_EQ(::chmod(path.constData(), 0644), 0);  // root's, as a run under sudo leaves it
+    } else {
+      ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+      ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    }
+    EXPECT_EQ(RunAsNobody(Folder()), 0) << "the checks made as the user nobody failed";
+  } else {
+    if (other) GTEST_SKIP() << "only root can give the cache file to another user";
+    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+    ExpectEarlierCacheServedAsItStands(cache);
+  }
+
+  QFile after(file);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(after.readAll() == before) << "the cache file changed";
+  struct stat st {};
+  ASSERT_EQ(::stat(path.constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, other ? 0644u : 0444u);
+  EXPECT_EQ(st.st_uid, ::getuid() == 0 && !other ? 65534u : ::getuid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Earlier, ThumbCacheUnwritable,
+                         ::testing::Values(Unwritable::ModeReadOnly, Unwritable::OwnedByAnotherUser),
+                         [](const auto& info) {
+                           return std::string(info.param == Unwritable::ModeReadOnly
+                                                  ? "ModeReadOnly"
+                                                  : "OwnedByAnotherUser");
+                         });
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
+#include "platform/sqlite_db.h"
 #include "thumbs/core/extension_tables.h"
 #include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/lumigrid_utils.h"
@@ -791,6 +792,88 @@ TEST_F(ThumbsLoaderTest, AStopReturnsWhileALoadMadeAheadIsStillRunning) {
 // The loads made ahead give the same items, in the same order of events, and the same cache
 // records as loads made at each item's turn; only their time changes. The pictures cover the
 // EXIF-thumbnail paths (used as it is, turned, refused for its aspect) and a plain decode.
+// A JPEG stored sideways (640 x 480, tagged 6 or 8) with an upright 120 x 160 EXIF thumbnail
+// gets a turn mark from the load of its file; read from the cache on a later browse, it gets
+// the same mark (by the loader alone and with loads made ahead). A record of a release that kept
+// no mark is not served unmarked: such a picture is loaded from its file again and its record
+// rewritten with the mark, while a picture that cannot be marked keeps its cached thumbnail.
+TEST_F(ThumbsLoaderTest, AThumbnailFromTheCacheGetsTheMarkOfItsFilesLoad) {
+  struct Picture {
+    const char* name;
+    int orientation;
+    QSize thumb;
+    std::uint8_t mark;
+  } const pictures[] = {
+      {"r6.jpg", 6, {120, 160}, rotClockwise},
+      {"r8.jpg", 8, {120, 160}, rotCounterClockwise},
+      {"up.jpg", 1, {160, 120}, rotNone},
+  };
+  for (const Picture& p : pictures) {
+    fixtures::JpegRecipe r = fixtures::Sized(640, 480);
+    r.thumbnail = fixtures::QuadrantPicture(p.thumb.width(), p.thumb.height());
+    r.orientation = p.orientation;
+    fixtures::WriteJpeg(folder_ + "/" + p.name, r);
+  }
+  for (const bool aheadOn : {false, true}) {
+    SCOPED_TRACE(aheadOn ? "loads made ahead" : "the loader alone");
+    QTemporaryDir cacheDir;
+    const auto openCache = [&] {
+      auto cache = std::make_unique<LumigridCache>();
+      cache->SetLoading(true);
+      cache->SetDBLocation(cacheDir.path());
+      cache->SetDBTableName("LGthumbs2");
+      cache->SetDBActive(true);
+      cache->Loaded();
+      EXPECT_TRUE(cache->IsOpen()) << cache->LastError().toStdString();
+      return cache;
+    };
+    std::unique_ptr<LumigridCache> cache = openCache();
+    // One browse in a new grid; the pictures loaded from their files.
+    const auto browse = [&](const char* what) {
+      SCOPED_TRACE(what);
+      FakeGrid grid;
+      grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
+      grid.cache = cache.get();
+      DecodeProbe probe;
+      auto loader = NewLoader(grid, probe);
+      loader->LoadAheadEnabled = aheadOn;
+      loader->Resume();
+      EXPECT_TRUE(loader->WaitFor(30000));
+      grid.loader = nullptr;
+      for (const Picture& p : pictures) {
+        const TThumbEx* item = grid.Find(p.name);
+        EXPECT_TRUE(item && item->LoadDone && item->Rotation == p.mark) << p.name;
+      }
+      QStringList decoded = probe.Order();
+      decoded.sort();
+      return decoded;
+    };
+    EXPECT_EQ(browse("first browse"), QStringList({"r6.jpg", "r8.jpg", "up.jpg"}));
+    EXPECT_EQ(browse("from the cache"), QStringList());
+
+    // The cache as a release that kept no marks left it.
+    const QString file = cache->Database()->FilePath();
+    cache.reset();
+    tw::SqliteDb::Open(file, tw::SqliteDb::OpenMode::ReadWrite)
+        .Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+    cache = openCache();
+    EXPECT_EQ(cache->Database()->RecordCount(), 3);
+    // The field was added in place, once: the cache is current from now on.
+    EXPECT_EQ(cache->CheckCache(), tw::ThumbCacheDb::kCheckCurrent);
+    EXPECT_EQ(browse("records without marks"), QStringList({"r6.jpg", "r8.jpg"}));
+    EXPECT_EQ(browse("rewritten with their marks"), QStringList());
+    tw::ThumbCacheDb& db = *cache->Database();
+    for (const Picture& p : pictures) {
+      const QString path = folder_ + "/" + p.name;
+      const QString key = MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path));
+      const auto record = db.ReadRecord(db.Lookup(key, 100).Rec);
+      ASSERT_TRUE(record) << p.name;
+      EXPECT_EQ(record->PendingOrientation, std::optional<int>(p.mark == rotNone ? 0 : p.orientation))
+          << p.name;
+    }
+  }
+}
+
 TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
   const auto thumbJpeg = [&](const QString& name, int w, int h, int tw_, int th, int o) {
     fixtures::JpegRecipe r = fixtures::Sized(w, h);

@@ -54,12 +54,16 @@ void LoadThroughCacheAhead(LumigridCacheSession& cache, TThumbEx& item, TAheadRe
   r.Status = found.Status;
   r.Rec = found.Rec;
   if (found.Status == tw::kCacheComplete || found.Status == tw::kCacheFactsMissing) {
-    if (cache.ReadFromCacheRecord(item)) {
-      r.From = found.Status == tw::kCacheComplete ? TAheadResult::Kind::FromCache
-                                                  : TAheadResult::Kind::FromCacheNoFacts;
+    const CacheRead read = cache.ReadFromCacheRecord(item);
+    if (read.Thumb && (read.MarkKept || !CacheMarkMayBeMissing(item))) {
+      // A record without its mark is rewritten at the item's turn, as one without its facts.
+      r.From = found.Status == tw::kCacheComplete && read.MarkKept
+                   ? TAheadResult::Kind::FromCache
+                   : TAheadResult::Kind::FromCacheNoFacts;
       return;
     }
-    r.Status = tw::kCacheThumbTooSmall;  // no thumbnail read: decode and rewrite the record
+    // No thumbnail read, or one that may lack the file's mark: decode and rewrite the record.
+    r.Status = tw::kCacheThumbTooSmall;
   }
   decode();
 }

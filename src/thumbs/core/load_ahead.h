@@ -34,7 +34,8 @@ struct TAheadResult {
   enum class Kind {
     Decoded,            // the file was loaded (Item is the loaded copy, Error what it threw)
     FromCache,          // a complete record was read (status 3)
-    FromCacheNoFacts,   // a record with a thumbnail but missing facts was read (status 2)
+    FromCacheNoFacts,   // a record with a thumbnail but missing facts (status 2), or without
+                        // the turn mark of its load, was read: rewritten at the item's turn
   };
   Kind From = Kind::Decoded;
   std::unique_ptr<TThumbEx> Item;

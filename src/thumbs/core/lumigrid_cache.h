@@ -30,7 +30,8 @@
 
 // Item -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
 // ExifFileDate at least 0 (a picture without an EXIF date is stored as 0, which later reads as
-// complete); ThumbSize := Buffer_ThumbSize.
+// complete); ThumbSize := Buffer_ThumbSize; PendingOrientation := the orientation the item's load
+// left pending as its turn mark (0 for an item that never has one).
 template <class Item>
 tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
   tw::ThumbCacheRecord r;
@@ -58,6 +59,10 @@ tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
   r.Picture_Height = item.Picture_Height;
   r.Picture_Res = item.Picture_Res;
   r.ThumbSize = item.Buffer_ThumbSize;
+  if constexpr (requires { item.LoadedPendingOrientation(); })
+    r.PendingOrientation = item.LoadedPendingOrientation();
+  else
+    r.PendingOrientation = 0;
   return r;
 }
 
@@ -65,7 +70,9 @@ tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
 // height: Bitmap, Picture_Width, Picture_Height, ExifFileDate, the three XP texts and
 // Picture_Res are taken, and the result is true. FileDate, FileSize, the names and IDString are
 // never taken (the item has them from the scan). An item that keeps its buffer size and layout
-// (BufferWidth, BufferHeight, CalcSize) gets them updated too.
+// (BufferWidth, BufferHeight, CalcSize) gets them updated too, and one with a turn mark gets the
+// mark the load that made the thumbnail gave (none when the record kept no mark; see
+// CacheMarkMayBeMissing).
 template <class Item>
 bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
   QImage bitmap = DecodeCacheThumbForItem(record.Thumb);
@@ -87,7 +94,27 @@ bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
     item.BufferHeight = item.Bitmap.height();
   }
   if constexpr (requires { item.CalcSize(); }) item.CalcSize();
+  if constexpr (requires { item.TakeCachedOrientation(0); })
+    item.TakeCachedOrientation(record.PendingOrientation.value_or(0));
   return true;
+}
+
+// What a read of a cache record gave.
+struct CacheRead {
+  bool Thumb = false;     // a thumbnail was read into the item
+  bool MarkKept = true;   // the record kept the turn mark of its load (earlier releases did not)
+  explicit operator bool() const { return Thumb; }
+};
+
+// A thumbnail read from a record that kept no turn mark stands for a load from the file only
+// where that load could not have marked the item; otherwise the file is loaded again (and the
+// record rewritten with its mark). Reads the file's header.
+template <class Item>
+bool CacheMarkMayBeMissing(const Item& item) {
+  if constexpr (requires { item.LoadMayLeaveOrientationPending(); })
+    return item.LoadMayLeaveOrientationPending();
+  else
+    return false;
 }
 
 // The lookup result: the record found (-1 when none) and its status (tw::ThumbCacheStatus).
@@ -109,13 +136,14 @@ class LumigridCacheSession {
   CacheLookupResult LookupCache(const Item& item) {
     return LookupCache(item.IDString, item.Buffer_ThumbSize);
   }
-  // True when a thumbnail was read from the current record into the item.
+  // Reads the current record into the item; Thumb when a thumbnail was read.
   template <class Item>
-  bool ReadFromCacheRecord(Item& item) {
+  CacheRead ReadFromCacheRecord(Item& item) {
     const std::optional<tw::ThumbCacheRecord> record = ReadCurrentRecord();
     // A thumbnail that does not decode counts as none read: the file is decoded and the
     // record rewritten, instead of the item staying without a picture.
-    return record && ApplyCacheRecord(*record, item);
+    if (!record || !ApplyCacheRecord(*record, item)) return {};
+    return {true, record->PendingOrientation.has_value()};
   }
   // Inserts a record (Insert) or rewrites the current one. Never throws; false when nothing was
   // written.
@@ -158,6 +186,9 @@ class LumigridCacheSession {
 //                             rewrite the record without touching the thumbnail; otherwise as 1;
 //   3 complete:               read the record; when it gave no thumbnail, as 1;
 //   4 key too long:           decodeFile, store nothing.
+// A record that kept no turn mark (2 or 3) is taken as 1 when the file could have been marked
+// (CacheMarkMayBeMissing); otherwise its thumbnail is taken unmarked and the record rewritten
+// with that mark, without touching the thumbnail.
 // A record is written only when the item's ThumbOk is set after its load. Exceptions of
 // decodeFile and readInfoFromFile reach the caller (the loader marks such an item loaded).
 template <class Item, class DecodeFile, class ReadInfo>
@@ -167,15 +198,15 @@ void LoadThroughCache(LumigridCacheSession& cache, Item& item, DecodeFile decode
   bool insert = false;
   switch (found.Status) {
     case tw::kCacheComplete:
-      if (cache.ReadFromCacheRecord(item)) return;
-      break;
-    case tw::kCacheFactsMissing:
-      if (cache.ReadFromCacheRecord(item)) {
-        readInfoFromFile();
-        if (item.ThumbOk) cache.WriteToCacheRecord(item, /*Insert=*/false, /*KeepThumb=*/true);
-        return;
-      }
-      break;
+    case tw::kCacheFactsMissing: {
+      const CacheRead read = cache.ReadFromCacheRecord(item);
+      if (!read.Thumb || (!read.MarkKept && CacheMarkMayBeMissing(item))) break;
+      const bool factsMissing = found.Status == tw::kCacheFactsMissing;
+      if (factsMissing) readInfoFromFile();
+      if ((factsMissing || !read.MarkKept) && item.ThumbOk)
+        cache.WriteToCacheRecord(item, /*Insert=*/false, /*KeepThumb=*/true);
+      return;
+    }
     case tw::kCacheThumbTooSmall:
       break;
     case tw::kCacheKeyTooLong:

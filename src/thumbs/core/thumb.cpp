@@ -287,11 +287,28 @@ void TThumb::ReducedDecode() {
   Bitmap = LoadWithRawParameters(options, FileName_Full);
 }
 
+namespace {
+bool UsableExifThumbnail(const tw::ImageInfo& Info) {
+  const QImage& thumb = Info.exifThumbnail;
+  return Info.hasExif && !thumb.isNull() && thumb.width() > 0 && thumb.height() > 0;
+}
+}  // namespace
+
+bool TThumb::LoadMayLeaveOrientationPending() const {
+  // Only LoadPicture leaves an orientation pending: never a video, a camera RAW (turned
+  // upright) or a picture whose decode already follows its tag.
+  if (FileName_Full.isEmpty() || IsVideoExtension(Extension) || IsRawExtension(Extension) ||
+      tw::DecodeFollowsOrientation(Extension))
+    return false;
+  const tw::ImageInfo info = tw::ReadImageInfo(FileName_Full);
+  return info.orientation > 1 && UsableExifThumbnail(info);
+}
+
 void TThumb::LoadPicture(const tw::ImageInfo& Info) {
   FinishGuard finish{*this};
   PendingOrientation = 0;
   const QImage& thumb = Info.exifThumbnail;
-  const bool usable = Info.hasExif && !thumb.isNull() && thumb.width() > 0 && thumb.height() > 0;
+  const bool usable = UsableExifThumbnail(Info);
   const int o = Info.orientation;
   const double pictureAspect = Aspect(Picture_Width, Picture_Height);
   if (!usable) {
@@ -624,6 +641,12 @@ void TThumbEx::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_Fi
     throw;
   }
   LoadedOrientation = PendingOrientation;
+  ApplyPendingRotation();
+}
+
+void TThumbEx::TakeCachedOrientation(int Pending) {
+  PendingOrientation = Pending;
+  LoadedOrientation = Pending;
   ApplyPendingRotation();
 }
 

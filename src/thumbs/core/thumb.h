@@ -207,6 +207,15 @@ class TThumb {
                          std::exception_ptr Error);
   bool HasPreparedLoad() const { return preparedLoad_ != nullptr; }
 
+  // ---- The turn mark and the thumbnail cache
+  // The EXIF orientation the last load (from the file, or from a cache record) left pending as
+  // a turn mark, 0 when none: what the cache stores beside the thumbnail.
+  int LoadedPendingOrientation() const { return LoadedOrientation; }
+  // True when a load from this item's file could leave an orientation pending (a picture whose
+  // EXIF orientation asks for a turn and that carries an EXIF thumbnail): a cached thumbnail
+  // stored without its mark can then not stand for that load. Reads the file's header.
+  bool LoadMayLeaveOrientationPending() const;
+
  protected:
   // The EXIF orientation still to be turned into a rotation mark by TThumbEx; reset at the
   // start of every load so that no earlier file's orientation leaks into this one.
@@ -287,9 +296,15 @@ class TThumbEx : public TThumb {
   bool Shows(TThumbShowFlag Flag) const { return (ShowFlags & Flag) != 0; }
 
   // ---- Loading: the inherited loads, then the rotation mark from the EXIF orientation.
+  // A thumbnail read from the cache takes the mark the same way, from the orientation its load
+  // left pending (TakeCachedOrientation).
   void LoadFromFile(const QString& FileName_) override;
   void LoadFromFileFormat(const QString& FileName_, const TLG_Browser_FileFormat& Format) override;
   void ReadDeviceInfo(tw::CameraDevice& Device, const tw::CameraItemRef& Item) override;
+  // The thumbnail came from a cache record that the load of Pending's file made: the rotation
+  // mark that load gave, applied as LoadFromFileFormat applies it (rotate buttons shown: 0 no
+  // turn, 6 clockwise, 8 counter-clockwise, others leave the mark; hidden: no turn).
+  void TakeCachedOrientation(int Pending);
 
   // One caption line per member of CaptionSettings, in a fixed order (see thumb.cpp).
   void BuildCaptions();

@@ -56,6 +56,7 @@ void TakeCachedPicture(TThumbEx& Work, TThumbEx& Read) {
   Work.BufferWidth = Read.BufferWidth;
   Work.BufferHeight = Read.BufferHeight;
   Work.CalcSize();
+  Work.TakeCachedOrientation(Read.LoadedPendingOrientation());
 }
 
 // A load made ahead stands for the work item's own load only when it started from the same

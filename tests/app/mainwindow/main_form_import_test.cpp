@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 
 #include "app/dialogs/confirm_dialog.h"
 #include "app/dialogs/undo_dialog.h"
+#include "app/helpers/thumb_menu_rules.h"
 #include "app/mainwindow/tw_mainform.h"
 #include "common/file_bytes.h"
 #include "common/image_fixtures.h"
@@ -27,6 +29,7 @@
 #include "import_window_fixture.h"
 #include "platform/datetime.h"
 #include "platform/file_system.h"
+#include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 #include "thumbs/ui/lumigrid.h"
 #include "ui_tw_mainform.h"
@@ -170,6 +173,44 @@ TEST(MainFormImport, CopyKeepsTheCardAndLeavesNothingToUndo) {
   EXPECT_EQ(w.ui->Button_ok->text(), "COPY..");
   EXPECT_FALSE(w.ui->Button_Undo->isEnabled());
   EXPECT_EQ(t.f.Ui.explored, QStringList({t.dest}));
+}
+
+// A JPEG stored sideways (640 x 480, tagged 6) with an upright EXIF thumbnail is shown with a
+// turn mark. Shown again after "Clear Thumbs > All", now from the thumbnail cache, it keeps the
+// mark, so a copy import turns the copy upright (480 x 640, orientation 1) whether or not the
+// program had seen the picture before.
+TEST(MainFormImport, ACopyOfAPictureShownFromTheCacheIsTurnedByItsMark) {
+  QTemporaryDir root;
+  const QString card = root.filePath("card"), dest = root.filePath("photos");
+  ASSERT_TRUE(QDir().mkpath(card));
+  fixtures::JpegRecipe recipe = fixtures::Sized(640, 480);
+  recipe.thumbnail = fixtures::QuadrantPicture(120, 160);
+  recipe.orientation = 6;
+  recipe.dateTimeOriginal = "2008:05:03 10:00:00";
+  const QString picture = fixtures::WriteJpeg(card + "/side.jpg", recipe);
+  const QByteArray hash = testfiles::Sha256Hex(picture);
+
+  MainFormFixture f{{card}};
+  f.ShowAndStart();
+  ASSERT_TRUE(f.WaitUntilLoaded());
+  TTW_MainForm& w = *f.Window;
+  TLumigrid& grid = *w.Grid();
+  ASSERT_EQ(grid.ItemCount(), 1);
+  ASSERT_EQ(grid.GetVisibleItem(0)->Rotation, rotClockwise);  // loaded from the file
+  w.RunThumbCommand(TW_ThumbCommand::ClearAll);
+  ASSERT_EQ(grid.ItemCount(), 0);
+  grid.BrowseFolder(card);
+  ASSERT_TRUE(f.WaitUntilLoaded());
+  ASSERT_EQ(grid.ItemCount(), 1);
+
+  SetImportSettings(f.Globals->Observer, {.dest = dest, .pickMode = 14});
+  AnswerConfirmations(w);
+  w.ui->Act_DoCopy->trigger();
+  const tw::ImageInfo copy = tw::ReadImageInfo(dest + "/Trip/side.jpg");
+  EXPECT_EQ(QSize(copy.width, copy.height), QSize(480, 640));
+  EXPECT_EQ(copy.orientation, 1);
+  EXPECT_EQ(testfiles::Sha256Hex(picture), hash);  // the card keeps its picture as it was
+  EXPECT_EQ(f.Ui.messages, QStringList());
 }
 
 TEST(MainFormImport, WithCheckBoxesOnlyTheCheckedPicturesMove) {
