@@ -14,11 +14,19 @@
 // reading it builds the index: the store checks the schema again once it has the file open.
 #include <QString>
 
+#include "platform/sqlite_db.h"
+
 namespace tw {
 
-class SqliteDb;
-
 namespace registry_store_file {
+
+// A refusal whose reason says what to do itself: a side file that another program left, to be
+// moved away, or the folder, which is to be made. Any other reason is the settings file's own,
+// and what to do is to move that file away with its side files (RegistryStore says so).
+class AdvisedRefusal : public SqliteError {
+ public:
+  using SqliteError::SqliteError;
+};
 
 // The statements that create the store's tables (where they are missing) in a checked file.
 QString CreateTablesSql();
