@@ -11,7 +11,9 @@
 // would play it back into the file or delete it). The file is read
 // through a connection that writes nothing, side files included, so a refused file keeps its
 // bytes and its folder its listing. A log (-wal) without its index (-shm) is not read here, since
-// reading it builds the index: the store checks the schema again once it has the file open.
+// reading it builds the index: the store checks the schema again once it has the file open. Nor
+// is a log of its header alone, which holds no change (a run killed before the log's first page):
+// the file alone is then the whole database.
 #include <QString>
 
 #include "platform/sqlite_db.h"

@@ -1,8 +1,10 @@
 // The settings store over real files it must not use (another program's database, its own table
 // names with other columns or without a UNIQUE constraint, a folder or link in place of the file or
 // of a side file, another program's database in WAL mode, with or without its log): it says so
-// once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
-// and so does a file elsewhere that a link in the folder points at.
+// once, saying what to do, gives nothing and writes nothing, so the file and its folder stay
+// exactly as they were, and so does a file elsewhere that a link in the folder points at. A file
+// refused for what is in it is to be moved away with its side files, after which the store saves
+// again.
 // A log beside no database, or an empty one, is refused the same way, and so is a rollback journal
 // beside any file or none, and a store of its own that is damaged; the message names the side file
 // and says to move it away, and once it is moved the store saves again. A store of its own never
