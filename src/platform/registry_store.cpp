@@ -46,6 +46,13 @@ RegistryStore::RegistryStore(const QString& filePath) : path_(filePath) {
     QString why = QString::fromUtf8(e.what());
     if (!why.isEmpty()) why[0] = why[0].toUpper();
     if (!why.endsWith(u'.') && !why.endsWith(u'!') && !why.endsWith(u'?')) why += u'.';
+    // Whatever SQLite or the checks found wrong with the file itself, the way out is the same:
+    // the file and its side files out of the way (kept, for whoever wants to repair them), and
+    // the next start makes a new store.
+    if (!dynamic_cast<const registry_store_file::AdvisedRefusal*>(&e))
+      why += QStringLiteral(" Move the settings file away, and with it the files beside it whose "
+                            "names begin with its own; Tarnwick then makes a new one, and settings "
+                            "will be saved again.");
     ReportProblem(QStringLiteral("The settings file %1 cannot be used:\n%2\nTarnwick starts with "
                                  "its default settings, and changes to them will not be saved.")
                       .arg(path_, why));

@@ -86,6 +86,9 @@ bool IsOwn(const QString& type, const QString& name, const QString& table, bool 
 }
 
 [[noreturn]] void Refuse(const QString& why, int code = kCantOpen) { throw SqliteError(why, code); }
+[[noreturn]] void RefuseSaying(const QString& whyAndWhatToDo) {
+  throw AdvisedRefusal(whyAndWhatToDo, kCantOpen);
+}
 
 QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -130,7 +133,10 @@ void RequireOwnSchema(SqliteDb& db) {
 
 void PrepareStoreFile(const QString& path) {
   const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) Refuse(QStringLiteral("cannot create the folder %1").arg(folder));
+  if (!QDir().mkpath(folder))
+    RefuseSaying(QStringLiteral("%1 is the folder that holds it, and it cannot be made. Make the "
+                                "folder, and settings will be saved again.")
+                     .arg(folder));
   ::chmod(QFile::encodeName(folder).constData(), 0700);
   const QString log = path + QStringLiteral("-wal");
   const QString journal = path + QStringLiteral("-journal");
@@ -146,17 +152,17 @@ void PrepareStoreFile(const QString& path) {
   // kept, and so is the file: if the two belong together, they stay together. Even an empty one
   // is refused, so the rule stays one a user can follow: no journal beside the settings file.
   if (RequirePlainFileOrNothing(journal) >= 0)
-    Refuse(QStringLiteral("%1 is a rollback journal, which Tarnwick's settings file does not use, so "
-                          "another program left it there. Move the journal away, and settings will "
-                          "be saved again.")
-               .arg(journal));
+    RefuseSaying(QStringLiteral("%1 is a rollback journal, which Tarnwick's settings file does not "
+                                "use, so another program left it there. Move the journal away, and "
+                                "settings will be saved again.")
+                     .arg(journal));
   // SQLite removes a log it finds beside an empty file. A store of ours has its first page before
   // it has a log, so such a log is another database's, perhaps all that is left of it.
   const qint64 size = RequirePlainFileOrNothing(path);
   if (size <= 0 && logSize > 0)
-    Refuse(QStringLiteral("%1 holds a log of changes, but the settings file is %2, so the log is not "
-                          "its own. Move the log away, and settings will be saved again.")
-               .arg(log, size < 0 ? QStringLiteral("missing") : QStringLiteral("empty")));
+    RefuseSaying(QStringLiteral("%1 holds a log of changes, but the settings file is %2, so the log "
+                                "is not its own. Move the log away, and settings will be saved again.")
+                     .arg(log, size < 0 ? QStringLiteral("missing") : QStringLiteral("empty")));
   // Made here before SQLite would make it, so it is never readable by others, not even for a
   // moment. A link put in its place meanwhile is refused.
   const Descriptor file(::open(QFile::encodeName(path).constData(),

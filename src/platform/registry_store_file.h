@@ -11,14 +11,24 @@
 // would play it back into the file or delete it). The file is read
 // through a connection that writes nothing, side files included, so a refused file keeps its
 // bytes and its folder its listing. A log (-wal) without its index (-shm) is not read here, since
-// reading it builds the index: the store checks the schema again once it has the file open.
+// reading it builds the index: the store checks the schema again once it has the file open. Nor
+// is a log of its header alone, which holds no change (a run killed before the log's first page):
+// the file alone is then the whole database.
 #include <QString>
+
+#include "platform/sqlite_db.h"
 
 namespace tw {
 
-class SqliteDb;
-
 namespace registry_store_file {
+
+// A refusal whose reason says what to do itself: a side file that another program left, to be
+// moved away, or the folder, which is to be made. Any other reason is the settings file's own,
+// and what to do is to move that file away with its side files (RegistryStore says so).
+class AdvisedRefusal : public SqliteError {
+ public:
+  using SqliteError::SqliteError;
+};
 
 // The statements that create the store's tables (where they are missing) in a checked file.
 QString CreateTablesSql();

@@ -11,6 +11,9 @@ namespace tw {
 
 namespace {
 
+// A log (-wal) starts with a header of this size; its pages follow it.
+constexpr qint64 kLogHeaderSize = 32;
+
 QString ErrorText(sqlite3* db, int rc, const char* what) {
   const char* detail = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(detail));
@@ -164,7 +167,12 @@ SqliteDb SqliteDb::Open(const QString& path, OpenMode mode, std::chrono::millise
     // A read-only connection still creates a missing log and index for a file in WAL mode, and
     // would rebuild an index it finds: "immutable" reads the main file alone and opens nothing
     // beside it; "readonly_shm" reads an existing log through its index without writing to it.
-    const bool logAndIndex = QFileInfo::exists(path + QStringLiteral("-wal")) &&
+    // A log of its header alone (a writer killed before the log's first page) holds no change,
+    // so the main file is the whole database; and read that way, SQLite would fail on it
+    // ("locking protocol"): no writer has opened the index since, so it builds its own from the
+    // log, finds no header to take the log's salt from, and never agrees with the log.
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    const bool logAndIndex = log.exists() && log.size() > kLogHeaderSize &&
                              QFileInfo::exists(path + QStringLiteral("-shm"));
     name = "file:" + QUrl::toPercentEncoding(path, "/") +
            (logAndIndex ? "?mode=ro&readonly_shm=1" : "?immutable=1");

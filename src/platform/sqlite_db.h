@@ -89,7 +89,8 @@ class SqliteDb {
     // Reads the file as it stands and writes nothing, not even a side file: the log (-wal) is
     // read only where its index (-shm) exists too, through that index left unchanged; otherwise
     // the main file alone is read as the whole database (a log without its index cannot be read
-    // without building one, which writes).
+    // without building one, which writes). So is it beside a log of its header alone, which
+    // holds no change.
     Inspect,
   };
 

@@ -1,6 +1,13 @@
 #include "common/settings_store_files.h"
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/registry_store.h"
 #include "platform/sqlite_db.h"
+#include "platform/testing/sqlite_kill_points.h"
 
 namespace storefiles {
 
@@ -42,6 +49,33 @@ void OwnTablesInOtherCaseAndBlanks(const QString& path) {
                  "create table reg_value (\n\tid integer primary key,\n\tkey integer not null "
                  "references reg_key (id) on delete cascade,\n\tname text not null, fold text not "
                  "null, type integer not null, data blob not null,\n\tunique (key, fold));"));
+}
+
+bool KilledAfterTheLogsHeader(const QString& path, const std::function<void()>& Work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    bool headerWritten = false;
+    tw::KillSqliteBefore([&](const tw::SqliteChange& change) {
+      if (headerWritten) return true;
+      headerWritten = change.kind == tw::SqliteChange::Kind::Write &&
+                      change.file == path + QStringLiteral("-wal") && change.offset == 0 &&
+                      change.amount == 32;
+      return false;
+    });
+    try {
+      Work();
+    } catch (...) {
+    }
+    ::_exit(1);  // the work ended without writing a log
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+bool FirstStartKilledAfterItsLogsHeader(const QString& path) {
+  return KilledAfterTheLogsHeader(path, [&] { tw::RegistryStore store(path); });
 }
 
 }  // namespace storefiles

@@ -2,6 +2,8 @@
 // table under the store's key table name, the store's value table without its UNIQUE constraint,
 // a folder in place of the store's log index (registry.sqlite-shm). The program says so, runs,
 // and after Ctrl+Q the file and its folder are byte for byte as they were.
+// And the store of its own that a first start killed in its first milliseconds leaves: the next
+// start says nothing, and saves its settings.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -87,5 +89,29 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(QDir().mkpath(program.Store() + "-shm"));
                       }}),
     [](const testing::TestParamInfo<UnusableStore>& info) { return std::string(info.param.name); });
+
+// A first start killed after SQLite wrote the header of the store's log, before anything else:
+// the file with its first page, a log of its header alone and the log's index.
+TEST(KilledFirstStartE2E, TheNextStartSaysNothingAndSavesItsSettings) {
+  XSession x;
+  if (!x.Available()) GTEST_SKIP() << x.WhyNot().toStdString();
+  RealProgram program(x, QStringLiteral(TW_TARNWICK_PATH));
+  ASSERT_TRUE(program.Valid());
+  ASSERT_TRUE(program.MakeFolders({"/source", "/config/tarnwick"}));
+  ASSERT_TRUE(storefiles::FirstStartKilledAfterItsLogsHeader(program.Store()));
+  ASSERT_EQ(QFileInfo(program.Store() + "-wal").size(), 32);
+  ASSERT_TRUE(QFileInfo::exists(program.Store() + "-shm"));
+
+  ASSERT_TRUE(program.Start({program.Path("/source")}));
+  // A message about the store would come first, before the main window is made, and hold it
+  // back: the first window is the main window, which Ctrl+Q quits.
+  const QString main = x.WaitForWindow("^Tarnwick$", 30000);
+  ASSERT_FALSE(main.isEmpty()) << program.Output();
+  ASSERT_NO_FATAL_FAILURE(program.Quit(main));
+  // The save at exit reached the store: the source it was started with.
+  EXPECT_EQ(program.Stored([](TTW_GlobalObjects& globals) { return globals.Observer.SrcPath; })
+                .toStdString(),
+            (program.Path("/source") + "/").toStdString());
+}
 
 }  // namespace

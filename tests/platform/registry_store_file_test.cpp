@@ -1,8 +1,10 @@
 // The settings store over real files it must not use (another program's database, its own table
 // names with other columns or without a UNIQUE constraint, a folder or link in place of the file or
 // of a side file, another program's database in WAL mode, with or without its log): it says so
-// once, gives nothing and writes nothing, so the file and its folder stay exactly as they were,
-// and so does a file elsewhere that a link in the folder points at.
+// once, saying what to do, gives nothing and writes nothing, so the file and its folder stay
+// exactly as they were, and so does a file elsewhere that a link in the folder points at. A file
+// refused for what is in it is to be moved away with its side files, after which the store saves
+// again.
 // A log beside no database, or an empty one, is refused the same way, and so is a rollback journal
 // beside any file or none, and a store of its own that is damaged; the message names the side file
 // and says to move it away, and once it is moved the store saves again. A store of its own never
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/inotify.h>
@@ -239,6 +242,11 @@ TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithIt
     EXPECT_FALSE(store.IsUsable());
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith("The settings file " + path + " cannot be used:\n")) << told[0].toStdString();
+    // And says what to do, before what that means for this run.
+    EXPECT_TRUE(told[0].contains(QRegularExpression(
+        " Move the [a-z ]+ away(, and with it [a-z ]+;[A-Za-z ,]+)?, and settings will be saved "
+        "again.\nTarnwick starts with its default settings")))
+        << told[0].toStdString();
     EXPECT_FALSE(store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true));
     RegistryStore::Transaction tx(store);
     tx.Commit();
@@ -343,7 +351,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MakeEmptyFile(path + "-journal");
                     }},
         // Kept as it is for the user to repair, never written on.
-        RefusedFile{"TheStoresOwnWithADamagedValuePage", MakeOwnStoreWithADamagedValuePage}),
+        RefusedFile{"TheStoresOwnWithADamagedValuePage", MakeOwnStoreWithADamagedValuePage},
+        // A log of its header alone holds nothing: the file beside it is checked as it stands,
+        // without rebuilding the log's index (which would change it).
+        RefusedFile{"AnotherProgramsDatabaseKilledAfterItsLogsHeader",
+                    [](const QString& path) {
+                      ExecInWal(path, "CREATE TABLE notes(x TEXT);");
+                      ASSERT_TRUE(storefiles::KilledAfterTheLogsHeader(path, [&] {
+                        ExecInWal(path, "INSERT INTO notes VALUES('mine');");
+                      }));
+                    }},
+        RefusedFile{"TheStoresOwnWithADamagedValuePageKilledAfterItsLogsHeader",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(MakeOwnStoreWithADamagedValuePage(path));
+                      ASSERT_TRUE(storefiles::KilledAfterTheLogsHeader(path, [&] {
+                        ExecInWal(path, "PRAGMA user_version=1;");
+                      }));
+                    }}),
     [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
 
 // A log whose index is gone can be read only by building a new index; the main file is then
@@ -545,6 +569,70 @@ INSTANTIATE_TEST_SUITE_P(
                          "Move the journal away, and settings will be saved again."},
                         "before"}),
     [](const testing::TestParamInfo<ForeignSideFile>& info) { return std::string(info.param.name); });
+
+// A settings file refused for what SQLite or the checks found in it: the message says to move it
+// away with the files beside it whose names begin with its own, and once they are moved, the
+// store makes a new file and saves again.
+class RegistryStoreRefusedOwnFile : public testing::TestWithParam<RefusedFile> {};
+
+TEST_P(RegistryStoreRefusedOwnFile, SaysToMoveItAwayWithItsSideFilesAndOnceMovedTheStoreSavesAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path() + "/tarnwick";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/registry.sqlite";
+  ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
+  {
+    RegistryStore store(path);
+    EXPECT_FALSE(store.IsUsable());
+    const QString told = store.FirstProblem();
+    EXPECT_TRUE(told.endsWith(". Move the settings file away, and with it the files beside it whose "
+                              "names begin with its own; Tarnwick then makes a new one, and settings "
+                              "will be saved again.\nTarnwick starts with its default settings, and "
+                              "changes to them will not be saved."))
+        << told.toStdString();
+  }
+  const QString away = dir.path() + "/moved-away";
+  ASSERT_TRUE(QDir().mkpath(away));
+  for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    if (name.startsWith("registry.sqlite")) ASSERT_TRUE(QFile::rename(folder + "/" + name, away + "/" + name));
+  {
+    RegistryStore store(path);
+    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
+    const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
+    ASSERT_TRUE(key);
+    store.SetValue(*key, QStringLiteral("New"), RegistryType::String, "new");
+  }
+  RegistryStore again(path);
+  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
+  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
+  ASSERT_TRUE(key);
+  EXPECT_TRUE(again.Value(*key, QStringLiteral("new")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryStoreRefusedOwnFile,
+    testing::Values(
+        RefusedFile{"NotADatabase",  // SQLite's own error: "file is not a database"
+                    [](const QString& path) {
+                      QFile file(path);
+                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                      ASSERT_GT(file.write(QByteArray("a settings file of another kind\n").repeated(200)), 0);
+                    }},
+        RefusedFile{"TheStoresOwnWithADamagedValuePageAndItsLog",
+                    [](const QString& path) {
+                      ASSERT_NO_FATAL_FAILURE(MakeOwnStoreWithADamagedValuePage(path));
+                      ASSERT_TRUE(storefiles::KilledAfterTheLogsHeader(path, [&] {
+                        ExecInWal(path, "PRAGMA user_version=1;");
+                      }));
+                    }},
+        RefusedFile{"AnotherProgramsTable", storefiles::ForeignKeyTable},
+        RefusedFile{"AFolderInPlaceOfTheLogIndex",
+                    [](const QString& path) {
+                      MakeOwnStore(path);
+                      ASSERT_TRUE(QDir().mkpath(path + "-shm"));
+                    }}),
+    [](const testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
 
 // The names of the files made in `folder` while it was watched (made and deleted again included).
 class FilesMadeIn {

@@ -1,5 +1,6 @@
 // The composition root: the settings store, the engine, the settings object and the scheduler
-// wired together, settings that survive to the next run, a store that cannot be used.
+// wired together, settings that survive to the next run, a store that cannot be used, and the
+// store a first start killed in its first milliseconds leaves, which the next start uses.
 #include "app/startup/global_objects.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "app/settings/registry_upgrade.h"
 #include "common/scripted_prompter.h"
+#include "common/settings_store_files.h"
 
 namespace {
 
@@ -59,6 +61,26 @@ TEST(GlobalObjects, AnUnusableStoreIsReportedOnceAndTheSettingsKeepTheirDefaults
   globals.Observer.SaveToRegistry();
   EXPECT_EQ(globals.Observer.ThumbSize, 102);
   EXPECT_EQ(prompter.messages.size(), 1);
+}
+
+// Killed after SQLite wrote the header of the store's log, before anything else: the next start
+// says nothing, and what it saves is loaded by the one after it.
+TEST(GlobalObjects, AfterAFirstStartKilledInItsFirstMillisecondsTheNextSavesItsSettings) {
+  QTemporaryDir dir;
+  const QString file = dir.path() + "/config/tarnwick/registry.sqlite";
+  ASSERT_TRUE(storefiles::FirstStartKilledAfterItsLogsHeader(file));
+  ScriptedPrompter prompter;
+  {
+    TTW_GlobalObjects globals("/usr/bin/tarnwick", dir.path() + "/cache", file, prompter);
+    EXPECT_TRUE(UpgradeRegistry(globals.Registry).ok());
+    globals.Observer.LoadFromRegistry();
+    globals.Observer.SetAuthor("Ann");
+    globals.Observer.SaveToRegistry();
+  }
+  EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+  TTW_GlobalObjects next("/usr/bin/tarnwick", dir.path() + "/cache", file, prompter);
+  next.Observer.LoadFromRegistry();
+  EXPECT_EQ(next.Observer.GetAuthor(), "Ann");
 }
 
 }  // namespace
