@@ -240,6 +240,8 @@ TEST_P(ImagingLosslessOps, EachTransformPlacesTheQuadrants) {
   const QImage after = tw::LoadImage(path, {});
   ASSERT_EQ(after.size(), c.size);
   EXPECT_TRUE(HasQuadrants(after, c.tl, c.tr, c.bl, c.br, 8));
+  // The shared description of the transform says the same.
+  EXPECT_TRUE(HasQuadrants(tw::Apply(QuadrantPicture(64, 48), tw::OrientationOf(c.op)), c.tl, c.tr, c.bl, c.br, 0));
   EXPECT_FALSE(tw::ReadImageInfo(path).hasExif);  // no EXIF block is added to a file without one
 }
 
@@ -253,30 +255,46 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{tw::JpegTransform::FlipVertical, {64, 48}, kBottomLeft, kBottomRight, kTopLeft, kTopRight}),
     [](const auto& i) { return "Op" + std::to_string(i.index); });
 
-// Which EXIF thumbnails a quarter turn turns: those shaped like the picture before the turn,
-// not those already shaped like the turned one.
-TEST(ExifThumbnailTurn, TurnsOnlyAThumbnailShapedLikeThePictureBeforeTheTurn) {
+// What a turn does to an EXIF thumbnail: a thumbnail shows the stored pixels and turns with
+// them, except a portrait one on a picture tagged 6 or 8 whose shape differs from the stored
+// picture's, which shows the picture as the tag stands it: it gets the tag's turn undone first.
+TEST(ExifThumbnailTurn, FollowsWhatTheThumbnailShows) {
+  using O = tw::Orientation;
+  const O cw = O::QuarterClockwise(), ccw = O::QuarterCounterClockwise(), half = O::HalfTurn(),
+          none = O::Identity(), mirrorX = O::MirrorLeftRight(), transverse{true, true, true};
   struct Row {
     QSize thumbnail, pictureBeforeTurn;
-    bool turns;
+    int orientation;
+    O turn, thumbnailTurn;
   };
   const Row rows[] = {
-      {{160, 120}, {640, 480}, true},    // stored as the picture is
-      {{120, 160}, {640, 480}, false},   // stored upright on a sideways picture
-      {{160, 120}, {480, 640}, false},   // the same the other way round
-      {{120, 160}, {480, 640}, true},
-      {{160, 120}, {6000, 4000}, true},  // 4:3 on 3:2, still landscape on landscape
-      {{120, 160}, {6000, 4000}, false}, // portrait 4:3 on a sideways 3:2 picture
-      {{160, 106}, {4000, 6000}, false}, // landscape on a picture that turns landscape
-      {{120, 120}, {640, 480}, true},    // square: turned, as ever
-      {{120, 120}, {480, 480}, true},
-      {{160, 120}, {480, 480}, true},    // a square picture turns into its own shape
-      {{160, 120}, {0, 0}, true},        // nothing known of the picture
+      {{160, 120}, {640, 480}, 6, cw, cw},      // stored as the picture is
+      {{120, 160}, {640, 480}, 6, cw, none},    // upright, turned as the tag says
+      {{120, 160}, {640, 480}, 6, ccw, half},   // upright, turned against the tag
+      {{120, 160}, {640, 480}, 8, ccw, none},
+      {{120, 160}, {640, 480}, 8, cw, half},
+      {{120, 160}, {640, 480}, 6, half, cw},    // the file then stores the picture upside down
+      {{120, 160}, {640, 480}, 6, mirrorX, transverse},
+      {{120, 160}, {640, 480}, 1, cw, cw},      // no tag to stand it: it shows the stored pixels
+      {{120, 160}, {640, 480}, 3, cw, cw},      // other orientations turn with the picture
+      {{120, 160}, {640, 480}, 5, cw, cw},
+      {{160, 120}, {480, 640}, 1, cw, cw},      // letterboxed portrait picture
+      {{160, 120}, {480, 640}, 6, cw, cw},      // landscape: never taken as upright
+      {{120, 160}, {480, 640}, 6, cw, cw},      // shaped like the stored picture
+      {{160, 120}, {6000, 4000}, 6, cw, cw},    // 4:3 on 3:2, still landscape on landscape
+      {{120, 160}, {6000, 4000}, 6, cw, none},  // portrait 4:3 on a sideways 3:2 picture
+      {{160, 106}, {4000, 6000}, 6, cw, cw},
+      {{120, 120}, {640, 480}, 6, cw, cw},      // square: turned, as ever
+      {{120, 120}, {480, 480}, 6, cw, cw},
+      {{160, 120}, {480, 480}, 6, cw, cw},
+      {{120, 160}, {0, 0}, 6, cw, cw},          // nothing known of the picture
   };
-  for (const Row& r : rows)
-    EXPECT_EQ(tw::ExifThumbnailTurnsWithPicture(r.thumbnail, r.pictureBeforeTurn), r.turns)
-        << r.thumbnail.width() << "x" << r.thumbnail.height() << " on " << r.pictureBeforeTurn.width()
-        << "x" << r.pictureBeforeTurn.height();
+  for (const Row& r : rows) {
+    const O got = tw::ExifThumbnailTurn(r.thumbnail, r.pictureBeforeTurn, r.orientation, r.turn);
+    EXPECT_EQ(got, r.thumbnailTurn) << r.thumbnail.width() << "x" << r.thumbnail.height() << " on "
+                                    << r.pictureBeforeTurn.width() << "x" << r.pictureBeforeTurn.height()
+                                    << " tagged " << r.orientation;
+  }
 }
 
 TEST_F(ImagingExif, PartialEdgeBlocksAreTrimmedAndBadInputIsLeftAlone) {

@@ -146,6 +146,23 @@ TEST_F(PictureIo, RotateExifThumbnailKeepsAThumbnailThatAlreadyStandsAsTheTurned
   EXPECT_EQ(info.orientation, 1);
 }
 
+// The same upright thumbnail, its picture turned the other way than its tag asks: the file
+// then stores the picture upside down, and so must the thumbnail (a half turn).
+TEST_F(PictureIo, RotateExifThumbnailTurnsAnUprightThumbnailAsTheFileNowStandsAgainstItsTag) {
+  JpegRecipe recipe = Sized(400, 300);
+  recipe.thumbnail = AsOrientationShows(QuadrantPicture(160, 120), 6);
+  recipe.orientation = 6;
+  const QString path = WriteJpeg(Path("against.jpg"), recipe);
+  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90CounterClockwise, false);
+
+  RotateExifThumbnail(path, 90);
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
+  // The stored picture turned counter-clockwise, as the file now holds it.
+  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kTopRight, kBottomRight, kTopLeft, kBottomLeft, 30));
+  EXPECT_EQ(info.orientation, 1);
+}
+
 TEST_F(PictureIo, RotateExifThumbnailRegeneratesAMissingThumbnailAndIgnoresFilesWithoutExif) {
   JpegRecipe recipe = Sized(400, 300);
   recipe.thumbnail = QImage();  // EXIF, but no thumbnail

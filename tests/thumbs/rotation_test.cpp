@@ -7,9 +7,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
 
 #include "common/fake_item_grid.h"
@@ -114,34 +117,79 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"PngHalf", false, Turn::Half}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A camera that stores a sideways picture may store its EXIF thumbnail upright already; the
-// grid marks exactly such a picture for a turn. The turn must then leave that thumbnail
-// standing, and turn only one that is stored the way the picture is.
-TEST_F(RotationTest, ExifThumbnailTurnsOnlyWhenItLiesAsThePictureDid) {
+// After a turn the EXIF thumbnail must show what the file then holds. A thumbnail shows the
+// stored pixels, except a portrait one on a picture tagged 6 or 8 (a camera's upright thumbnail
+// of a sideways picture, which the grid marks for a turn): that one shows the picture as the
+// tag stands it. Each thumbnail here is cut to its content (black bars left out) and its four
+// quadrants compared with those of the turned picture.
+QImage ContentOf(const QImage& thumbnail) {
+  const QImage t = thumbnail.convertToFormat(QImage::Format_RGB32);
+  int left = t.width(), top = t.height(), right = -1, bottom = -1;
+  for (int y = 0; y < t.height(); ++y)
+    for (int x = 0; x < t.width(); ++x) {
+      const QRgb p = t.pixel(x, y);
+      if (std::max({qRed(p), qGreen(p), qBlue(p)}) < 100) continue;  // a bar
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  return right < 0 ? QImage() : t.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+}
+
+// A portrait picture between black bars in a landscape thumbnail, as cameras make them.
+QImage Letterboxed(QSize thumbnail, QSize picture) {
+  QImage boxed(thumbnail, QImage::Format_RGB32);
+  boxed.fill(Qt::black);
+  const int w = int(std::lround(double(thumbnail.height()) * picture.width() / picture.height()));
+  QPainter(&boxed).drawImage((thumbnail.width() - w) / 2, 0,
+                             fixtures::QuadrantPicture(w, thumbnail.height()));
+  return boxed;
+}
+
+TEST_F(RotationTest, ExifThumbnailShowsWhatTheTurnedFileHolds) {
   struct Case {
     const char* name;
-    QSize thumbnail;         // as stored, a quadrant picture
+    QSize picture;     // as stored, a quadrant picture
+    int orientation;
+    QImage thumbnail;
+    bool clockwise;
     QSize thumbnailAfter;
-    bool turned;             // its content turned clockwise with the picture, else as it was
   };
-  for (const Case& c : {Case{"stored-like-the-picture", {160, 120}, {120, 160}, true},
-                        Case{"already-upright", {120, 160}, {120, 160}, false},
-                        Case{"square", {120, 120}, {120, 120}, true}}) {
-    SCOPED_TRACE(c.name);
-    fixtures::JpegRecipe jpeg = fixtures::Sized(640, 480);
-    jpeg.thumbnail = fixtures::QuadrantPicture(c.thumbnail.width(), c.thumbnail.height());
-    jpeg.orientation = 6;
+  const QImage landscape = fixtures::QuadrantPicture(160, 120);
+  const Case cases[] = {
+      {"tagged-6-upright-turned-against-the-tag", {640, 480}, 6,
+       fixtures::AsOrientationShows(landscape, 6), false, {120, 160}},
+      {"letterboxed-portrait-turned-clockwise", {480, 640}, 1, Letterboxed({160, 120}, {480, 640}),
+       true, {120, 160}},
+      {"tagged-6-upright-turned-as-the-tag-says", {640, 480}, 6,
+       fixtures::AsOrientationShows(landscape, 6), true, {120, 160}},
+      {"tagged-8-upright-turned-as-the-tag-says", {640, 480}, 8,
+       fixtures::AsOrientationShows(landscape, 8), false, {120, 160}},
+      {"tagged-8-upright-turned-against-the-tag", {640, 480}, 8,
+       fixtures::AsOrientationShows(landscape, 8), true, {120, 160}},
+      {"tagged-6-landscape-thumbnail", {640, 480}, 6, landscape, true, {120, 160}},
+      {"tagged-6-square-thumbnail", {640, 480}, 6, fixtures::QuadrantPicture(120, 120), true, {120, 120}},
+  };
+  // One case at a time, so that a failed assertion ends only its own case.
+  auto check = [&](const Case& c) {
+    fixtures::JpegRecipe jpeg = fixtures::Sized(c.picture.width(), c.picture.height());
+    jpeg.thumbnail = c.thumbnail;
+    jpeg.orientation = c.orientation;
     const QString file = fixtures::WriteJpeg(Path(QString::fromLatin1(c.name) + ".jpg"), jpeg);
-    ASSERT_EQ(processor.RotateJpegLossless(file, 90), 0);  // clockwise
+    ASSERT_EQ(processor.RotateJpegLossless(file, c.clockwise ? 90 : 270), 0);
 
     const tw::ImageInfo info = tw::ReadImageInfo(file);
-    EXPECT_EQ(QSize(info.width, info.height), QSize(480, 640));
+    EXPECT_EQ(QSize(info.width, info.height), c.picture.transposed());
     EXPECT_EQ(info.orientation, 1);
     ASSERT_EQ(info.exifThumbnail.size(), c.thumbnailAfter);
-    if (c.turned)
-      EXPECT_TRUE(fixtures::HasQuadrants(info.exifThumbnail, kBottomLeft, kTopLeft, kBottomRight, kTopRight, 30));
-    else
-      EXPECT_TRUE(fixtures::HasQuadrants(info.exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
+    const QImage content = ContentOf(info.exifThumbnail);
+    ASSERT_FALSE(content.isNull());
+    const fixtures::Quadrants held = fixtures::QuadrantColors(Load(file));
+    EXPECT_TRUE(fixtures::HasQuadrants(content, held.topLeft, held.topRight, held.bottomLeft,
+                                       held.bottomRight, 30));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
   }
 }
 

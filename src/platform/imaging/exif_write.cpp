@@ -30,17 +30,6 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
     Fail(path, out.errorString());
 }
 
-QImage TransformThumbnail(const QImage& thumb, JpegTransform op) {
-  switch (op) {
-    case JpegTransform::Rotate90Clockwise: return Rotate(thumb, 270);
-    case JpegTransform::Rotate180: return Rotate(thumb, 180);
-    case JpegTransform::Rotate90CounterClockwise: return Rotate(thumb, 90);
-    case JpegTransform::FlipHorizontal: return Mirror(thumb, true, false);
-    case JpegTransform::FlipVertical: return Mirror(thumb, false, true);
-  }
-  return thumb;
-}
-
 // The thumbnail made anew from the turned picture when the file had none: 150 pixels on its
 // longer side, the shorter rounded half to even, resampled with Lanczos3.
 QImage RegeneratedThumbnail(const QByteArray& turnedJpeg, const QString& name) {
@@ -68,11 +57,15 @@ void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
   const HeaderFacts size = JpegHeader(temp);
   edit.pixelDimensions = QSize(size.width, size.height);
   if (!info.exifThumbnail.isNull()) {
-    // The size before a quarter turn is the turned size transposed (a trimmed edge block or two
-    // changes no shape this rule can see).
-    const bool quarterTurn = op == JpegTransform::Rotate90Clockwise || op == JpegTransform::Rotate90CounterClockwise;
-    if (!quarterTurn || ExifThumbnailTurnsWithPicture(info.exifThumbnail.size(), QSize(size.height, size.width)))
-      edit.thumbnail = TransformThumbnail(info.exifThumbnail, op);
+    // The size before the turn is the turned size, transposed for a quarter turn (a trimmed edge
+    // block or two changes no shape this rule can see); the orientation read is still the one
+    // the file had.
+    const Orientation turn = OrientationOf(op);
+    const QSize before = turn.SwapsSides() ? QSize(size.height, size.width) : QSize(size.width, size.height);
+    const Orientation thumbnailTurn =
+        ExifThumbnailTurn(info.exifThumbnail.size(), before, info.orientation, turn);
+    if (thumbnailTurn != Orientation::Identity())
+      edit.thumbnail = Apply(info.exifThumbnail, thumbnailTurn);
     ApplyExifEdit(temp, edit);
     return;
   }
@@ -111,20 +104,33 @@ void OnOriginal(const QString& path, F&& body) {
 
 }  // namespace
 
-bool ExifThumbnailTurnsWithPicture(QSize thumbnail, QSize pictureBeforeTurn) {
-  constexpr double kSameShape = 0.08;
-  if (thumbnail.width() <= 0 || thumbnail.height() <= 0 || pictureBeforeTurn.width() <= 0 ||
-      pictureBeforeTurn.height() <= 0)
-    return true;
+Orientation OrientationOf(JpegTransform op) {
+  switch (op) {
+    case JpegTransform::Rotate90Clockwise: return Orientation::QuarterClockwise();
+    case JpegTransform::Rotate180: return Orientation::HalfTurn();
+    case JpegTransform::Rotate90CounterClockwise: return Orientation::QuarterCounterClockwise();
+    case JpegTransform::FlipHorizontal: return Orientation::MirrorLeftRight();
+    case JpegTransform::FlipVertical: return Orientation::MirrorTopBottom();
+  }
+  return Orientation::Identity();
+}
+
+bool ExifThumbnailShapedUpright(QSize thumbnail, QSize picture) {
+  if (thumbnail.width() <= 0 || thumbnail.height() <= 0 || picture.width() <= 0 || picture.height() <= 0)
+    return false;
   const double thumbAspect = double(thumbnail.width()) / thumbnail.height();
-  const double pictureAspect = double(pictureBeforeTurn.width()) / pictureBeforeTurn.height();
-  if (std::abs(thumbAspect - pictureAspect) <= kSameShape) return true;
-  // The turned picture's sides are the other way round.
-  const bool turnedIsPortrait = pictureBeforeTurn.width() > pictureBeforeTurn.height();
-  const bool turnedIsLandscape = pictureBeforeTurn.width() < pictureBeforeTurn.height();
-  const bool thumbIsPortrait = thumbnail.width() < thumbnail.height();
-  const bool thumbIsLandscape = thumbnail.width() > thumbnail.height();
-  return !((turnedIsPortrait && thumbIsPortrait) || (turnedIsLandscape && thumbIsLandscape));
+  const double pictureAspect = double(picture.width()) / picture.height();
+  return std::abs(thumbAspect - pictureAspect) > kExifThumbnailAspectTolerance &&
+         thumbnail.width() < thumbnail.height();
+}
+
+Orientation ExifThumbnailTurn(QSize thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
+                              Orientation turn) {
+  const bool upright = (orientationBeforeTurn == 6 || orientationBeforeTurn == 8) &&
+                       ExifThumbnailShapedUpright(thumbnail, pictureBeforeTurn);
+  // An upright thumbnail shows the stored pixels as the tag shows them; the file will store
+  // them as `turn` leaves them.
+  return upright ? Then(Inverse(ExifDisplay(orientationBeforeTurn)), turn) : turn;
 }
 
 void WriteExif(const QString& path, const ExifEdit& edit) {

@@ -16,6 +16,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/imaging/orientation.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -308,20 +310,35 @@ enum class JpegTransform { Rotate90Clockwise, Rotate180, Rotate90CounterClockwis
 // that cannot be moved losslessly are trimmed). Markers are kept, and so are the bytes after
 // the picture's end marker (a motion photo's video); a file whose further pictures are located
 // through a multi-picture (MPF) index is refused, since the turn would move them away from
-// their recorded offsets. When `updateExif` is set and the file has EXIF, the EXIF thumbnail
-// is transformed the same way (or made anew from the turned picture when there is none, left
-// out if it does not fit), the orientation is written as 1 and the pixel size updated, in the
-// same atomic replacement. Atomic like WriteExif. Throws ImageDamaged when the JPEG data is
-// damaged (the transform would carry the damage into the file), ImageError on other failures.
+// their recorded offsets. When `updateExif` is set and the file has EXIF, the EXIF thumbnail is
+// transformed so that it shows the transformed picture (ExifThumbnailTurn; made anew from the
+// turned picture when there is none, left out if it does not fit), the orientation is written
+// as 1 and the pixel size updated, in the same atomic replacement. Atomic like WriteExif.
+// Throws ImageDamaged when the JPEG data is damaged (the transform would carry the damage into
+// the file), ImageError on other failures.
 void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif = true);
 
-// Whether a quarter turn of a picture turns its EXIF thumbnail with it. A camera that stores a
-// sideways picture often stores its thumbnail upright already (the grid marks such a picture
-// for a turn by that very sign): turning the thumbnail too would leave it sideways. So the
-// thumbnail turns when its shape agrees with the picture's before the turn (aspect ratios within
-// 0.08, the grid's rule for a thumbnail that stands for its picture), stays when it is portrait
-// where the turned picture is portrait or landscape where it is landscape, and otherwise turns
-// (a square thumbnail among them). `pictureBeforeTurn` is the picture's size before the turn.
-bool ExifThumbnailTurnsWithPicture(QSize thumbnail, QSize pictureBeforeTurn);
+// What the transform does to the stored pixels.
+Orientation OrientationOf(JpegTransform op);
+
+// An EXIF thumbnail stands for its picture when the two aspect ratios differ by at most this.
+inline constexpr double kExifThumbnailAspectTolerance = 0.08;
+
+// Whether an EXIF thumbnail is shaped as the picture stands rather than as its pixels are
+// stored: a portrait thumbnail whose aspect ratio differs from the stored picture's by more
+// than kExifThumbnailAspectTolerance. A camera that stores a sideways picture often stores its
+// thumbnail upright; the grid shows such a thumbnail turned back and marks the picture for a
+// turn. `picture` is the stored size; sizes that are not positive give false.
+bool ExifThumbnailShapedUpright(QSize thumbnail, QSize picture);
+
+// What to do to a picture's EXIF thumbnail when the picture's stored pixels are transformed by
+// `turn`, so that the thumbnail shows what the file then holds. A thumbnail shows the stored
+// pixels, except one shaped upright (ExifThumbnailShapedUpright) on a picture tagged 6 or 8:
+// that one shows the pixels turned as the tag says, so it gets the tag's turn undone and then
+// `turn` (nothing when the user turns the way the tag says, a half turn when the other way).
+// Every other thumbnail gets `turn`. `pictureBeforeTurn` is the stored size and
+// `orientationBeforeTurn` the EXIF orientation tag before the turn.
+Orientation ExifThumbnailTurn(QSize thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
+                              Orientation turn);
 
 }  // namespace tw

@@ -4,10 +4,10 @@
 // warning of the strip's codec), and such a picture must not be written back over its file.
 #include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/orientation.h"
 #include "platform/imaging/tiff_deflate_check.h"
 
 #include <QFile>
-#include <QTransform>
 
 #include <cstdarg>
 #include <cstdio>
@@ -91,41 +91,29 @@ int DpiOf(TIFF* tif) {
   return 0;
 }
 
-// How the stored rows are shown. The Orientation tag says where the stored first row and first
-// column stand in the picture. Orientations 1 to 4 only flip: libtiff's RGBA reader flips the
-// rows as it reads them, and every decode here flips them the same way. Orientations 5 to 8 put
-// the stored rows upright as columns, which libtiff's reader cannot do (asked for a top-left
-// result it only flips, and so shows such a picture mirrored): their rows are read as stored,
-// with no flip, and the decoded (or reduced) picture is turned afterwards (TurnUpright).
+// How the stored rows are shown: as the Orientation tag says (ExifDisplay: TIFF numbers the
+// eight ways as EXIF does). Orientations 1 to 4 only flip: libtiff's RGBA reader flips the rows
+// as it reads them, and every decode here flips them the same way. Orientations 5 to 8 put the
+// stored rows upright as columns, which libtiff's reader cannot do (asked for a top-left result
+// it only flips, and so shows such a picture mirrored): their rows are read as stored, with no
+// flip, and the decoded (or reduced) picture is turned afterwards (TurnUpright).
 struct Flips {
   bool x = false, y = false;
 };
 
 Flips FlipsFor(uint16_t orientation) {
-  switch (orientation) {
-    case ORIENTATION_TOPRIGHT: return {true, false};
-    case ORIENTATION_BOTRIGHT: return {true, true};
-    case ORIENTATION_BOTLEFT: return {false, true};
-    default: return {};
-  }
+  const Orientation shown = ExifDisplay(orientation);
+  if (shown.SwapsSides()) return {};
+  return {shown.flipX, shown.flipY};
 }
 
 // Whether the picture stands with its stored rows as columns (its width and height swap).
-bool SwapsSides(uint16_t orientation) {
-  return orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
-}
+bool SwapsSides(uint16_t orientation) { return ExifDisplay(orientation).SwapsSides(); }
 
-// The picture of rows read as stored, turned the way its orientation 5 to 8 says it stands:
-// 6 (first row at the right) a quarter turn clockwise, 8 counter-clockwise, 5 and 7 the same
-// quarter turns followed by a left-right mirror (transpose and transverse).
+// The picture of rows read as stored, turned the way its orientation 5 to 8 says it stands.
 QImage TurnUpright(const QImage& stored, uint16_t orientation) {
-  if (!SwapsSides(orientation) || stored.isNull()) return stored;
-  const bool clockwise = orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTTOP;
-  QImage turned = stored.transformed(QTransform().rotate(clockwise ? 90 : -90), Qt::FastTransformation);
-  if (orientation == ORIENTATION_LEFTTOP || orientation == ORIENTATION_RIGHTBOT)
-    turned = turned.mirrored(true, false);
-  if (turned.format() != stored.format()) turned.convertTo(stored.format());
-  return turned;
+  if (!SwapsSides(orientation)) return stored;
+  return Apply(stored, ExifDisplay(orientation));
 }
 
 // The orientation to ask libtiff's RGBA reader for a whole picture: top-left, for which it flips
@@ -160,10 +148,12 @@ QImage DecodeTiffWhole(const QString& path, TiffHandle& h, uint32_t w, uint32_t 
     }
     return image;
   }
-  // Stored row y is the column at the left (5, 8) or right (6, 7) edge side; its first pixel is
-  // on top (5, 6) or at the bottom (7, 8).
-  const bool fromRight = orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
-  const bool fromBottom = orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+  // Stored row y becomes column y counted from the left, or from the right when the picture is
+  // then mirrored left-right (6, 7); its first pixel goes on top, or at the bottom when mirrored
+  // top-bottom (7, 8): Map of the tag's Orientation, unrolled.
+  const Orientation shown = ExifDisplay(orientation);
+  const bool fromRight = shown.flipX;
+  const bool fromBottom = shown.flipY;
   auto* bits = reinterpret_cast<uchar*>(image.bits());
   const qsizetype stride = image.bytesPerLine();
   for (uint32_t y = 0; y < ht; ++y) {

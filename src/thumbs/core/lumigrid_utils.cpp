@@ -1,11 +1,10 @@
 #include "thumbs/core/lumigrid_utils.h"
 
+#include "platform/imaging/orientation.h"
 #include "platform/path_parts.h"
 #include "platform/rounding.h"
 #include "thumbs/core/ascii_text.h"
 #include "thumbs/core/extension_tables.h"
-
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -18,19 +17,6 @@ namespace {
 QStringView ExtensionOf(QStringView fileName) {
   const qsizetype dot = tw::ExtensionDot(fileName);
   return dot < 0 ? QStringView() : fileName.sliced(dot);
-}
-
-QImage Mirrored(const QImage& img, bool horizontal, bool vertical) {
-  // Both arguments always: QImage::mirrored() without them mirrors top-bottom.
-  return img.mirrored(horizontal, vertical);
-}
-
-QImage QuarterTurn(const QImage& img, bool clockwise) {
-  // On screen (y down) a positive angle turns clockwise. Exact multiples of 90 degrees move
-  // pixels without resampling.
-  QImage turned = img.transformed(QTransform().rotate(clockwise ? 90 : -90));
-  if (turned.format() != img.format()) turned.convertTo(img.format());
-  return turned;
 }
 
 }  // namespace
@@ -48,27 +34,14 @@ int RemapExifOrientation(int Orientation) {
 }
 
 void ApplyExifOrientation(QImage& Bitmap, int Orientation) {
-  if (Bitmap.isNull()) return;
-  switch (Orientation) {
-    case 2: Bitmap = Mirrored(Bitmap, true, false); break;
-    case 3: Bitmap = Mirrored(Bitmap, true, true); break;
-    case 4: Bitmap = Mirrored(Bitmap, false, true); break;
-    case 5: Bitmap = Mirrored(QuarterTurn(Bitmap, true), true, false); break;
-    case 6: Bitmap = QuarterTurn(Bitmap, false); break;
-    case 7: Bitmap = Mirrored(QuarterTurn(Bitmap, false), true, false); break;
-    case 8: Bitmap = QuarterTurn(Bitmap, true); break;
-    default: break;
-  }
+  // The inverse of how the tag shows stored pixels; values outside 2..8 show them as stored.
+  Bitmap = tw::Apply(Bitmap, tw::Inverse(tw::ExifDisplay(Orientation)));
 }
 
 void MakeUpright(QImage& Bitmap, int Orientation) {
-  // Mirrors, the half turn, the transpose (5) and the transverse (7) are their own inverses;
-  // only the quarter turns 6 and 8 need the opposite direction. Applying the remapped value for
-  // every orientation would leave 2, 3 and 4 as stored and turn 5 and 7 upside down.
-  if (Orientation == 6 || Orientation == 8)
-    ApplyExifOrientation(Bitmap, RemapExifOrientation(Orientation));
-  else
-    ApplyExifOrientation(Bitmap, Orientation);
+  // Not ApplyExifOrientation of the remapped value: that uprights only 6 and 8, and leaves 2, 3
+  // and 4 as stored and 5 and 7 upside down.
+  Bitmap = tw::Apply(Bitmap, tw::ExifDisplay(Orientation));
 }
 
 // ---- Sizes and geometry ------------------------------------------------------------------------

@@ -20,7 +20,7 @@
 int RemapExifOrientation(int Orientation);
 
 // Turns an upright picture into the way a camera stores a picture tagged with Orientation (the
-// inverse of the EXIF display transform), in place:
+// inverse of the EXIF display transform, tw::ExifDisplay), in place:
 //   2 mirror left-right            3 half turn                   4 mirror top-bottom
 //   5 quarter turn clockwise, then mirror left-right (a transpose)
 //   6 quarter turn counter-clockwise

@@ -50,13 +50,24 @@ void RotateExifThumbnail(const QString& FileName, int Angle) {
     return;
   }
   tw::ExifEdit edit;
-  // Called after the picture itself was turned: its size before the turn is the present one
-  // transposed for a quarter turn. A thumbnail that already stands as the turned picture does
-  // (stored upright by the camera) stays as it is.
-  const bool quarterTurn = Angle % 180 != 0;
-  if (!quarterTurn ||
-      tw::ExifThumbnailTurnsWithPicture(info.exifThumbnail.size(), QSize(info.height, info.width)))
+  const int angle = (Angle % 360 + 360) % 360;
+  if (angle % 90 != 0) {
     edit.thumbnail = tw::Rotate(info.exifThumbnail, Angle);
+  } else {
+    // Called after the picture itself was turned, with the file's orientation tag still as it
+    // was: the size before the turn is the present one, transposed for a quarter turn. The
+    // thumbnail gets what makes it show the turned picture (a thumbnail the camera stored
+    // upright may need no turn, or a half turn).
+    const tw::Orientation turn = angle == 90    ? tw::Orientation::QuarterCounterClockwise()
+                                 : angle == 180 ? tw::Orientation::HalfTurn()
+                                 : angle == 270 ? tw::Orientation::QuarterClockwise()
+                                                : tw::Orientation::Identity();
+    const QSize before = turn.SwapsSides() ? QSize(info.height, info.width) : QSize(info.width, info.height);
+    const tw::Orientation thumbnailTurn =
+        tw::ExifThumbnailTurn(info.exifThumbnail.size(), before, info.orientation, turn);
+    if (thumbnailTurn != tw::Orientation::Identity())
+      edit.thumbnail = tw::Apply(info.exifThumbnail, thumbnailTurn);
+  }
   edit.orientation = 1;  // upright: the pixels were turned, so no viewer may turn them again
   tw::WriteExif(FileName, edit);
 }

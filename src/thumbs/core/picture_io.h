@@ -41,8 +41,10 @@ void LoadPictureFile(QImage& Bitmap, const QString& FileName);
 void SavePictureFile(const QImage& Bitmap, const QString& FileName,
                      const tw::SaveParameters& Params = {});
 
-// Turns the EXIF thumbnail of FileName by Angle degrees counter-clockwise (270 = a quarter
-// turn clockwise) and writes orientation 1; regenerates it when the file has EXIF but no
+// Follows a turn of FileName's picture by Angle degrees counter-clockwise (270 = a quarter turn
+// clockwise), made while its orientation tag stayed: turns the EXIF thumbnail so that it shows
+// the turned picture (tw::ExifThumbnailTurn; a thumbnail the camera stored upright may stay or
+// take a half turn) and writes orientation 1; regenerates it when the file has EXIF but no
 // usable thumbnail; does nothing without EXIF.
 void RotateExifThumbnail(const QString& FileName, int Angle);
 

@@ -16,7 +16,7 @@
 namespace {
 
 // An EXIF thumbnail stands for the picture when the two aspect ratios differ by at most this.
-constexpr double kExifThumbAspectTolerance = 0.08;
+constexpr double kExifThumbAspectTolerance = tw::kExifThumbnailAspectTolerance;
 // ThumbAspectMatches: below this difference the thumbnail is taken as not turned.
 constexpr double kTurnedAspectDifference = 0.2;
 // The side of the picture a custom drawer starts from.
@@ -326,13 +326,10 @@ void TThumb::LoadPicture(const tw::ImageInfo& Info) {
       ReducedDecode();
   } else {
     Bitmap = thumb;
-    if (std::abs(Aspect(Bitmap.width(), Bitmap.height()) - pictureAspect) <=
-        kExifThumbAspectTolerance) {
-      ReducedDecode();
-      PendingOrientation = 0;
-    } else if (Bitmap.width() < Bitmap.height()) {
+    if (tw::ExifThumbnailShapedUpright(thumb.size(), QSize(Picture_Width, Picture_Height))) {
       // The camera stored an upright thumbnail of a sideways picture: turn it back to the way
-      // the picture is stored and remember the turn as a pending rotation mark.
+      // the picture is stored and remember the turn as a pending rotation mark. A lossless
+      // turn judges the thumbnail by the same rule.
       ApplyExifOrientation(Bitmap.Edit(), o);
       PendingOrientation = o;
     } else {
