@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +78,26 @@ bool KilledAfterTheLogsHeader(const QString& path, const std::function<void()>& 
 
 bool FirstStartKilledAfterItsLogsHeader(const QString& path) {
   return KilledAfterTheLogsHeader(path, [&] { tw::RegistryStore store(path); });
+}
+
+void ExpectSavesAgain(const QString& path) {
+  using tw::RegistryRoot;
+  using tw::RegistryStore;
+  const QString keyPath = QStringLiteral("Software\\Tests");
+  {
+    RegistryStore store(path);
+    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
+    const auto key = store.OpenKey(RegistryRoot::CurrentUser, keyPath, true);
+    ASSERT_TRUE(key);
+    store.SetValue(*key, QStringLiteral("New"), tw::RegistryType::String, "new");
+  }
+  RegistryStore again(path);
+  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
+  const auto key = again.OpenKey(RegistryRoot::CurrentUser, keyPath, false);
+  ASSERT_TRUE(key);
+  const auto value = again.Value(*key, QStringLiteral("new"));
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->Data, "new");
 }
 
 }  // namespace storefiles

@@ -28,4 +28,8 @@ void OwnTablesInOtherCaseAndBlanks(const QString& path);
 // does.
 [[nodiscard]] bool FirstStartKilledAfterItsLogsHeader(const QString& path);
 
+// The store at path takes saves again: a value saved under "Software\\Tests" by one opening is
+// read back by the next (a gtest expectation; call it under ASSERT_NO_FATAL_FAILURE).
+void ExpectSavesAgain(const QString& path);
+
 }  // namespace storefiles

@@ -510,20 +510,11 @@ TEST_P(RegistryStoreForeignSideFile, IsNamedWithWhatToDoAndOnceMovedAwayTheStore
         << told.toStdString();
   }
   ASSERT_TRUE(QFile::rename(side, dir.path() + "/moved-away"));
-  {
-    RegistryStore store(path);
-    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
-    const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
-    ASSERT_TRUE(key);
-    store.SetValue(*key, QStringLiteral("New"), RegistryType::String, "new");
-  }
-  RegistryStore again(path);
-  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
-  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
-  ASSERT_TRUE(key);
-  ASSERT_TRUE(again.Value(*key, QStringLiteral("new")));
-  EXPECT_EQ(again.Value(*key, QStringLiteral("new"))->Data, "new");
+  ASSERT_NO_FATAL_FAILURE(storefiles::ExpectSavesAgain(path));
   if (GetParam().kept) {
+    RegistryStore again(path);
+    const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
+    ASSERT_TRUE(key);
     const auto kept = again.Value(*key, QStringLiteral("kept"));
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->Data, QByteArray(GetParam().kept));
@@ -596,18 +587,7 @@ TEST_P(RegistryStoreRefusedOwnFile, SaysToMoveItAwayWithItsSideFilesAndOnceMoved
   ASSERT_TRUE(QDir().mkpath(away));
   for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
     if (name.startsWith("registry.sqlite")) ASSERT_TRUE(QFile::rename(folder + "/" + name, away + "/" + name));
-  {
-    RegistryStore store(path);
-    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
-    const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
-    ASSERT_TRUE(key);
-    store.SetValue(*key, QStringLiteral("New"), RegistryType::String, "new");
-  }
-  RegistryStore again(path);
-  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
-  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
-  ASSERT_TRUE(key);
-  EXPECT_TRUE(again.Value(*key, QStringLiteral("new")));
+  ASSERT_NO_FATAL_FAILURE(storefiles::ExpectSavesAgain(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -30,24 +30,6 @@ using tw::RegistryType;
 
 const QString kKeyPath = QStringLiteral("Software\\Tests");
 
-// A new value saved and read back by a later start: the store takes saves again.
-void ExpectSavesAgain(const QString& path) {
-  {
-    RegistryStore store(path);
-    ASSERT_TRUE(store.IsUsable()) << store.FirstProblem().toStdString();
-    const auto key = store.OpenKey(RegistryRoot::CurrentUser, kKeyPath, true);
-    ASSERT_TRUE(key);
-    store.SetValue(*key, QStringLiteral("New"), RegistryType::String, "new");
-  }
-  RegistryStore again(path);
-  ASSERT_TRUE(again.IsUsable()) << again.FirstProblem().toStdString();
-  const auto key = again.OpenKey(RegistryRoot::CurrentUser, kKeyPath, false);
-  ASSERT_TRUE(key);
-  const auto value = again.Value(*key, QStringLiteral("new"));
-  ASSERT_TRUE(value);
-  EXPECT_EQ(value->Data, "new");
-}
-
 // The issue a user meets: a first start killed in its first milliseconds leaves the file with
 // its first page, a log holding its header alone, and the log's index. SQLite cannot read such
 // a log without writing (its index must be rebuilt from it), so the store is checked by its
@@ -67,7 +49,7 @@ TEST(RegistryStoreKilled, AFirstStartKilledAfterItsLogsHeaderLeavesAStoreTheNext
     EXPECT_TRUE(store.IsUsable());
     EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
   }
-  ASSERT_NO_FATAL_FAILURE(ExpectSavesAgain(path));
+  ASSERT_NO_FATAL_FAILURE(storefiles::ExpectSavesAgain(path));
 }
 
 // What the child finished before it was killed, as it tells the parent through a pipe.
@@ -143,7 +125,7 @@ TEST(RegistryStoreKilled, AtAnyMomentOfTwoStartsLeavesAStoreTheNextStartUsesWith
         EXPECT_EQ(value->Data, data);
       }
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectSavesAgain(path));
+    ASSERT_NO_FATAL_FAILURE(storefiles::ExpectSavesAgain(path));
   }
   RecordProperty("kills", kills);
   RecordProperty("headerOnlyLogs", headerOnlyLogs);

@@ -130,37 +130,38 @@ TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation)
   EXPECT_TRUE(HasQuadrants(tw::ReadImageInfo(path).exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
 }
 
-// A thumbnail the camera stored upright on a sideways picture already stands as the turned
-// picture does: it stays as it is.
-TEST_F(PictureIo, RotateExifThumbnailKeepsAThumbnailThatAlreadyStandsAsTheTurnedPicture) {
-  JpegRecipe recipe = Sized(400, 300);
-  recipe.thumbnail = QuadrantPicture(120, 160);
-  recipe.orientation = 6;
-  const QString path = WriteJpeg(Path("upright.jpg"), recipe);
-  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90Clockwise, false);
+// A thumbnail the camera stored upright on a sideways picture (tagged 6) shows the picture as it
+// stands, not as stored. Turned the way the tag says, the file then stores what that thumbnail
+// shows: it stays as it is. Turned the other way, the file stores the picture upside down
+// against it, and so must the thumbnail be (a half turn).
+TEST_F(PictureIo, RotateExifThumbnailTurnsAnUprightThumbnailToWhatTheFileNowHolds) {
+  struct Case {
+    const char* name;
+    tw::JpegTransform turn;
+    int angle;  // the same turn as RotateExifThumbnail takes it
+    QColor topLeft, topRight, bottomLeft, bottomRight;
+  } const cases[] = {
+      // The stored picture turned clockwise, as the thumbnail showed it.
+      {"the way its tag says", tw::JpegTransform::Rotate90Clockwise, 270, kBottomLeft, kTopLeft,
+       kBottomRight, kTopRight},
+      // The stored picture turned counter-clockwise, as the file now holds it.
+      {"against its tag", tw::JpegTransform::Rotate90CounterClockwise, 90, kTopRight, kBottomRight,
+       kTopLeft, kBottomLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JpegRecipe recipe = Sized(400, 300);
+    recipe.thumbnail = AsOrientationShows(QuadrantPicture(160, 120), 6);
+    recipe.orientation = 6;
+    const QString path = WriteJpeg(Path(QString::fromLatin1(c.name).replace(' ', '_') + ".jpg"), recipe);
+    tw::LosslessJpegTransform(path, c.turn, false);
 
-  RotateExifThumbnail(path, 270);
-  const tw::ImageInfo info = tw::ReadImageInfo(path);
-  ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
-  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kTopLeft, kTopRight, kBottomLeft, kBottomRight, 30));
-  EXPECT_EQ(info.orientation, 1);
-}
-
-// The same upright thumbnail, its picture turned the other way than its tag asks: the file
-// then stores the picture upside down, and so must the thumbnail (a half turn).
-TEST_F(PictureIo, RotateExifThumbnailTurnsAnUprightThumbnailAsTheFileNowStandsAgainstItsTag) {
-  JpegRecipe recipe = Sized(400, 300);
-  recipe.thumbnail = AsOrientationShows(QuadrantPicture(160, 120), 6);
-  recipe.orientation = 6;
-  const QString path = WriteJpeg(Path("against.jpg"), recipe);
-  tw::LosslessJpegTransform(path, tw::JpegTransform::Rotate90CounterClockwise, false);
-
-  RotateExifThumbnail(path, 90);
-  const tw::ImageInfo info = tw::ReadImageInfo(path);
-  ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
-  // The stored picture turned counter-clockwise, as the file now holds it.
-  EXPECT_TRUE(HasQuadrants(info.exifThumbnail, kTopRight, kBottomRight, kTopLeft, kBottomLeft, 30));
-  EXPECT_EQ(info.orientation, 1);
+    RotateExifThumbnail(path, c.angle);
+    const tw::ImageInfo info = tw::ReadImageInfo(path);
+    ASSERT_EQ(info.exifThumbnail.size(), QSize(120, 160));
+    EXPECT_TRUE(HasQuadrants(info.exifThumbnail, c.topLeft, c.topRight, c.bottomLeft, c.bottomRight, 30));
+    EXPECT_EQ(info.orientation, 1);
+  }
 }
 
 TEST_F(PictureIo, RotateExifThumbnailRegeneratesAMissingThumbnailAndIgnoresFilesWithoutExif) {

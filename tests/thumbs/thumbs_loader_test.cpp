@@ -278,10 +278,11 @@ class ThumbsLoaderTest : public ::testing::Test {
     return lock.owns_lock();
   }
 
-  std::unique_ptr<LumigridCache> OpenCache() {
+  // The cache in `folder`, the test's own by default.
+  std::unique_ptr<LumigridCache> OpenCache(const QString& folder = {}) {
     auto cache = std::make_unique<LumigridCache>();
     cache->SetLoading(true);
-    cache->SetDBLocation(dir_.path());
+    cache->SetDBLocation(folder.isEmpty() ? dir_.path() : folder);
     cache->SetDBTableName("LGthumbs2");
     cache->SetDBActive(true);
     cache->Loaded();
@@ -817,16 +818,7 @@ TEST_F(ThumbsLoaderTest, AThumbnailFromTheCacheGetsTheMarkOfItsFilesLoad) {
   for (const bool aheadOn : {false, true}) {
     SCOPED_TRACE(aheadOn ? "loads made ahead" : "the loader alone");
     QTemporaryDir cacheDir;
-    const auto openCache = [&] {
-      auto cache = std::make_unique<LumigridCache>();
-      cache->SetLoading(true);
-      cache->SetDBLocation(cacheDir.path());
-      cache->SetDBTableName("LGthumbs2");
-      cache->SetDBActive(true);
-      cache->Loaded();
-      EXPECT_TRUE(cache->IsOpen()) << cache->LastError().toStdString();
-      return cache;
-    };
+    const auto openCache = [&] { return OpenCache(cacheDir.path()); };
     std::unique_ptr<LumigridCache> cache = openCache();
     // One browse in a new grid; the pictures loaded from their files.
     const auto browse = [&](const char* what) {
