@@ -5,6 +5,8 @@
 // damaged data with the same error, leaving the file as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QTemporaryDir>
 #include <QTransform>
 #include <QtEndian>
@@ -16,6 +18,7 @@
 
 #include "common/damaged_pictures.h"
 #include "common/image_fixtures.h"
+#include "common/little_memory.h"
 #include "platform/imaging/imaging.h"
 
 namespace {
@@ -168,6 +171,28 @@ TEST(RefuseDamageBmp, HostileHeadersAreRefusedAndSoundOnesRead) {
     EXPECT_EQ(unwritten, 0);
   }
   ::mallopt(M_PERTURB, 0);
+}
+
+// A header that claims more pixels than any picture is refused before a picture of that size is
+// made, also where the reader gives no valid size: the OS/2 core header's 16-bit height, read
+// signed, says "top-down" with a negative one. The reader itself takes up to 16384 x 16384
+// pixels; 16000 x 16000 are 256 million, 1 GB in colour. With little memory, a picture made
+// first fails for want of memory, not for its size.
+TEST(RefuseDamageBmp, AHeaderClaimingTooManyPixelsIsRefusedBeforeTheyAreMade) {
+  QTemporaryDir tmp;
+  const QString path = tmp.path() + "/claims.bmp";
+  fixtures::WriteBytes(path, BmpBytes({"OS/2 core header, 16000 x -16000", 12, 16000, -16000, 24, 0, 48}));
+  const int exit = ExitWithLittleMemory([&] {
+    try {
+      tw::LoadImage(path, tw::LoadOptions{});
+    } catch (const tw::ImageError& e) {
+      if (QString::fromUtf8(e.what()).contains(QLatin1String("too large"))) return 0;
+      std::fprintf(stderr, "%s\n", e.what());
+      return 2;
+    }
+    return 3;
+  });
+  EXPECT_EQ(exit, 0) << "2: refused for another reason, 3: not refused";
 }
 
 // Rows of `image` that are black (cleared) where `cleared` says they should be, and the others

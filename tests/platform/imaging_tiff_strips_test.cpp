@@ -8,15 +8,12 @@
 
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "common/image_fixtures.h"
+#include "common/little_memory.h"
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_pictures.h"
 
@@ -98,37 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"RgbaPlanesDeflateTopRight", K::Rgba8, C::Deflate, 2, 0, true},
                       StripCase{"RgbPlanesJpegBottomLeft", K::Rgb8, C::Jpeg, 4, 24, true}),
     [](const auto& i) { return std::string(i.param.name); });
-
-// The process's mapped size now, in bytes.
-rlim_t MappedBytes() {
-  long pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
-}
-
-// Runs `body` in a child process that may map only 64 MB more than it has; the child's exit
-// code: what `body` returns, 1 when it throws (the decode ran out of memory, or failed).
-int ExitWithLittleMemory(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = MappedBytes() + rlim_t(64) * 1024 * 1024;
-    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-    try {
-      _exit(body());
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      _exit(1);
-    }
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 // The thumbnail of `path` made with little memory: 0 made, 1 failed (the decode ran out of
 // memory), 2 a wrong size.

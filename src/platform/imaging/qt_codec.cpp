@@ -150,6 +150,9 @@ QImage ReadBmpOverBlack(const QString& path, const char* format, QImageReader& r
       Prepare(*again, path, format);
     }
     QImageReader& first = attempt == 0 ? reader : *again;
+    // Before the picture is made: a core header's size is never valid to the reader, which
+    // would otherwise check it, and a picture made here is not held to the reader's own limit.
+    CheckPixelCount(path, size.width(), size.height());
     bool kept = false;
     QImage image = ReadInto(first, size, pixels, 0x00, kept);
     if (image.isNull()) {
