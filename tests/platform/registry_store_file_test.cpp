@@ -521,6 +521,19 @@ TEST_P(RegistryStoreForeignSideFile, IsNamedWithWhatToDoAndOnceMovedAwayTheStore
   }
 }
 
+// What the refusal of a journal says, whatever lies beside it.
+const std::vector<const char*> kJournalSays = {
+    " is a rollback journal, which Tarnwick's settings file does not use",
+    "Move the journal away, and settings will be saved again."};
+
+// `put`, then an empty settings file beside what it put.
+std::function<void(const QString&)> ThenAnEmptyFile(void (*put)(const QString&)) {
+  return [put](const QString& path) {
+    ASSERT_NO_FATAL_FAILURE(put(path));
+    MakeEmptyFile(path);
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, RegistryStoreForeignSideFile,
     testing::Values(
@@ -528,37 +541,20 @@ INSTANTIATE_TEST_SUITE_P(
                         {" holds a log of changes, but the settings file is missing, ",
                          "Move the log away, and settings will be saved again."},
                         nullptr},
-        ForeignSideFile{"ALogBesideAnEmptyFile",
-                        [](const QString& path) {
-                          ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsLogBeside(path));
-                          MakeEmptyFile(path);
-                        },
-                        "-wal",
+        ForeignSideFile{"ALogBesideAnEmptyFile", ThenAnEmptyFile(PutAnotherProgramsLogBeside), "-wal",
                         {" holds a log of changes, but the settings file is empty, ",
                          "Move the log away, and settings will be saved again."},
                         nullptr},
         ForeignSideFile{"AJournalBesideNoFile", PutAnotherProgramsJournalBeside, "-journal",
-                        {" is a rollback journal, which Tarnwick's settings file does not use",
-                         "Move the journal away, and settings will be saved again."},
-                        nullptr},
-        ForeignSideFile{"AJournalBesideAnEmptyFile",
-                        [](const QString& path) {
-                          ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
-                          MakeEmptyFile(path);
-                        },
-                        "-journal",
-                        {" is a rollback journal, which Tarnwick's settings file does not use",
-                         "Move the journal away, and settings will be saved again."},
-                        nullptr},
+                        kJournalSays, nullptr},
+        ForeignSideFile{"AJournalBesideAnEmptyFile", ThenAnEmptyFile(PutAnotherProgramsJournalBeside),
+                        "-journal", kJournalSays, nullptr},
         ForeignSideFile{"AJournalBesideTheStoresOwn",
                         [](const QString& path) {
                           ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
                           ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
                         },
-                        "-journal",
-                        {" is a rollback journal, which Tarnwick's settings file does not use",
-                         "Move the journal away, and settings will be saved again."},
-                        "before"}),
+                        "-journal", kJournalSays, "before"}),
     [](const testing::TestParamInfo<ForeignSideFile>& info) { return std::string(info.param.name); });
 
 // A settings file refused for what SQLite or the checks found in it: the message says to move it
