@@ -148,20 +148,16 @@ QImage DecodeTiffWhole(const QString& path, TiffHandle& h, uint32_t w, uint32_t 
     }
     return image;
   }
-  // Stored row y becomes column y counted from the left, or from the right when the picture is
-  // then mirrored left-right (6, 7); its first pixel goes on top, or at the bottom when mirrored
-  // top-bottom (7, 8): Map of the tag's Orientation, unrolled.
+  // Each stored pixel goes where the tag shows it (stored rows become columns).
   const Orientation shown = ExifDisplay(orientation);
-  const bool fromRight = shown.flipX;
-  const bool fromBottom = shown.flipY;
+  const QSize stored{int(w), int(ht)};
   auto* bits = reinterpret_cast<uchar*>(image.bits());
   const qsizetype stride = image.bytesPerLine();
   for (uint32_t y = 0; y < ht; ++y) {
     const uint32_t* in = raster.data() + size_t(y) * w;
-    const size_t column = fromRight ? ht - 1 - y : y;
     for (uint32_t x = 0; x < w; ++x) {
-      const size_t row = fromBottom ? w - 1 - x : x;
-      reinterpret_cast<QRgb*>(bits + qsizetype(row) * stride)[column] = colour(in[x]);
+      const QPoint to = Map(shown, stored, QPoint(int(x), int(y)));
+      reinterpret_cast<QRgb*>(bits + qsizetype(to.y()) * stride)[to.x()] = colour(in[x]);
     }
   }
   return image;
