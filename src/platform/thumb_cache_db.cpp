@@ -279,13 +279,14 @@ class CacheConnection {
       return result;
     }
     const Shape& shape = LearnShape();
-    // The exact key first; a key that differs only in letter case is the fallback.
+    // The exact key first; a key that differs only in letter case is the fallback. The file's
+    // name only where the file holds thumbnails to leave out by it.
     SqliteStatement& st = Statement(lookup_, [&] {
       return QStringLiteral(
                  "SELECT Rec, ThumbSize, (Picture_Width IS NULL OR Picture_Height IS NULL OR "
-                 "ExifFileDate IS NULL), ExifFileDate, FileName_Full FROM %1 WHERE IDString = ?1 "
+                 "ExifFileDate IS NULL), ExifFileDate, %2 FROM %1 WHERE IDString = ?1 "
                  "COLLATE NOCASE ORDER BY (IDString = ?1) DESC, Rec LIMIT 1")
-          .arg(Q(table_));
+          .arg(Q(table_), shape.tiffsOutdated ? QStringLiteral("FileName_Full") : QStringLiteral("NULL"));
     });
     ResetOnExit reset(st);
     st.Bind(1, id);
