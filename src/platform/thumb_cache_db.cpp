@@ -653,11 +653,10 @@ void ThumbCacheDb::RestructureCache() {
   if (DescribeTable(db, table_) != BuildCacheDictionary()) {
     // Keep the data of every field the old and the new table share by name (SQL names are
     // case-insensitive). Only our own field names are spliced into the copy, quoted.
-    QSet<QString> old;
-    for (const QString& name : TableColumns(db, table_)) old.insert(name.toLower());
+    const QSet<QString> old = LowerColumns(db, table_);
     QStringList common;
     for (const auto& f : kFields)
-      if (old.contains(QString::fromLatin1(f.name).toLower())) common << Q(QLatin1String(f.name));
+      if (HasField(old, f)) common << Q(QLatin1String(f.name));
     const QString fresh = table_ + kRestructureSuffix;
     db.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Q(fresh)));
     db.Exec(CreateMainTableSql(fresh));
