@@ -57,15 +57,11 @@ void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
   const HeaderFacts size = JpegHeader(temp);
   edit.pixelDimensions = QSize(size.width, size.height);
   if (!info.exifThumbnail.isNull()) {
-    // The size before the turn is the turned size, transposed for a quarter turn (a trimmed edge
-    // block or two changes no shape this rule can see); the orientation read is still the one
-    // the file had.
-    const Orientation turn = OrientationOf(op);
-    const QSize before = turn.SwapsSides() ? QSize(size.height, size.width) : QSize(size.width, size.height);
-    const Orientation thumbnailTurn =
-        ExifThumbnailTurn(info.exifThumbnail.size(), before, info.orientation, turn);
-    if (thumbnailTurn != Orientation::Identity())
-      edit.thumbnail = Apply(info.exifThumbnail, thumbnailTurn);
+    // The orientation read is still the one the file had (a trimmed edge block or two changes
+    // no shape the rule can see).
+    const QImage turned = ExifThumbnailAfterTurn(info.exifThumbnail, QSize(size.width, size.height),
+                                                 info.orientation, OrientationOf(op));
+    if (!turned.isNull()) edit.thumbnail = turned;
     ApplyExifEdit(temp, edit);
     return;
   }
@@ -131,6 +127,13 @@ Orientation ExifThumbnailTurn(QSize thumbnail, QSize pictureBeforeTurn, int orie
   // An upright thumbnail shows the stored pixels as the tag shows them; the file will store
   // them as `turn` leaves them.
   return upright ? Then(Inverse(ExifDisplay(orientationBeforeTurn)), turn) : turn;
+}
+
+QImage ExifThumbnailAfterTurn(const QImage& thumbnail, QSize pictureAfterTurn, int orientationBeforeTurn,
+                              Orientation turn) {
+  const QSize before = turn.SwapsSides() ? pictureAfterTurn.transposed() : pictureAfterTurn;
+  const Orientation thumbnailTurn = ExifThumbnailTurn(thumbnail.size(), before, orientationBeforeTurn, turn);
+  return thumbnailTurn == Orientation::Identity() ? QImage() : Apply(thumbnail, thumbnailTurn);
 }
 
 void WriteExif(const QString& path, const ExifEdit& edit) {

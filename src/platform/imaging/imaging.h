@@ -340,5 +340,9 @@ bool ExifThumbnailShapedUpright(QSize thumbnail, QSize picture);
 // `orientationBeforeTurn` the EXIF orientation tag before the turn.
 Orientation ExifThumbnailTurn(QSize thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
                               Orientation turn);
+// The thumbnail as ExifThumbnailTurn says, given the size of the turned picture; a null picture
+// when it stays as it is.
+QImage ExifThumbnailAfterTurn(const QImage& thumbnail, QSize pictureAfterTurn, int orientationBeforeTurn,
+                              Orientation turn);
 
 }  // namespace tw

@@ -55,18 +55,15 @@ void RotateExifThumbnail(const QString& FileName, int Angle) {
     edit.thumbnail = tw::Rotate(info.exifThumbnail, Angle);
   } else {
     // Called after the picture itself was turned, with the file's orientation tag still as it
-    // was: the size before the turn is the present one, transposed for a quarter turn. The
-    // thumbnail gets what makes it show the turned picture (a thumbnail the camera stored
-    // upright may need no turn, or a half turn).
+    // was. The thumbnail gets what makes it show the turned picture (a thumbnail the camera
+    // stored upright may need no turn, or a half turn).
     const tw::Orientation turn = angle == 90    ? tw::Orientation::QuarterCounterClockwise()
                                  : angle == 180 ? tw::Orientation::HalfTurn()
                                  : angle == 270 ? tw::Orientation::QuarterClockwise()
                                                 : tw::Orientation::Identity();
-    const QSize before = turn.SwapsSides() ? QSize(info.height, info.width) : QSize(info.width, info.height);
-    const tw::Orientation thumbnailTurn =
-        tw::ExifThumbnailTurn(info.exifThumbnail.size(), before, info.orientation, turn);
-    if (thumbnailTurn != tw::Orientation::Identity())
-      edit.thumbnail = tw::Apply(info.exifThumbnail, thumbnailTurn);
+    const QImage turned = tw::ExifThumbnailAfterTurn(info.exifThumbnail, QSize(info.width, info.height),
+                                                     info.orientation, turn);
+    if (!turned.isNull()) edit.thumbnail = turned;
   }
   edit.orientation = 1;  // upright: the pixels were turned, so no viewer may turn them again
   tw::WriteExif(FileName, edit);
