@@ -223,14 +223,23 @@ struct RefusedFile {
 
 void PrintTo(const RefusedFile& file, std::ostream* out) { *out << file.name; }
 
-class RegistryStoreRefusedFile : public testing::TestWithParam<RefusedFile> {};
+// A settings file in a folder of its own, as the program keeps it: `path` in `folder`, inside
+// the test's own temporary folder `dir`.
+template <class Param>
+class StoreInItsFolder : public testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+  }
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/tarnwick";
+  const QString path = folder + "/registry.sqlite";
+};
+
+class RegistryStoreRefusedFile : public StoreInItsFolder<RefusedFile> {};
 
 TEST_P(RegistryStoreRefusedFile, IsToldOnceGivesNothingAndStaysByteForByteWithItsFolder) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString folder = dir.path() + "/tarnwick";
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString path = folder + "/registry.sqlite";
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   const FolderSnapshot before = SnapshotFolder(folder);
   const auto insideBefore = FilesBeside(path);
@@ -417,13 +426,9 @@ struct UsableFile {
 
 void PrintTo(const UsableFile& file, std::ostream* out) { *out << file.name; }
 
-class RegistryStoreUsableFile : public testing::TestWithParam<UsableFile> {};
+class RegistryStoreUsableFile : public StoreInItsFolder<UsableFile> {};
 
 TEST_P(RegistryStoreUsableFile, IsOpenedWithWhatItHoldsAndTakesNewValues) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString path = dir.path() + "/tarnwick/registry.sqlite";
-  ASSERT_TRUE(QDir().mkpath(dir.path() + "/tarnwick"));
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   {
     RegistryStore store(path);
@@ -488,14 +493,9 @@ struct ForeignSideFile {
 
 void PrintTo(const ForeignSideFile& file, std::ostream* out) { *out << file.name; }
 
-class RegistryStoreForeignSideFile : public testing::TestWithParam<ForeignSideFile> {};
+class RegistryStoreForeignSideFile : public StoreInItsFolder<ForeignSideFile> {};
 
 TEST_P(RegistryStoreForeignSideFile, IsNamedWithWhatToDoAndOnceMovedAwayTheStoreSavesAgain) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString folder = dir.path() + "/tarnwick";
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString path = folder + "/registry.sqlite";
   const QString side = path + GetParam().side;
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   {
@@ -560,14 +560,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A settings file refused for what SQLite or the checks found in it: the message says to move it
 // away with the files beside it whose names begin with its own, and once they are moved, the
 // store makes a new file and saves again.
-class RegistryStoreRefusedOwnFile : public testing::TestWithParam<RefusedFile> {};
+class RegistryStoreRefusedOwnFile : public StoreInItsFolder<RefusedFile> {};
 
 TEST_P(RegistryStoreRefusedOwnFile, SaysToMoveItAwayWithItsSideFilesAndOnceMovedTheStoreSavesAgain) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString folder = dir.path() + "/tarnwick";
-  ASSERT_TRUE(QDir().mkpath(folder));
-  const QString path = folder + "/registry.sqlite";
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   {
     RegistryStore store(path);
