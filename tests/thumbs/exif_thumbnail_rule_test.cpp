@@ -82,45 +82,49 @@ TEST_F(ExifThumbnailRule, TheTurnReadsTheThumbnailAsTheGridShowedIt) {
                {"counter-clockwise", 270, O::QuarterCounterClockwise()}};
 
   int upright = 0, decoded = 0;
+  // One file at a time, so that a failed assertion ends only its own row.
+  auto check = [&](int tag, const Shape& s) {
+    const QString base = QStringLiteral("t%1-%2").arg(tag).arg(QLatin1String(s.name));
+    const QString original = Write(base + ".jpg", s.picture, tag, s.thumbnail);
+    const tw::ImageInfo before = tw::ReadImageInfo(original);
+    ASSERT_EQ(before.exifThumbnail.size(), s.thumbnail);
+
+    // What the grid shows: the thumbnail as it is, turned, or the picture decoded.
+    TThumbEx item;
+    item.Buffer_ThumbSize = item.ThumbSize = 100;
+    item.LoadFromFile(original);
+    const std::optional<O> shown = ShownAs(item.Bitmap.Image(), before.exifThumbnail);
+    if (!shown) {
+      const fixtures::Quadrants q = fixtures::QuadrantColors(item.Bitmap.Image());
+      ASSERT_TRUE(fixtures::Near(q.topLeft, kGrey) && fixtures::Near(q.bottomRight, kGrey))
+          << "the grid shows neither the thumbnail nor the picture";
+      ++decoded;
+    } else if (*shown != O::Identity()) {
+      ++upright;
+    }
+    // The thumbnail shows the stored pixels as the grid turned it (a decoded picture leaves it
+    // showing them as it is); the file will store them turned.
+    for (const auto& t : turns) {
+      SCOPED_TRACE(t.name);
+      const QString file = tmp.filePath(base + "-" + t.name + ".jpg");
+      ASSERT_TRUE(QFile::copy(original, file));
+      ASSERT_EQ(processor.RotateJpegLossless(file, t.angle), 0);
+      const tw::ImageInfo after = tw::ReadImageInfo(file);
+      const O expected = tw::Then(shown.value_or(O::Identity()), t.turn);
+      const QImage want = tw::Apply(before.exifThumbnail, expected);
+      EXPECT_EQ(after.exifThumbnail.size(), want.size());
+      const fixtures::Quadrants q = fixtures::QuadrantColors(want);
+      EXPECT_TRUE(fixtures::HasQuadrants(after.exifThumbnail, q.topLeft, q.topRight, q.bottomLeft,
+                                         q.bottomRight, 30));
+      if (expected == O::Identity()) {
+        EXPECT_EQ(after.exifThumbnailJpeg, before.exifThumbnailJpeg);
+      }
+    }
+  };
   for (int tag = 1; tag <= 8; ++tag)
     for (const Shape& s : shapes) {
-      const QString base = QStringLiteral("t%1-%2").arg(tag).arg(QLatin1String(s.name));
-      SCOPED_TRACE(base.toStdString());
-      const QString original = Write(base + ".jpg", s.picture, tag, s.thumbnail);
-      const tw::ImageInfo before = tw::ReadImageInfo(original);
-      ASSERT_EQ(before.exifThumbnail.size(), s.thumbnail);
-
-      // What the grid shows: the thumbnail as it is, turned, or the picture decoded.
-      TThumbEx item;
-      item.Buffer_ThumbSize = item.ThumbSize = 100;
-      item.LoadFromFile(original);
-      const std::optional<O> shown = ShownAs(item.Bitmap.Image(), before.exifThumbnail);
-      if (!shown) {
-        const fixtures::Quadrants q = fixtures::QuadrantColors(item.Bitmap.Image());
-        ASSERT_TRUE(fixtures::Near(q.topLeft, kGrey) && fixtures::Near(q.bottomRight, kGrey))
-            << "the grid shows neither the thumbnail nor the picture";
-        ++decoded;
-      } else if (*shown != O::Identity()) {
-        ++upright;
-      }
-      // The thumbnail shows the stored pixels as the grid turned it (a decoded picture leaves
-      // it showing them as it is); the file will store them turned.
-      for (const auto& t : turns) {
-        SCOPED_TRACE(t.name);
-        const QString file = tmp.filePath(base + "-" + t.name + ".jpg");
-        ASSERT_TRUE(QFile::copy(original, file));
-        ASSERT_EQ(processor.RotateJpegLossless(file, t.angle), 0);
-        const tw::ImageInfo after = tw::ReadImageInfo(file);
-        const O expected = tw::Then(shown.value_or(O::Identity()), t.turn);
-        const QImage want = tw::Apply(before.exifThumbnail, expected);
-        ASSERT_EQ(after.exifThumbnail.size(), want.size());
-        const fixtures::Quadrants q = fixtures::QuadrantColors(want);
-        EXPECT_TRUE(fixtures::HasQuadrants(after.exifThumbnail, q.topLeft, q.topRight, q.bottomLeft,
-                                           q.bottomRight, 30));
-        if (expected == O::Identity()) {
-          EXPECT_EQ(after.exifThumbnailJpeg, before.exifThumbnailJpeg);
-        }
-      }
+      SCOPED_TRACE(testing::Message() << "tag " << tag << ", " << s.name);
+      check(tag, s);
     }
   // Every way of reading a thumbnail was met: taken as upright (each tag above 1 with the
   // portrait thumbnail on the landscape picture), taken as it is, and decoded instead.
