@@ -256,8 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return "Op" + std::to_string(i.index); });
 
 // What a turn does to an EXIF thumbnail: a thumbnail shows the stored pixels and turns with
-// them, except a portrait one on a picture tagged 6 or 8 whose shape differs from the stored
-// picture's, which shows the picture as the tag stands it: it gets the tag's turn undone first.
+// them, except a portrait one on a picture tagged 2 to 8 whose shape differs from the stored
+// picture's (before the turn) by more than 0.08, which shows the picture as the tag stands it:
+// it gets the tag's transform undone first.
 TEST(ExifThumbnailTurn, FollowsWhatTheThumbnailShows) {
   using O = tw::Orientation;
   const O cw = O::QuarterClockwise(), ccw = O::QuarterCounterClockwise(), half = O::HalfTurn(),
@@ -276,8 +277,13 @@ TEST(ExifThumbnailTurn, FollowsWhatTheThumbnailShows) {
       {{120, 160}, {640, 480}, 6, half, cw},    // the file then stores the picture upside down
       {{120, 160}, {640, 480}, 6, mirrorX, transverse},
       {{120, 160}, {640, 480}, 1, cw, cw},      // no tag to stand it: it shows the stored pixels
-      {{120, 160}, {640, 480}, 3, cw, cw},      // other orientations turn with the picture
-      {{120, 160}, {640, 480}, 5, cw, cw},
+      {{120, 160}, {640, 480}, 3, cw, ccw},     // upright under a half turn: half, then cw
+      {{120, 160}, {640, 480}, 5, cw, mirrorX}, // a transpose undone, then cw
+      {{120, 160}, {640, 480}, 7, ccw, mirrorX},
+      {{120, 160}, {640, 480}, 2, cw, Then(mirrorX, cw)},
+      {{160, 120}, {640, 480}, 5, cw, cw},      // shaped like the stored picture
+      {{115, 125}, {1000, 1000}, 6, cw, cw},    // 0.92 on 1: within 0.08, the stored pixels
+      {{115, 125}, {1000, 992}, 6, cw, none},   // on the trimmed size it would count as upright
       {{160, 120}, {480, 640}, 1, cw, cw},      // letterboxed portrait picture
       {{160, 120}, {480, 640}, 6, cw, cw},      // landscape: never taken as upright
       {{120, 160}, {480, 640}, 6, cw, cw},      // shaped like the stored picture

@@ -133,26 +133,32 @@ TEST_F(PictureIo, RotateExifThumbnailTurnsTheThumbnailAndUprightsTheOrientation)
 // A thumbnail the camera stored upright on a sideways picture (tagged 6) shows the picture as it
 // stands, not as stored. Turned the way the tag says, the file then stores what that thumbnail
 // shows: it stays as it is. Turned the other way, the file stores the picture upside down
-// against it, and so must the thumbnail be (a half turn).
+// against it, and so must the thumbnail be (a half turn). Tags that mirror as well (5 and 7)
+// get their transform undone before the turn.
 TEST_F(PictureIo, RotateExifThumbnailTurnsAnUprightThumbnailToWhatTheFileNowHolds) {
   struct Case {
     const char* name;
+    int tag;
     tw::JpegTransform turn;
     int angle;  // the same turn as RotateExifThumbnail takes it
     QColor topLeft, topRight, bottomLeft, bottomRight;
   } const cases[] = {
       // The stored picture turned clockwise, as the thumbnail showed it.
-      {"the way its tag says", tw::JpegTransform::Rotate90Clockwise, 270, kBottomLeft, kTopLeft,
+      {"the way its tag says", 6, tw::JpegTransform::Rotate90Clockwise, 270, kBottomLeft, kTopLeft,
        kBottomRight, kTopRight},
       // The stored picture turned counter-clockwise, as the file now holds it.
-      {"against its tag", tw::JpegTransform::Rotate90CounterClockwise, 90, kTopRight, kBottomRight,
+      {"against its tag", 6, tw::JpegTransform::Rotate90CounterClockwise, 90, kTopRight, kBottomRight,
        kTopLeft, kBottomLeft},
+      {"tagged 5 clockwise", 5, tw::JpegTransform::Rotate90Clockwise, 270, kBottomLeft, kTopLeft,
+       kBottomRight, kTopRight},
+      {"tagged 7 counter-clockwise", 7, tw::JpegTransform::Rotate90CounterClockwise, 90, kTopRight,
+       kBottomRight, kTopLeft, kBottomLeft},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JpegRecipe recipe = Sized(400, 300);
-    recipe.thumbnail = AsOrientationShows(QuadrantPicture(160, 120), 6);
-    recipe.orientation = 6;
+    recipe.thumbnail = AsOrientationShows(QuadrantPicture(160, 120), c.tag);
+    recipe.orientation = c.tag;
     const QString path = WriteJpeg(Path(QString::fromLatin1(c.name).replace(' ', '_') + ".jpg"), recipe);
     tw::LosslessJpegTransform(path, c.turn, false);
 

@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // After a turn the EXIF thumbnail must show what the file then holds. A thumbnail shows the
-// stored pixels, except a portrait one on a picture tagged 6 or 8 (a camera's upright thumbnail
-// of a sideways picture, which the grid marks for a turn): that one shows the picture as the
-// tag stands it. Each thumbnail here is cut to its content (black bars left out) and its four
-// quadrants compared with those of the turned picture.
+// stored pixels, except one the grid takes as stored upright (a portrait thumbnail more than
+// 0.08 off the stored picture's shape, on a picture tagged 2 to 8): that one shows the picture
+// as the tag stands it. Each thumbnail here is cut to its content (black bars left out) and its
+// four quadrants compared with those of the turned picture.
 QImage ContentOf(const QImage& thumbnail) {
   const QImage t = thumbnail.convertToFormat(QImage::Format_RGB32);
   int left = t.width(), top = t.height(), right = -1, bottom = -1;
@@ -153,6 +153,7 @@ TEST_F(RotationTest, ExifThumbnailShowsWhatTheTurnedFileHolds) {
     QImage thumbnail;
     bool clockwise;
     QSize thumbnailAfter;
+    QSize pictureAfter = {};  // when a turn trims edge blocks; else the picture transposed
   };
   const QImage landscape = fixtures::QuadrantPicture(160, 120);
   const Case cases[] = {
@@ -168,6 +169,19 @@ TEST_F(RotationTest, ExifThumbnailShowsWhatTheTurnedFileHolds) {
        fixtures::AsOrientationShows(landscape, 8), true, {120, 160}},
       {"tagged-6-landscape-thumbnail", {640, 480}, 6, landscape, true, {120, 160}},
       {"tagged-6-square-thumbnail", {640, 480}, 6, fixtures::QuadrantPicture(120, 120), true, {120, 120}},
+      // Tags that transpose as well as turn: the grid takes such a thumbnail as upright too.
+      {"tagged-5-upright-turned-clockwise", {640, 480}, 5, fixtures::AsOrientationShows(landscape, 5),
+       true, {120, 160}},
+      {"tagged-5-upright-turned-counter-clockwise", {640, 480}, 5,
+       fixtures::AsOrientationShows(landscape, 5), false, {120, 160}},
+      {"tagged-7-upright-turned-clockwise", {640, 480}, 7, fixtures::AsOrientationShows(landscape, 7),
+       true, {120, 160}},
+      {"tagged-7-upright-turned-counter-clockwise", {640, 480}, 7,
+       fixtures::AsOrientationShows(landscape, 7), false, {120, 160}},
+      // Near square, 4:2:0: 0.92 on 1 is within 0.08, so the grid shows this thumbnail as the
+      // stored pixels. The turn trims 8 rows; on that size it would count as upright.
+      {"tagged-6-near-square-stored-pixels", {1000, 1000}, 6, fixtures::QuadrantPicture(115, 125),
+       true, {125, 115}, {992, 1000}},
   };
   // One case at a time, so that a failed assertion ends only its own case.
   auto check = [&](const Case& c) {
@@ -178,7 +192,7 @@ TEST_F(RotationTest, ExifThumbnailShowsWhatTheTurnedFileHolds) {
     ASSERT_EQ(processor.RotateJpegLossless(file, c.clockwise ? 90 : 270), 0);
 
     const tw::ImageInfo info = tw::ReadImageInfo(file);
-    EXPECT_EQ(QSize(info.width, info.height), c.picture.transposed());
+    EXPECT_EQ(QSize(info.width, info.height), c.pictureAfter.isEmpty() ? c.picture.transposed() : c.pictureAfter);
     EXPECT_EQ(info.orientation, 1);
     ASSERT_EQ(info.exifThumbnail.size(), c.thumbnailAfter);
     const QImage content = ContentOf(info.exifThumbnail);

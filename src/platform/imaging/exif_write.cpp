@@ -46,9 +46,12 @@ QImage RegeneratedThumbnail(const QByteArray& turnedJpeg, const QString& name) {
 // After a lossless turn: the EXIF thumbnail turned the same way (made anew when the file has
 // EXIF but no usable thumbnail), orientation 1 and the new pixel size, in the temporary that
 // holds turnedJpeg + trailer. A new thumbnail that does not fit the 64 KiB EXIF segment is
-// left out rather than failing the turn: the file had none before.
+// left out rather than failing the turn: the file had none before. `pictureBeforeTurn` is the
+// picture's size as its header gave it before the turn: the size the grid judged the
+// thumbnail on (the turned size has lost the trimmed edge blocks, which near square changes
+// that judgement).
 void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
-                         const QByteArray& trailer, JpegTransform op) {
+                         const QByteArray& trailer, JpegTransform op, QSize pictureBeforeTurn) {
   ImageInfo info;
   ReadExifFacts(temp, info);
   if (!info.hasExif) return;
@@ -57,9 +60,9 @@ void UpdateExifAfterTurn(const QString& temp, const QByteArray& turnedJpeg,
   const HeaderFacts size = JpegHeader(temp);
   edit.pixelDimensions = QSize(size.width, size.height);
   if (!info.exifThumbnail.isNull()) {
-    // The orientation read is still the one the file had (a trimmed edge block or two changes
-    // no shape the rule can see).
-    const QImage turned = ExifThumbnailAfterTurn(info.exifThumbnail, QSize(size.width, size.height),
+    // The orientation read is still the one the file had. A thumbnail that needs no turn is
+    // not touched: its bytes stay as they are.
+    const QImage turned = ExifThumbnailAfterTurn(info.exifThumbnail, pictureBeforeTurn,
                                                  info.orientation, OrientationOf(op));
     if (!turned.isNull()) edit.thumbnail = turned;
     ApplyExifEdit(temp, edit);
@@ -111,7 +114,8 @@ Orientation OrientationOf(JpegTransform op) {
   return Orientation::Identity();
 }
 
-bool ExifThumbnailShapedUpright(QSize thumbnail, QSize picture) {
+bool ExifThumbnailStoredUpright(int orientation, QSize thumbnail, QSize picture) {
+  if (orientation <= 1) return false;  // no tag to stand the picture otherwise than stored
   if (thumbnail.width() <= 0 || thumbnail.height() <= 0 || picture.width() <= 0 || picture.height() <= 0)
     return false;
   const double thumbAspect = double(thumbnail.width()) / thumbnail.height();
@@ -122,17 +126,17 @@ bool ExifThumbnailShapedUpright(QSize thumbnail, QSize picture) {
 
 Orientation ExifThumbnailTurn(QSize thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
                               Orientation turn) {
-  const bool upright = (orientationBeforeTurn == 6 || orientationBeforeTurn == 8) &&
-                       ExifThumbnailShapedUpright(thumbnail, pictureBeforeTurn);
-  // An upright thumbnail shows the stored pixels as the tag shows them; the file will store
-  // them as `turn` leaves them.
-  return upright ? Then(Inverse(ExifDisplay(orientationBeforeTurn)), turn) : turn;
+  // An upright thumbnail shows the stored pixels as the tag shows them (the grid turns it back
+  // by the inverse); the file will store them as `turn` leaves them.
+  return ExifThumbnailStoredUpright(orientationBeforeTurn, thumbnail, pictureBeforeTurn)
+             ? Then(Inverse(ExifDisplay(orientationBeforeTurn)), turn)
+             : turn;
 }
 
-QImage ExifThumbnailAfterTurn(const QImage& thumbnail, QSize pictureAfterTurn, int orientationBeforeTurn,
+QImage ExifThumbnailAfterTurn(const QImage& thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
                               Orientation turn) {
-  const QSize before = turn.SwapsSides() ? pictureAfterTurn.transposed() : pictureAfterTurn;
-  const Orientation thumbnailTurn = ExifThumbnailTurn(thumbnail.size(), before, orientationBeforeTurn, turn);
+  const Orientation thumbnailTurn =
+      ExifThumbnailTurn(thumbnail.size(), pictureBeforeTurn, orientationBeforeTurn, turn);
   return thumbnailTurn == Orientation::Identity() ? QImage() : Apply(thumbnail, thumbnailTurn);
 }
 
@@ -158,9 +162,16 @@ void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExi
       Fail(path, QStringLiteral("its further pictures are located by offsets that a turn would "
                                 "invalidate; it is left unturned"));
     const QByteArray turned = TransformJpegBytes(original.left(extent.primaryLength), op, path);
+    // The size the grid reads, before the turn trims anything (read once the transform has
+    // shown the data sound, so that damage is still reported as damage).
+    QSize before;
+    if (updateExif) {
+      const HeaderFacts header = JpegHeader(path);
+      before = QSize(header.width, header.height);
+    }
     RewritePictureFileAtomically(path, [&](const QString& temp) {
       WriteBytes(temp, turned + trailer);
-      if (updateExif) UpdateExifAfterTurn(temp, turned, trailer, op);
+      if (updateExif) UpdateExifAfterTurn(temp, turned, trailer, op, before);
       if (!trailer.isEmpty() && !ReadWholeFile(temp).endsWith(trailer))
         Fail(path, QStringLiteral("the data after the picture could not be kept"));
     });

@@ -324,25 +324,28 @@ Orientation OrientationOf(JpegTransform op);
 // An EXIF thumbnail stands for its picture when the two aspect ratios differ by at most this.
 inline constexpr double kExifThumbnailAspectTolerance = 0.08;
 
-// Whether an EXIF thumbnail is shaped as the picture stands rather than as its pixels are
-// stored: a portrait thumbnail whose aspect ratio differs from the stored picture's by more
-// than kExifThumbnailAspectTolerance. A camera that stores a sideways picture often stores its
-// thumbnail upright; the grid shows such a thumbnail turned back and marks the picture for a
-// turn. `picture` is the stored size; sizes that are not positive give false.
-bool ExifThumbnailShapedUpright(QSize thumbnail, QSize picture);
+// Whether an EXIF thumbnail is taken as stored upright, showing the picture as its orientation
+// tag stands it rather than as its pixels are stored: a tag above 1 and a portrait thumbnail
+// whose aspect ratio differs from the stored picture's by more than
+// kExifThumbnailAspectTolerance. A camera that stores a sideways picture often stores its
+// thumbnail upright. The thumbnail item shows such a thumbnail turned back to the stored
+// pixels (and leaves the tag pending as a turn mark); a lossless turn asks the same question
+// with the same inputs to know what the thumbnail shows. `picture` is the size the file's
+// header gives before any turn; sizes that are not positive give false.
+bool ExifThumbnailStoredUpright(int orientation, QSize thumbnail, QSize picture);
 
 // What to do to a picture's EXIF thumbnail when the picture's stored pixels are transformed by
-// `turn`, so that the thumbnail shows what the file then holds. A thumbnail shows the stored
-// pixels, except one shaped upright (ExifThumbnailShapedUpright) on a picture tagged 6 or 8:
-// that one shows the pixels turned as the tag says, so it gets the tag's turn undone and then
-// `turn` (nothing when the user turns the way the tag says, a half turn when the other way).
-// Every other thumbnail gets `turn`. `pictureBeforeTurn` is the stored size and
-// `orientationBeforeTurn` the EXIF orientation tag before the turn.
+// `turn`, so that the thumbnail shows what the file then holds. A thumbnail stored upright
+// (ExifThumbnailStoredUpright) shows the pixels as the tag shows them: it gets the tag's
+// transform undone, as the grid undoes it, and then `turn` (nothing when the user turns a
+// picture tagged 6 or 8 the way the tag says, a half turn when the other way). Every other
+// thumbnail shows the stored pixels and gets `turn`. `pictureBeforeTurn` is the stored size
+// and `orientationBeforeTurn` the EXIF orientation tag before the turn.
 Orientation ExifThumbnailTurn(QSize thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
                               Orientation turn);
-// The thumbnail as ExifThumbnailTurn says, given the size of the turned picture; a null picture
-// when it stays as it is.
-QImage ExifThumbnailAfterTurn(const QImage& thumbnail, QSize pictureAfterTurn, int orientationBeforeTurn,
+// The thumbnail as ExifThumbnailTurn says; a null picture when it stays as it is (its stored
+// bytes are then to be kept, not encoded again).
+QImage ExifThumbnailAfterTurn(const QImage& thumbnail, QSize pictureBeforeTurn, int orientationBeforeTurn,
                               Orientation turn);
 
 }  // namespace tw

@@ -56,13 +56,16 @@ void RotateExifThumbnail(const QString& FileName, int Angle) {
   } else {
     // Called after the picture itself was turned, with the file's orientation tag still as it
     // was. The thumbnail gets what makes it show the turned picture (a thumbnail the camera
-    // stored upright may need no turn, or a half turn).
+    // stored upright may need no turn, or a half turn). The size before the turn is the turned
+    // one turned back: edge blocks a lossless turn trimmed are no longer known here (the
+    // program's own turn, tw::LosslessJpegTransform, reads the size before it turns).
     const tw::Orientation turn = angle == 90    ? tw::Orientation::QuarterCounterClockwise()
                                  : angle == 180 ? tw::Orientation::HalfTurn()
                                  : angle == 270 ? tw::Orientation::QuarterClockwise()
                                                 : tw::Orientation::Identity();
-    const QImage turned = tw::ExifThumbnailAfterTurn(info.exifThumbnail, QSize(info.width, info.height),
-                                                     info.orientation, turn);
+    const QSize after(info.width, info.height);
+    const QImage turned = tw::ExifThumbnailAfterTurn(
+        info.exifThumbnail, turn.SwapsSides() ? after.transposed() : after, info.orientation, turn);
     if (!turned.isNull()) edit.thumbnail = turned;
   }
   edit.orientation = 1;  // upright: the pixels were turned, so no viewer may turn them again

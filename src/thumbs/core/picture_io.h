@@ -43,9 +43,10 @@ void SavePictureFile(const QImage& Bitmap, const QString& FileName,
 
 // Follows a turn of FileName's picture by Angle degrees counter-clockwise (270 = a quarter turn
 // clockwise), made while its orientation tag stayed: turns the EXIF thumbnail so that it shows
-// the turned picture (tw::ExifThumbnailTurn; a thumbnail the camera stored upright may stay or
-// take a half turn) and writes orientation 1; regenerates it when the file has EXIF but no
-// usable thumbnail; does nothing without EXIF.
+// the turned picture (tw::ExifThumbnailTurn: one the grid takes as stored upright gets the
+// tag's transform undone first, judged on the turned size turned back, which near square can
+// differ from the size before a lossless turn trimmed its edge blocks) and writes orientation
+// 1; regenerates it when the file has EXIF but no usable thumbnail; does nothing without EXIF.
 void RotateExifThumbnail(const QString& FileName, int Angle);
 
 // Replaces the EXIF thumbnail with one made from the whole picture (Lanczos3), as large as the

@@ -326,10 +326,10 @@ void TThumb::LoadPicture(const tw::ImageInfo& Info) {
       ReducedDecode();
   } else {
     Bitmap = thumb;
-    if (tw::ExifThumbnailShapedUpright(thumb.size(), QSize(Picture_Width, Picture_Height))) {
-      // The camera stored an upright thumbnail of a sideways picture: turn it back to the way
-      // the picture is stored and remember the turn as a pending rotation mark. A lossless
-      // turn judges the thumbnail by the same rule.
+    if (tw::ExifThumbnailStoredUpright(o, thumb.size(), QSize(Picture_Width, Picture_Height))) {
+      // The camera stored the thumbnail as the tag stands the picture: turn it back to the way
+      // the picture is stored and remember the turn as a pending rotation mark. A lossless turn
+      // asks this very question, with the same tag and sizes, to know what the thumbnail shows.
       ApplyExifOrientation(Bitmap.Edit(), o);
       PendingOrientation = o;
     } else {
