@@ -149,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"JpegXmpLaidOutByHand", Holder::Jpeg, kSoundXmp, 0, true},
                       KeepCase{"TiffXmpRepeatingAProperty", Holder::Tiff, kDuplicatedXmp, 1, true},
                       KeepCase{"TiffOfFourPagesWithXmp", Holder::Tiff, kSoundXmp, 4, true},
+                      KeepCase{"TiffXmpAfterBlankLines", Holder::Tiff, "\n\n" + kSoundXmp, 1, true},
                       KeepCase{"TiffOfFivePages", Holder::Tiff, {}, 5, false},
                       KeepCase{"TiffOfSixPagesWithXmp", Holder::Tiff, kDuplicatedXmp, 6, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -77,27 +77,16 @@ bool MayBeDroppedToFit(const Exiv2::Exifdatum& datum) {
          group == "SamsungPreview";
 }
 
-// The XMP packet as the file holds it: a JPEG's XMP segment, a TIFF's XMLPacket tag (which
-// Exiv2 parses without keeping the packet itself). Empty when there is none. Asked of a const
+// The XMP packet as the file holds it: a TIFF's XMLPacket tag as stored (Exiv2's own copy of
+// it starts at its first "<"), a JPEG's XMP segment. Empty when there is none. Asked of a const
 // image: the other xmpPacket() gives the parsed XMP encoded anew.
 std::string XmpPacketOf(const Exiv2::Image& image) {
-  if (!image.xmpPacket().empty()) return image.xmpPacket();
   const Exiv2::ExifData& ed = image.exifData();
   const auto it = ed.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-  if (it == ed.end() || it->size() <= 0) return {};
+  if (it == ed.end() || it->size() <= 0) return image.xmpPacket();
   std::string packet(size_t(it->size()), '\0');
   it->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
   return packet;
-}
-
-// Exiv2 writes the XMP it parsed, encoded anew: that reformats a packet it was not asked to
-// change, and writes none at all where it could not parse one (a property given twice, as some
-// editors export it). The packet goes back as it was read instead.
-void KeepXmpPacket(Exiv2::Image& image, const std::string& packet) {
-  image.writeXmpFromPacket(true);
-  if (packet.empty()) return;
-  image.xmpData().setPacket(packet);
-  image.xmpData().usePacket(true);
 }
 
 void CheckNothingDropped(const QString& path, const Exiv2::ExifData& wanted,
@@ -206,8 +195,14 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
                                            long(original.size()));
     image->readMetadata();
+    // Exiv2 writes the XMP it parsed, encoded anew: that reformats a packet the edit does not
+    // touch, and writes none at all where it could not parse one (a property given twice, as
+    // some editors export it). The packet goes back as the file holds it instead (Exiv2's own
+    // copy of a TIFF's packet starts at its first "<").
     const std::string xmpPacket = XmpPacketOf(*image);
-    KeepXmpPacket(*image, xmpPacket);
+    image->writeXmpFromPacket(true);
+    image->xmpData().setPacket(xmpPacket);  // what the TIFF writer takes
+    image->xmpData().usePacket(true);
     Exiv2::ExifData ed = image->exifData();
     if (edit.orientation) ed["Exif.Image.Orientation"] = uint16_t(*edit.orientation);
     if (edit.dateTimeOriginal) ed["Exif.Photo.DateTimeOriginal"] = edit.dateTimeOriginal->toStdString();
