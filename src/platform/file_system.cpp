@@ -577,6 +577,39 @@ FileIdentity IdentityOf(const QString& path) {
 
 namespace {
 
+FileVersion VersionOfStat(const struct stat& st) {
+  FileVersion version;
+  version.identity = IdentityOfStat(st);
+  version.changedSeconds = qint64(st.st_ctim.tv_sec);
+  version.changedNanoseconds = qint64(st.st_ctim.tv_nsec);
+  return version;
+}
+
+// Why the file `path` (as `st` shows it) may not be rewritten, or an empty string. The rename
+// that puts a new content in place asks only the folder, so the file's own permission is asked
+// here: a mode without any write bit is its user's "do not change" (root, whom the kernel lets
+// write anything, is refused it too), and another user's file is not this user's to replace.
+QString WhyNotRewritable(const QString& path, const struct stat& st) {
+  if ((st.st_mode & 0222) == 0) return QStringLiteral("the file is read-only");
+  if (::faccessat(AT_FDCWD, Native(path).constData(), W_OK, AT_EACCESS) != 0) {
+    if (errno == EROFS) return QStringLiteral("the file lies on a read-only file system");
+    if (errno == EACCES || errno == EPERM)
+      return QStringLiteral("you have no permission to write the file");
+    return qt_error_string(errno);
+  }
+  return {};
+}
+
+}  // namespace
+
+FileVersion VersionOf(const QString& path) {
+  struct stat st;
+  if (!PathRoundTrips(path) || ::stat(Native(path).constData(), &st) != 0) return {};
+  return VersionOfStat(st);
+}
+
+namespace {
+
 // The refusal of a move whose source is no longer the recorded file.
 MoveResult NotTheRecordedFile(const QString& from, const QString& to, const QString& detail = {}) {
   struct stat st;
@@ -674,6 +707,8 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   struct stat original;
   if (::stat(Native(resolved).constData(), &original) != 0) return Fail(errno, what);
   if (!S_ISREG(original.st_mode)) return Fail(EINVAL, what);
+  if (const QString why = WhyNotRewritable(resolved, original); !why.isEmpty())
+    return Result::Failure(EACCES, what + QStringLiteral(": ") + why);
 
   UniqueFd file(::open(Native(tempPath).constData(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return Fail(errno, what);
@@ -708,9 +743,16 @@ Result CommitReplacement(const QString& tempPath, const QString& path,
   // Replacing is the point here, so a plain rename: atomic, the old content stays whole until
   // the new one is complete under its name.
   error = Injected(Operation::Rename, path);
-  if (error == 0 && ::rename(Native(tempPath).constData(), Native(resolved).constData()) != 0)
-    error = errno;
   if (error != 0) return Fail(error, what);
+  // The last moment to find that another program (an editor, a sync client) wrote the file
+  // since the new content was made from it: its change would be lost under the old content.
+  if (options.readAs && !(VersionOf(resolved) == *options.readAs)) {
+    return Result::Failure(
+        kSourceChanged, what + QStringLiteral(": another program changed the file meanwhile; "
+                                              "it is kept as that program left it"));
+  }
+  if (::rename(Native(tempPath).constData(), Native(resolved).constData()) != 0)
+    return Fail(errno, what);
   guard.Release();
   ReleaseTemp(tempPath);
   // The new content is in place whatever this says; a folder that cannot be synced leaves
@@ -794,12 +836,14 @@ Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)
   if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
   QString resolved;
   if (const int error = ResolveLink(path, resolved)) return Fail(error, what);
+  ReplaceOptions checked = options;
+  if (!checked.readAs) checked.readAs = VersionOf(resolved);
   QString tempPath;
   if (const Result created = CreateTempBeside(path, tempPath); !created) return created;
   TempGuard guard(tempPath);
   if (const Result filled = FillTemp(tempPath, writer, what); !filled) return filled;
   guard.Release();  // CommitReplacement owns the temporary from here
-  return CommitReplacement(tempPath, path, options);
+  return CommitReplacement(tempPath, path, checked);
 }
 
 namespace {

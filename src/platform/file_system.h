@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QFile;
 
@@ -53,6 +54,21 @@ struct FileIdentity {
 // The identity of the regular file named `path`, never following a symbolic link: a link, a
 // folder, a FIFO or a missing name give one whose isFile() is false.
 FileIdentity IdentityOf(const QString& path);
+
+// One version of a file's content as far as the kernel can tell without reading it: its identity
+// and its change time, which every write moves, even one that puts the size and the modification
+// time back. A rewrite keeps the version it read to find out whether the file changed since.
+struct FileVersion {
+  FileIdentity identity;
+  qint64 changedSeconds = 0;
+  qint64 changedNanoseconds = 0;
+
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the regular file `path` names, following a symbolic link as a rewrite does;
+// identity.isFile() is false for anything else.
+FileVersion VersionOf(const QString& path);
 
 struct CopyOptions {
   // Give the copy the source's access and modification times (nanoseconds kept).
@@ -126,21 +142,31 @@ struct ReplaceOptions {
   // Give the new content the original's modification (and access) time. Off by default: a
   // rewrite is a change of the file.
   bool keepModificationTime = false;
+  // The original as the new content was made from it (VersionOf before it was read). When
+  // another program wrote or replaced it since, the new content, made from the old one, is not
+  // put in its place: EBUSY, the temporary removed, the changed file kept as it is now.
+  std::optional<FileVersion> readAs;
 };
 
 // Rewrites `path` atomically: `writer` fills a fresh temporary file in the same folder (opened
 // read-write, empty; the writer must not close it); the temporary is synced, gets the original's
 // permission bits, owner and user.* extended attributes, and is renamed over the original. When the writer returns false or any step fails the
 // original is untouched and the temporary removed. A symbolic link is followed: the file it
-// points to is rewritten and the link stays.
+// points to is rewritten and the link stays. Without options.readAs, the original must still be
+// the version it was when this began.
+//
+// No rewrite replaces a file that is read-only (its mode grants no write bit: the user's "do not
+// change", refused for root too) or that this process may not write (another user's): the
+// rename would do it all the same, since it asks only the folder. That is EACCES, saying why.
 Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)>& writer,
                       const ReplaceOptions& options = {});
 
 // For libraries that write files by name (EXIF writers, JPEG transformers): CopyToTempBeside
 // gives a hidden private (0600) copy of `path` in its folder to edit, CreateTempBeside an
 // empty one to write (mode 0666 less the umask, as any new file). CommitReplacement then puts
-// the finished temporary in place of `path` as ReplaceInPlace does, and removes it when that
-// fails. DiscardTemp removes a temporary that is not wanted.
+// the finished temporary in place of `path` as ReplaceInPlace does (read-only files and, with
+// options.readAs, changed ones refused alike), and removes it when that fails. DiscardTemp
+// removes a temporary that is not wanted.
 Result CreateTempBeside(const QString& path, QString& tempPath);
 Result CopyToTempBeside(const QString& path, QString& tempPath);
 Result CommitReplacement(const QString& tempPath, const QString& path,

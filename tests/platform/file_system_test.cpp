@@ -786,7 +786,7 @@ TEST_F(FileSystemTest, ReplaceInPlaceThroughASymbolicLinkRewritesItsTarget) {
 TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
   const QString path = Path("src/a.jpg");
   WriteFile(path, "original");
-  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);  // a mode of its own
 
   QString temp;
   ASSERT_TRUE(tw::fs::CopyToTempBeside(path, temp).ok());
@@ -795,7 +795,7 @@ TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
   WriteFile(temp, "edited");
   ASSERT_TRUE(tw::fs::CommitReplacement(temp, path).ok());
   EXPECT_EQ(ReadFile(path), "edited");
-  EXPECT_EQ(Stat(path).st_mode & 0777, 0444u);
+  EXPECT_EQ(Stat(path).st_mode & 0777, 0640u);
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 
   ASSERT_TRUE(tw::fs::CopyToTempBeside(path, temp).ok());
@@ -804,6 +804,16 @@ TEST_F(FileSystemTest, TemporaryCopyIsEditableAndCommitsOverTheOriginal) {
     tw::fs::ScopedFaultHook hook(FailNth(Operation::Fsync, 1, EIO));
     EXPECT_EQ(tw::fs::CommitReplacement(temp, path).error, EIO);
   }
+  EXPECT_EQ(ReadFile(path), "edited");
+  EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
+
+  // A read-only original is its user's "do not change": not replaced, as root neither.
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+  ASSERT_TRUE(tw::fs::CopyToTempBeside(path, temp).ok());
+  WriteFile(temp, "third edit");
+  const tw::fs::Result refused = tw::fs::CommitReplacement(temp, path);
+  EXPECT_EQ(refused.error, EACCES);
+  EXPECT_TRUE(refused.message.contains(QStringLiteral("read-only"))) << refused.message.toStdString();
   EXPECT_EQ(ReadFile(path), "edited");
   EXPECT_EQ(Listing(Path("src")), QStringList{"a.jpg"});
 }

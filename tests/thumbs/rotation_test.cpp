@@ -360,7 +360,7 @@ TEST_F(RotationTest, RawPictureGetsATurnedBmpCopy) {
 
 TEST_F(RotationTest, TransparentPngIsTurnedInPlaceKeepingAlphaAndMode) {
   fixtures::WritePicture(Path("alpha.png"), fixtures::AlphaPicture(40, 20));
-  QFile::setPermissions(Path("alpha.png"), QFile::ReadOwner | QFile::ReadGroup);  // read-only
+  QFile::setPermissions(Path("alpha.png"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
   const QFile::Permissions mode = QFileInfo(Path("alpha.png")).permissions();
 
   ASSERT_EQ(processor.RotateByDecoding(Path("alpha.png"), 90), 0);
@@ -370,7 +370,7 @@ TEST_F(RotationTest, TransparentPngIsTurnedInPlaceKeepingAlphaAndMode) {
   EXPECT_TRUE(turned.hasAlphaChannel());
   EXPECT_EQ(qAlpha(turned.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(turned.pixel(10, 20)), 255);
-  EXPECT_EQ(QFileInfo(Path("alpha.png")).permissions(), mode);  // still read-only
+  EXPECT_EQ(QFileInfo(Path("alpha.png")).permissions(), mode);  // its own mode, 0640
   EXPECT_TRUE(grid.addedFiles.isEmpty());
 }
 

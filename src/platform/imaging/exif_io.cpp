@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
+
 #include <exiv2/exiv2.hpp>
 
 namespace tw::imaging_detail {
@@ -75,8 +77,20 @@ bool MayBeDroppedToFit(const Exiv2::Exifdatum& datum) {
          group == "SamsungPreview";
 }
 
+// The XMP packet as the file holds it: a TIFF's XMLPacket tag as stored (Exiv2's own copy of
+// it starts at its first "<"), a JPEG's XMP segment. Empty when there is none. Asked of a const
+// image: the other xmpPacket() gives the parsed XMP encoded anew.
+std::string XmpPacketOf(const Exiv2::Image& image) {
+  const Exiv2::ExifData& ed = image.exifData();
+  const auto it = ed.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+  if (it == ed.end() || it->size() <= 0) return image.xmpPacket();
+  std::string packet(size_t(it->size()), '\0');
+  it->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
+  return packet;
+}
+
 void CheckNothingDropped(const QString& path, const Exiv2::ExifData& wanted,
-                         const Exiv2::DataBuf& written) {
+                         const std::string& xmpPacket, const Exiv2::DataBuf& written) {
   auto check = Exiv2::ImageFactory::open(written.pData_, written.size_);
   check->readMetadata();
   const Exiv2::ExifData& got = check->exifData();
@@ -84,6 +98,20 @@ void CheckNothingDropped(const QString& path, const Exiv2::ExifData& wanted,
     if (MayBeDroppedToFit(datum) && got.findKey(Exiv2::ExifKey(datum.key())) == got.end())
       Fail(path, QStringLiteral("the EXIF data do not fit in the file's EXIF block (%1)")
                      .arg(QString::fromStdString(datum.key())));
+  if (XmpPacketOf(*check) != xmpPacket)
+    Fail(path, QStringLiteral("its XMP data would not be kept as they are"));
+}
+
+// The EXIF writer's own TIFF structure ends after the fourth page: a file with more would lose
+// the rest. Counted in the file before and after the edit (`pagesBefore`, 0 for no TIFF).
+void CheckEveryPageKept(const QString& path, int pagesBefore) {
+  if (pagesBefore <= 0) return;
+  const int after = TiffPageCount(path);
+  if (after < pagesBefore)
+    Fail(path, QStringLiteral("it holds %1 pages, and its EXIF data can be written only into a "
+                              "file of at most %2 without losing the others")
+                   .arg(pagesBefore)
+                   .arg(std::max(after, 1)));
 }
 
 }  // namespace
@@ -161,9 +189,20 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     const QByteArray original = ReadWholeFile(path);
     if (!ExifReaderAccepts(original.left(16)))
       Fail(path, QStringLiteral("this kind of file cannot hold EXIF data"));
+    const bool tiff = original.startsWith(QByteArray("II*\0", 4)) || original.startsWith(QByteArray("MM\0*", 4));
+    const int pagesBefore = tiff ? TiffPageCount(path) : 0;
+    if (tiff && pagesBefore <= 0) Fail(path, QStringLiteral("its pages cannot be counted"));
     auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(original.constData()),
                                            long(original.size()));
     image->readMetadata();
+    // Exiv2 writes the XMP it parsed, encoded anew: that reformats a packet the edit does not
+    // touch, and writes none at all where it could not parse one (a property given twice, as
+    // some editors export it). The packet goes back as the file holds it instead (Exiv2's own
+    // copy of a TIFF's packet starts at its first "<").
+    const std::string xmpPacket = XmpPacketOf(*image);
+    image->writeXmpFromPacket(true);
+    image->xmpData().setPacket(xmpPacket);  // what the TIFF writer takes
+    image->xmpData().usePacket(true);
     Exiv2::ExifData ed = image->exifData();
     if (edit.orientation) ed["Exif.Image.Orientation"] = uint16_t(*edit.orientation);
     if (edit.dateTimeOriginal) ed["Exif.Photo.DateTimeOriginal"] = edit.dateTimeOriginal->toStdString();
@@ -200,8 +239,9 @@ void ApplyExifEdit(const QString& path, const ExifEdit& edit) {
     io.close();
     if (edited.size_ <= 0 || edited.size_ != long(io.size()))
       Fail(path, QStringLiteral("cannot read the edited EXIF data back"));
-    CheckNothingDropped(path, ed, edited);
+    CheckNothingDropped(path, ed, xmpPacket, edited);
     WriteFileBytes(path, QByteArray(reinterpret_cast<const char*>(edited.pData_), qsizetype(edited.size_)));
+    CheckEveryPageKept(path, pagesBefore);
     // Exiv2 silently drops what does not fit in the 64 KiB EXIF segment of a JPEG: check
     // that a new thumbnail really arrived, so the caller never hears "done" for a loss.
     if (edit.thumbnail && !edit.thumbnail->isNull() && ReadExifThumbnailBytes(path).isEmpty())

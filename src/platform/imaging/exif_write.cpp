@@ -2,6 +2,8 @@
 // made on a temporary copy beside the original, which is renamed over it only when complete.
 #include "platform/imaging/imaging_internal.h"
 
+#include "platform/file_system.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -152,6 +154,7 @@ void WriteExif(const QString& path, const ExifEdit& edit) {
 
 void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExif) {
   OnOriginal(path, [&] {
+    const fs::FileVersion readAs = fs::VersionOf(path);  // a change from here on is not lost
     const QByteArray original = ReadWholeFile(path);
     if (!original.startsWith("\xFF\xD8\xFF")) Fail(path, QStringLiteral("not a JPEG file"));
     // Bytes after the picture's end marker (a motion photo's video, further pictures) are
@@ -174,7 +177,7 @@ void LosslessJpegTransform(const QString& path, JpegTransform op, bool updateExi
       if (updateExif) UpdateExifAfterTurn(temp, turned, trailer, op, before);
       if (!trailer.isEmpty() && !ReadWholeFile(temp).endsWith(trailer))
         Fail(path, QStringLiteral("the data after the picture could not be kept"));
-    });
+    }, &readAs);
   });
 }
 

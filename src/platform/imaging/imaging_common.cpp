@@ -200,10 +200,16 @@ namespace {
 
 // A temporary beside the file (beside the file a symbolic link names), written, synced, then
 // renamed over the file (given its mode and owner) or, for a new file, placed without replacing
-// anything that appeared meanwhile.
+// anything that appeared meanwhile. A file replaced must still be the version the new content
+// was made from: `readAs` when the caller read it before, else the file as it is when this
+// begins (the writer reads it, if at all, after that).
 void WriteThroughTemp(const QString& path, const std::function<void(const QString&)>& write,
-                      bool mustBeNew, bool keepModificationTime = false) {
+                      bool mustBeNew, bool keepModificationTime = false,
+                      const fs::FileVersion* readAs = nullptr) {
   const bool existed = !mustBeNew && QFileInfo::exists(path);
+  fs::ReplaceOptions replace;
+  replace.keepModificationTime = keepModificationTime;
+  if (existed) replace.readAs = readAs ? *readAs : fs::VersionOf(path);
   QString temp;
   if (const fs::Result created = fs::CreateTempBeside(path, temp); !created)
     Fail(path, created.message);
@@ -214,8 +220,6 @@ void WriteThroughTemp(const QString& path, const std::function<void(const QStrin
     throw;
   }
   // The commit removes the temporary when it fails.
-  fs::ReplaceOptions replace;
-  replace.keepModificationTime = keepModificationTime;
   const fs::Result placed =
       existed ? fs::CommitReplacement(temp, path, replace) : fs::CommitNewFile(temp, path);
   if (mustBeNew && placed.error == EEXIST) throw ImageNameTaken(placed.message.toStdString());
@@ -229,8 +233,9 @@ void ReplaceFileAtomically(const QString& path, const std::function<void(const Q
 }
 
 void RewritePictureFileAtomically(const QString& path,
-                                  const std::function<void(const QString&)>& write) {
-  WriteThroughTemp(path, write, false, true);
+                                  const std::function<void(const QString&)>& write,
+                                  const fs::FileVersion* readAs) {
+  WriteThroughTemp(path, write, false, true, readAs);
 }
 
 void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write) {

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace tw::fs {
+struct FileVersion;
+}
+
 namespace tw::imaging_detail {
 
 // The decoder a file goes to. Chosen from the extension, or from a known signature.
@@ -120,9 +124,16 @@ void EncodeMagick(const QImage& image, const QString& path, const char* coder,
 
 HeaderFacts VideoHeader(const QString& path);
 
+// The number of pages (directories in its main chain) of a TIFF file; 0 when libtiff cannot
+// read it.
+int TiffPageCount(const QString& path);
+
 // EXIF facts through Exiv2 (never throws; an unreadable block leaves `info` untouched).
 void ReadExifFacts(const QString& path, ImageInfo& info);
-// Applies `edit` to the file at `path` in place (the caller passes a temporary copy).
+// Applies `edit` to the file at `path` in place (the caller passes a temporary copy). Whatever
+// the edit does not change comes through as it was: the XMP packet byte for byte (also one
+// Exiv2 cannot parse), every page of a TIFF, every EXIF tag; anything that would be lost
+// throws ImageError instead.
 void ApplyExifEdit(const QString& path, const ExifEdit& edit);
 // The JPEG bytes of the EXIF thumbnail, empty when none.
 QByteArray ReadExifThumbnailBytes(const QString& path);
@@ -158,13 +169,17 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // Replaces (or creates) `path` atomically through the file-system layer: `write` fills a
 // temporary file in the same folder (given its path); then it is synced, given the original's
 // mode and renamed over `path`. On any failure the temporary is removed and `path` is
-// untouched. Tests make the steps fail with tw::fs::ScopedFaultHook.
+// untouched. A read-only file, one this user may not write, and one another program changed
+// since this began are refused (tw::fs::CommitReplacement). Tests make the steps fail with
+// tw::fs::ScopedFaultHook.
 void ReplaceFileAtomically(const QString& path, const std::function<void(const QString&)>& write);
 // The same for a picture rewritten in place (EXIF and XP writes, turns): the file keeps its
 // modification time. It is the picture's date wherever EXIF has none (naming, grouping,
-// sorting), and the picture is still the one taken then.
+// sorting), and the picture is still the one taken then. A caller that read the file before
+// passes `readAs` (tw::fs::VersionOf taken before that read): a change since then refuses too.
 void RewritePictureFileAtomically(const QString& path,
-                                  const std::function<void(const QString&)>& write);
+                                  const std::function<void(const QString&)>& write,
+                                  const fs::FileVersion* readAs = nullptr);
 // The same for a file that must be new: placed without replacing; a name taken meanwhile
 // throws ImageNameTaken and leaves nothing behind.
 void WriteNewFileAtomically(const QString& path, const std::function<void(const QString&)>& write);

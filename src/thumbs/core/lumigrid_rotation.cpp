@@ -171,6 +171,10 @@ tw::FileJobReport TLumigridShellProcessor::ApplyRotations(std::uint8_t ListType,
       report.Add(entry, {}, tw::FileOutcome::Skipped, QStringLiteral("Not turned"));
       return true;
     }
+    // A picture marked for a turn is one its user wants turned, even one a camera wrote
+    // protected: the owner's write bit goes on first. A file the user cannot write (another
+    // user's) stays as it is, and the rewrite refuses it.
+    ClearReadOnly(entry);
     // JPEG data is turned losslessly whatever the file is called; the extension decides only
     // when the content has no signature we know.
     const QString format = tw::ReadPictureLayout(entry).format;
