@@ -330,6 +330,12 @@ Result PlaceInTrash(const QString& path, const QByteArray& original, const Trash
   for (int attempt = 1; attempt <= kMaxNamesInTrash; ++attempt) {
     const QString trashName = NameInTrash(name, attempt);
     const QByteArray infoName = Native(trashName + kInfoSuffix);
+    // A name files/ holds already (a file whose record is gone) is passed over before a record
+    // is written and synced for it; the rename below still refuses one taken meanwhile.
+    struct stat taken;
+    if (::fstatat(trash.files.fd.get(), Native(trashName).constData(), &taken,
+                  AT_SYMLINK_NOFOLLOW) == 0)
+      continue;
     const int error = WriteInfoFile(trash.info.fd.get(), infoName, text);
     if (error == EEXIST) continue;
     if (error != 0)
@@ -376,7 +382,10 @@ Result MoveToTrash(const QString& path, QString* pathInTrash) {
   if (!real) return Fail(errno, what);
   const QByteArray folder(real);
   ::free(real);
-  const QByteArray original = Join(folder, Native(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+  const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return Fail(EINVAL, what);  // names no file of its folder
+  const QByteArray original = Join(folder, Native(name));
 
   Trash trash;
   bool home = false;

@@ -209,6 +209,28 @@ TEST_F(TrashTest, ATakenNameIsNeverReplacedAndTheNextOneIsUsed) {
   EXPECT_FALSE(Exists(home.TrashInfo(QStringLiteral("a.jpg"))));
 }
 
+// Another program puts a file under the chosen name in files/ between the record and the rename
+// (the hook only times it): that file is never replaced, its name's record goes again, and the
+// file takes the next name.
+TEST_F(TrashTest, ANameTakenRightBeforeTheRenameIsNeverReplaced) {
+  SandboxHome home(dir_.path());
+  const QString path = Path(QStringLiteral("src/a.jpg"));
+  WriteFile(path, "photo");
+  const QString intruder = home.TrashedFile(QStringLiteral("a.jpg"));
+  tw::fs::ScopedFaultHook hook([&](Operation operation, const QString& target) {
+    if (operation == Operation::Rename && target == intruder && !Exists(intruder))
+      WriteFile(intruder, "another program's file");
+    return 0;
+  });
+  QString inTrash;
+  const tw::fs::Result result = tw::fs::MoveToTrash(path, &inTrash);
+  ASSERT_TRUE(result.ok()) << result.message.toStdString();
+  EXPECT_EQ(inTrash, home.TrashedFile(QStringLiteral("a.2.jpg")));
+  EXPECT_EQ(ReadFile(intruder), "another program's file");
+  EXPECT_FALSE(Exists(home.TrashInfo(QStringLiteral("a.jpg"))));
+  ExpectRestorable(path, "photo", inTrash);
+}
+
 // A rename into files/ that fails leaves the file where it was and no record for it.
 TEST_F(TrashTest, ARefusedRenameTakesTheRecordBack) {
   SandboxHome home(dir_.path());
