@@ -117,17 +117,21 @@ Refusal OpenTrashFolder(int parent, const QByteArray& parentPath, const QByteArr
     if (error != ENOENT || made)
       return Refuse(error, QStringLiteral("the trash folder %1 cannot be opened: %2")
                                .arg(shown, qt_error_string(error)));
-    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
-      return Refuse(errno, QStringLiteral("the trash folder %1 cannot be made: %2")
-                               .arg(shown, qt_error_string(errno)));
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+      const int refused = errno;
+      return Refuse(refused, QStringLiteral("the trash folder %1 cannot be made: %2")
+                                 .arg(shown, qt_error_string(refused)));
+    }
     made = true;
   }
   if (!folder.fd.ok())
     return Refuse(ENOENT, QStringLiteral("the trash folder %1 cannot be opened").arg(shown));
   struct stat st;
-  if (::fstat(folder.fd.get(), &st) != 0)
-    return Refuse(errno, QStringLiteral("the trash folder %1 cannot be read: %2")
-                             .arg(shown, qt_error_string(errno)));
+  if (::fstat(folder.fd.get(), &st) != 0) {
+    const int refused = errno;
+    return Refuse(refused, QStringLiteral("the trash folder %1 cannot be read: %2")
+                               .arg(shown, qt_error_string(refused)));
+  }
   if (st.st_uid != ::getuid())
     return Refuse(EPERM, QStringLiteral("the trash folder %1 belongs to another user (uid %2)")
                              .arg(shown)
@@ -190,9 +194,11 @@ Refusal HomeTrash(dev_t device, bool& used, Trash& trash) {
   home.path = Native(data);
   home.fd = Fd(::open(home.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
-  if (!home.fd.ok() || ::fstat(home.fd.get(), &st) != 0)
-    return Refuse(errno, QStringLiteral("the data folder %1 cannot be opened: %2")
-                             .arg(Quoted(data), qt_error_string(errno)));
+  if (!home.fd.ok() || ::fstat(home.fd.get(), &st) != 0) {
+    const int refused = errno;
+    return Refuse(refused, QStringLiteral("the data folder %1 cannot be opened: %2")
+                               .arg(Quoted(data), qt_error_string(refused)));
+  }
   if (st.st_dev != device) return {};
   used = true;
   OpenFolder base;
@@ -209,9 +215,12 @@ Refusal TopDirTrash(const QByteArray& folder, dev_t device, Trash& trash) {
   OpenFolder top;
   top.path = trash.topdir;
   top.fd = Fd(::open(top.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!top.fd.ok())
-    return Refuse(errno, QStringLiteral("the top folder %1 of the file's disk cannot be opened: %2")
-                             .arg(Shown(top.path), qt_error_string(errno)));
+  if (!top.fd.ok()) {
+    const int refused = errno;
+    return Refuse(refused, QStringLiteral("the top folder %1 of the file's disk cannot be "
+                                          "opened: %2")
+                               .arg(Shown(top.path), qt_error_string(refused)));
+  }
   const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
   struct stat shared;
   if (::fstatat(top.fd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 &&
