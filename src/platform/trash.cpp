@@ -160,12 +160,13 @@ struct Trash {
   QByteArray topdir;
 };
 
-// Opens `files` and `info` in the trash folder `base`.
-Refusal OpenTrashContents(const OpenFolder& base, dev_t device, bool privateToUser, Trash& trash) {
-  if (Refusal refused = OpenTrashFolder(base.fd.get(), base.path, "files", device, privateToUser,
+// Opens `files` and `info` in the trash folder `base`. Their mode is not held to 0700: `base`
+// already keeps others out (a top-directory trash) or lies in the user's own home.
+Refusal OpenTrashContents(const OpenFolder& base, dev_t device, Trash& trash) {
+  if (Refusal refused = OpenTrashFolder(base.fd.get(), base.path, "files", device, false,
                                         trash.files))
     return refused;
-  return OpenTrashFolder(base.fd.get(), base.path, "info", device, privateToUser, trash.info);
+  return OpenTrashFolder(base.fd.get(), base.path, "info", device, false, trash.info);
 }
 
 // The mount point of the file system `device` above `folder` (a real path, no links): the
@@ -204,7 +205,7 @@ Refusal HomeTrash(dev_t device, bool& used, Trash& trash) {
   OpenFolder base;
   if (Refusal refused = OpenTrashFolder(home.fd.get(), home.path, "Trash", device, false, base))
     return refused;
-  return OpenTrashContents(base, device, false, trash);
+  return OpenTrashContents(base, device, trash);
 }
 
 // The trash of a file on another file system than the home: $topdir/.Trash/$uid when
@@ -234,14 +235,14 @@ Refusal TopDirTrash(const QByteArray& folder, dev_t device, Trash& trash) {
       if (Refusal refused =
               OpenTrashFolder(sharedTrash.fd.get(), sharedTrash.path, uid, device, true, base))
         return refused;
-      return OpenTrashContents(base, device, true, trash);
+      return OpenTrashContents(base, device, trash);
     }
   }
   OpenFolder base;
   if (Refusal refused =
           OpenTrashFolder(top.fd.get(), top.path, ".Trash-" + uid, device, true, base))
     return refused;
-  return OpenTrashContents(base, device, true, trash);
+  return OpenTrashContents(base, device, trash);
 }
 
 // `Path` of the info file: percent-encoded as in URLs. Letters, digits, "-", "_", ".", "~" and
