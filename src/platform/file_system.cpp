@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -844,63 +842,6 @@ Result ReplaceInPlace(const QString& path, const std::function<bool(QFile& temp)
   if (const Result filled = FillTemp(tempPath, writer, what); !filled) return filled;
   guard.Release();  // CommitReplacement owns the temporary from here
   return CommitReplacement(tempPath, path, checked);
-}
-
-namespace {
-
-// Why the home trash ($XDG_DATA_HOME/Trash) cannot take the file at `path`, or an empty string.
-// Only a file on the home's own mount must go there; a file elsewhere may use its mount's
-// trash, which Qt looks for itself (and whose failure the check after the move catches). The
-// folders are made as the freedesktop trash rules allow; something else standing in their place
-// refuses the file before anything moves.
-QString HomeTrashProblem(const QString& path) {
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  if (data.isEmpty() || !QDir().mkpath(data))
-    return QStringLiteral("there is no data folder for a trash");
-  if (QStorageInfo(path).rootPath() != QStorageInfo(QDir::homePath()).rootPath()) return {};
-  const QString trash = data + QStringLiteral("/Trash");
-  for (const QString& folder : {trash, trash + QStringLiteral("/files"),
-                                trash + QStringLiteral("/info")}) {
-    const QFileInfo info(folder);
-    if (info.exists() || info.isSymLink()) {
-      if (!info.isDir()) return QStringLiteral("the trash folder %1 is not a folder").arg(Quoted(folder));
-      continue;
-    }
-    if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST)
-      return QStringLiteral("the trash folder %1 cannot be made").arg(Quoted(folder));
-  }
-  return {};
-}
-
-}  // namespace
-
-Result MoveToTrash(const QString& path, QString* pathInTrash) {
-  const QString what = QStringLiteral("Cannot move %1 to the trash").arg(Quoted(path));
-  if (!PathRoundTrips(path)) return Fail(EILSEQ, what);  // could stand for another file
-  struct stat st;
-  if (::lstat(Native(path).constData(), &st) != 0) return Fail(errno, what);
-  if (const int injected = Injected(Operation::Trash, path)) return Fail(injected, what);
-  if (const QString problem = HomeTrashProblem(path); !problem.isEmpty())
-    return Result::Failure(ENOTDIR, what + QStringLiteral(": ") + problem);
-  QFile file(path);
-  if (!file.moveToTrash()) {
-    // Qt reports no errno; the file is still where it was (there is no deletion fallback).
-    return Result::Failure(EIO, what + QStringLiteral(": ") + file.errorString());
-  }
-  const QString moved = file.fileName();
-  if (!QFileInfo(moved).isAbsolute()) {
-    // Qt could not establish any trash and went on with an empty trash path: the file now lies
-    // in "files/" below the current folder. Put it back; never leave it there as "trashed".
-    const QString stray = QFileInfo(moved).absoluteFilePath();
-    const Result back = RenameNoReplace(stray, path);
-    if (!back) {
-      return Result::Failure(EIO, what + QStringLiteral(": no trash folder could be used; the "
-                                                        "file is now %1").arg(Quoted(stray)));
-    }
-    return Result::Failure(EIO, what + QStringLiteral(": no trash folder could be used"));
-  }
-  if (pathInTrash) *pathInTrash = moved;
-  return Result::Success();
 }
 
 }  // namespace tw::fs

@@ -183,9 +183,14 @@ Result CommitNewFile(const QString& tempPath, const QString& to, qint64 expected
 Result WriteNewFile(const QString& to, const std::function<bool(QFile& temp)>& writer,
                     qint64 expectedSize = -1);
 
-// Sends `path` to the freedesktop trash of its user (or of its mount). A file the trash
-// refuses stays where it is and the failure is reported: never a deletion instead.
-// `pathInTrash`, when given, receives where the file went.
+// Sends `path` to the freedesktop trash of its own file system (trash.cpp): the home trash
+// ($XDG_DATA_HOME/Trash) for a file on that folder's device, otherwise $topdir/.Trash/$uid or
+// $topdir/.Trash-$uid of the file's mount, so that the desktop's trash can restore it. Its
+// .trashinfo is written whole and synced before the file is renamed in, never replacing a
+// file. A file the trash refuses (a trash folder that is a link, another user's or open to
+// others, a full disk, no free name) stays where it is and the failure says why: never a
+// deletion, and never a copy to another file system's trash. `pathInTrash`, when given,
+// receives where the file went.
 Result MoveToTrash(const QString& path, QString* pathInTrash = nullptr);
 
 // Every temporary of this layer is a hidden ".tarnwick-<16 hex digits>.tmp" beside its file,

@@ -1,6 +1,6 @@
 #pragma once
 // The file-system layer's own helpers, shared by its source files (file_system.cpp,
-// copy_batch.cpp). Nothing outside src/platform/ includes this.
+// copy_batch.cpp, trash.cpp). Nothing outside src/platform/ includes this.
 #include "platform/file_system.h"
 
 #include <QByteArray>
