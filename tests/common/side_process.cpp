@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,4 +151,9 @@ bool OthersCanReach(const QString& path) {
     if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther)) return false;
     if (up.isRoot() || !up.cdUp()) return true;
   }
+}
+
+bool GiveToNobody(const QString& path, unsigned mode) {
+  const QByteArray name = QFile::encodeName(path);
+  return ::chown(name.constData(), kNobodyId, kNobodyId) == 0 && ::chmod(name.constData(), mode) == 0;
 }

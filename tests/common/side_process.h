@@ -50,3 +50,6 @@ void SideProcessPassed();
 // True when every folder above `path` lets other users pass (x for others), so that the user
 // nobody can reach a folder made below it.
 bool OthersCanReach(const QString& path);
+
+// Gives `path` to the user and group nobody with `mode`; false when that fails (needs root).
+bool GiveToNobody(const QString& path, unsigned mode);

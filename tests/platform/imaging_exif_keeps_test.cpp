@@ -2,7 +2,7 @@
 // or leaves it byte for byte: the XMP packet (also one the EXIF library cannot parse), every
 // page of a TIFF, a read-only file and another user's file, a file another program changes
 // while the write runs.
-#include "common/child_test.h"
+#include "common/side_process.h"
 #include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "platform/file_system.h"
@@ -182,6 +182,7 @@ TEST(ExifWriteKeepsChild, DISABLED_WriteIsRefused) {
   ASSERT_FALSE(path.isEmpty());
   ASSERT_NE(::getuid(), 0u);
   ExpectWriteRefused(path, qEnvironmentVariable(kWhyVariable).toStdString());
+  if (!HasFailure()) SideProcessPassed();
 }
 
 enum class Owner { ThisProcess, NobodyItself, AnotherUser };
@@ -211,16 +212,19 @@ TEST_P(ExifWriteRefusesProtected, FileStaysByteForByte) {
     ExpectWriteRefused(path, c.why);
   } else {
     if (::getuid() != 0) GTEST_SKIP() << "only root can give files to the user nobody";
-    if (!childtest::OtherUsersCanReach(dir.path()))
+    if (!OthersCanReach(dir.path()))
       GTEST_SKIP() << dir.path().toStdString() << " is closed to other users";
-    ASSERT_TRUE(childtest::GiveToNobody(dir.path(), 0755));  // nobody may write the folder
-    if (c.owner == Owner::NobodyItself) ASSERT_TRUE(childtest::GiveToNobody(path, c.mode));
+    ASSERT_TRUE(GiveToNobody(dir.path(), 0755));  // nobody may write the folder
+    if (c.owner == Owner::NobodyItself) ASSERT_TRUE(GiveToNobody(path, c.mode));
     else ASSERT_EQ(::chmod(file.constData(), c.mode), 0);  // root's file
     const QByteArray before = ReadBytes(path);
-    EXPECT_EQ(childtest::Run("ExifWriteKeepsChild.DISABLED_WriteIsRefused",
-                             {{kFileVariable, file}, {kWhyVariable, c.why}}, true),
-              0)
-        << "the checks made as the user nobody failed";
+    SideProcess side;
+    side.test = "ExifWriteKeepsChild.DISABLED_WriteIsRefused";
+    side.environment = {{kFileVariable, file}, {kWhyVariable, c.why}};
+    side.asNobody = true;
+    const SideResult result = RunSideProcess(side);
+    EXPECT_EQ(result.outcome, SideOutcome::Passed)
+        << "the checks made as the user nobody failed: " << result.detail.toStdString();
     EXPECT_EQ(ReadBytes(path), before);
   }
   struct stat st {};
@@ -249,6 +253,7 @@ TEST(ExifWriteKeepsChild, DISABLED_ChangeTheFile) {
   ASSERT_FALSE(path.isEmpty());
   const auto change = testfiles::Change(qEnvironmentVariableIntValue(kChangeKindVariable));
   testfiles::ChangeBehindOurBack(path, change, ReadBytes(qEnvironmentVariable(kChangeDataVariable)));
+  if (!HasFailure()) SideProcessPassed();
 }
 
 enum class Rewrite { ExifText, LosslessTurn, SaveOver };
@@ -276,13 +281,15 @@ TEST_P(RewriteOfAChangedFile, ChangeIsKeptAndTheRewriteRefused) {
   const QString dataFile = Path("change.data");
   WriteBytes(dataFile, data);
 
-  std::optional<int> child;
+  std::optional<SideResult> child;
   const tw::fs::ScopedFaultHook hold([&](tw::fs::Operation op, const QString& at) {
     if (op == tw::fs::Operation::Rename && at == path && !child) {
-      child = childtest::Run("ExifWriteKeepsChild.DISABLED_ChangeTheFile",
-                             {{kChangeFileVariable, QFile::encodeName(path)},
-                              {kChangeKindVariable, QByteArray::number(int(c.change))},
-                              {kChangeDataVariable, QFile::encodeName(dataFile)}});
+      SideProcess side;
+      side.test = "ExifWriteKeepsChild.DISABLED_ChangeTheFile";
+      side.environment = {{kChangeFileVariable, QFile::encodeName(path)},
+                          {kChangeKindVariable, QByteArray::number(int(c.change))},
+                          {kChangeDataVariable, QFile::encodeName(dataFile)}};
+      child = RunSideProcess(side);
     }
     return 0;
   });
@@ -306,7 +313,8 @@ TEST_P(RewriteOfAChangedFile, ChangeIsKeptAndTheRewriteRefused) {
     EXPECT_NE(std::string(e.what()).find("changed"), std::string::npos) << e.what();
   }
   ASSERT_TRUE(child.has_value()) << "the rewrite never reached its rename";
-  EXPECT_EQ(*child, 0) << "the other program could not change the file";
+  EXPECT_EQ(child->outcome, SideOutcome::Passed)
+      << "the other program could not change the file: " << child->detail.toStdString();
   EXPECT_EQ(ReadBytes(path), testfiles::ContentAfter(c.change, old, data));
   EXPECT_TRUE(Leftovers().isEmpty());
 }

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/child_test.h"
+#include "common/side_process.h"
 #include "common/fake_item_grid.h"
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
@@ -87,23 +87,27 @@ TEST(RotationReadOnlyChild, DISABLED_TurnIsRefused) {
       << report.Entries()[0].message.toStdString();
   EXPECT_TRUE(grid.addedFiles.isEmpty());  // no turned copy either
   EXPECT_TRUE(HiddenFilesBeside(file).isEmpty());
+  if (!HasFailure()) SideProcessPassed();
 }
 
 // Another user's 0644 picture in a folder the user nobody may write: the rename of a turned
 // temporary would replace it, since it asks only the folder. Turned by nobody, it is refused.
 TEST_F(RotationReadOnly, AnotherUsersPictureIsRefusedAndKept) {
   if (::getuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
-  if (!childtest::OtherUsersCanReach(tmp.path()))
+  if (!OthersCanReach(tmp.path()))
     GTEST_SKIP() << tmp.path().toStdString() << " is closed to other users";
   const QString png = fixtures::WritePicture(Path("roots.png"), fixtures::QuadrantPicture(32, 16));
   ASSERT_EQ(::chmod(QFile::encodeName(png).constData(), 0644), 0);
-  ASSERT_TRUE(childtest::GiveToNobody(tmp.path(), 0755));
+  ASSERT_TRUE(GiveToNobody(tmp.path(), 0755));
   const QByteArray before = fixtures::ReadBytes(png);
 
-  EXPECT_EQ(childtest::Run("RotationReadOnlyChild.DISABLED_TurnIsRefused",
-                           {{kFileVariable, QFile::encodeName(png)}}, true),
-            0)
-      << "the checks made as the user nobody failed";
+  SideProcess side;
+  side.test = "RotationReadOnlyChild.DISABLED_TurnIsRefused";
+  side.environment = {{kFileVariable, QFile::encodeName(png)}};
+  side.asNobody = true;
+  const SideResult result = RunSideProcess(side);
+  EXPECT_EQ(result.outcome, SideOutcome::Passed)
+      << "the checks made as the user nobody failed: " << result.detail.toStdString();
 
   EXPECT_EQ(fixtures::ReadBytes(png), before);
   EXPECT_EQ(ModeOf(png), 0644u);
