@@ -346,6 +346,52 @@ TEST_F(ThumbCacheDbTest, OlderVersionWithTheSameSchemaOnlyGetsANewMarker) {
   EXPECT_EQ(cache.RecordCount(), 1);
 }
 
+// A writable cache of the release before the turn-mark field: the field is appended in place.
+// The table is not copied (a copy rewrites every thumbnail, and doubles the file for a while):
+// it keeps its first page, and every record keeps its number and its thumbnail, now without a
+// mark. The next opening finds the cache current.
+TEST_F(ThumbCacheDbTest, EarlierCacheGetsTheTurnMarkFieldInPlaceNotByACopy) {
+  const auto rootPage = [&](const ThumbCacheDb& cache) {
+    return RawConnection(cache).QueryText(
+        "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'LGthumbs2'");
+  };
+  QList<qint64> recs;
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    for (int i = 0; i < 40; ++i) {
+      ThumbCacheRecord r = MakeRecord(QStringLiteral("/p/%1.jpg").arg(i));
+      r.Thumb = QByteArray(20000, char('a' + i % 26));  // overflow pages, as real thumbnails have
+      r.PendingOrientation = 6;
+      ASSERT_TRUE(cache.WriteRecord(r, -1, false));
+      recs << cache.Lookup(r.IDString, 160).Rec;
+    }
+  }
+  ThumbCacheDb probe(Folder(), kTable);
+  RawConnection(probe).Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+  const QString before = rootPage(probe);
+  ASSERT_FALSE(before.isEmpty());
+
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckOtherVersion);
+  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+  EXPECT_FALSE(cache.IsReadOnly());
+  EXPECT_EQ(rootPage(cache), before) << "the table was rebuilt, not given the field in place";
+  EXPECT_EQ(cache.ReadMarker()->Dictionary, ThumbCacheDb::BuildCacheDictionary());
+  EXPECT_EQ(cache.RecordCount(), recs.size());
+  for (int i = 0; i < recs.size(); ++i) {
+    const ThumbCacheRecord r = MakeRecord(QStringLiteral("/p/%1.jpg").arg(i));
+    const CacheLookup found = cache.Lookup(r.IDString, 160);
+    EXPECT_EQ(found.Rec, recs[i]);
+    const auto back = cache.ReadRecord(found.Rec);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Thumb, QByteArray(20000, char('a' + i % 26)));
+    EXPECT_EQ(back->PendingOrientation, std::nullopt);
+  }
+  cache.CloseCache();
+  EXPECT_EQ(ThumbCacheDb(Folder(), kTable).CheckCache(), ThumbCacheDb::kCheckCurrent);
+}
+
 TEST_F(ThumbCacheDbTest, ForeignKindOrMissingMarkerIsBuiltAnew) {
   const QString path = tw::CacheFilePath(Folder(), kTable);
   const QString oldTable = "CREATE TABLE LGthumbs2(Rec INTEGER PRIMARY KEY, IDString TEXT)";
@@ -592,7 +638,8 @@ class ThumbCacheEarlierRelease : public ThumbCacheDbTest,
 
 TEST_P(ThumbCacheEarlierRelease, DropsItsTiffThumbnailsAndKeepsTheRest) {
   const bool olderMarker = GetParam();
-  const QStringList tiffs = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax"};
+  // Every name of the family: TIFF, and fax files in a TIFF wrapping.
+  const QStringList tiffs = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax", "/p/fax.g3f", "/p/FAX2.G3N"};
   const QStringList others = {"/p/photo.jpg", "/p/tif.png", "/p/tiff/raw.nef", "/p/x.tif.jpg"};
   {
     ThumbCacheDb cache(Folder(), kTable);
