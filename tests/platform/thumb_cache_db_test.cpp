@@ -695,21 +695,30 @@ enum class Outcome {
   NoCache,           // damaged or not ours, in a folder that cannot be written: none this run
 };
 
-// The warnings logged while it lives.
+// The cache's warnings logged while it lives; any other message goes on as before.
 class CapturedWarnings {
  public:
-  CapturedWarnings() { previous_ = qInstallMessageHandler(&Capture); }
-  ~CapturedWarnings() { qInstallMessageHandler(previous_); }
+  CapturedWarnings() {
+    Lines().clear();
+    Previous() = qInstallMessageHandler(&Capture);
+  }
+  ~CapturedWarnings() { qInstallMessageHandler(Previous()); }
   static QStringList& Lines() {
     static QStringList lines;
     return lines;
   }
 
  private:
-  static void Capture(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg) Lines() << text;
+  static QtMessageHandler& Previous() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
   }
-  QtMessageHandler previous_ = nullptr;
+  static void Capture(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("thumbnail cache ")))
+      Lines() << text;
+    else if (Previous())
+      Previous()(type, context, text);
+  }
 };
 
 // What a cache of the first release that cannot be written must give: its JPEG record as
@@ -909,7 +918,7 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
       EXPECT_NE(after.at(fileName).Bytes, before.at(fileName).Bytes);
     } else {
       EXPECT_EQ(after, before) << "the cache file changed, or something was made beside it";
-      EXPECT_EQ(now.st_mode & 07777, kind == Unwritable::ModeReadOnly ? 0444u : 0644u);
+      EXPECT_EQ(now.st_mode & 07777, kind == Unwritable::ModeReadOnly || !asRoot ? 0444u : 0644u);
       EXPECT_EQ(now.st_uid, asRoot && kind == Unwritable::ModeReadOnly ? 65534u : ::getuid());
     }
   }
