@@ -245,6 +245,23 @@ bool MakePrivateFolder(const QString& path) {
   return QFileInfo(path).isDir();
 }
 
+// Opens the cache file to write it where this process may. Where it may not write the file
+// (read-only, or another user's), or may not make files beside it in the folder, the file is
+// opened to be read as it stands, and nothing is written beside it either: SQLite's read-only
+// connection to a file in WAL mode would make an empty log (-wal) and a 32 KB index (-shm) beside
+// it and leave them there, owned by this user, with the file's mode (an index of mode 0444 keeps
+// the file read-only even once its user makes it writable again), and in a folder it cannot
+// write it could not read the file at all. Read as it stands, the file is taken not to change
+// while it is open: it is another user's, or one its user made read-only.
+SqliteDb OpenCacheFile(const QString& path, bool create) {
+  SqliteDb db = SqliteDb::Open(path, create ? SqliteDb::OpenMode::ReadWriteCreate
+                                            : SqliteDb::OpenMode::ReadWrite);
+  // Nothing is read yet: no side file has been made.
+  if (!db.IsReadOnly() && QFileInfo(QFileInfo(path).absolutePath()).isWritable()) return db;
+  db.Close();
+  return SqliteDb::Open(path, SqliteDb::OpenMode::Inspect);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -526,9 +543,7 @@ QString ThumbCacheDb::BuildCacheDictionary() {
 
 void ThumbCacheDb::OpenConnection(bool create) {
   if (conn_) return;
-  SqliteDb db = SqliteDb::Open(FilePath(), create ? SqliteDb::OpenMode::ReadWriteCreate
-                                                  : SqliteDb::OpenMode::ReadWrite);
-  conn_ = std::make_unique<CacheConnection>(std::move(db), table_);
+  conn_ = std::make_unique<CacheConnection>(OpenCacheFile(FilePath(), create), table_);
 }
 
 int ThumbCacheDb::CheckCache() noexcept {
@@ -545,11 +560,16 @@ int ThumbCacheDb::CheckCache() noexcept {
     OpenConnection(false);
     SqliteDb& db = conn_->Db();
     const QString dictTable = table_ + kDictSuffix;
-    if (!db.TableExists(table_) || !db.TableExists(dictTable)) return kCheckNoCache;
+    const auto notOurs = [&](const QString& why) {
+      lastError_ = why;
+      return kCheckNoCache;
+    };
+    if (!db.TableExists(table_) || !db.TableExists(dictTable))
+      return notOurs(QStringLiteral("it lacks the cache's tables"));
     SqliteStatement st =
         db.Prepare(QStringLiteral("SELECT DBKind, DBVersion FROM %1 LIMIT 1").arg(Q(dictTable)));
-    if (!st.Step()) return kCheckNoCache;
-    if (st.Text(0) != kCacheKind) return kCheckNoCache;
+    if (!st.Step()) return notOurs(QStringLiteral("its marker is empty"));
+    if (st.Text(0) != kCacheKind) return notOurs(QStringLiteral("its marker names another kind"));
     const bool sameVersion = std::fabs(st.Double(1) - kCacheVersion) <= 1e-6;
     // A current marker over a table of another shape (an older build, a hand edit) would make
     // every statement fail: such a table is restructured like an older version.
@@ -706,7 +726,7 @@ bool ThumbCacheDb::OpenReadOnly() {
     const QSet<QString> columns = LowerColumns(conn_->Db(), table_);
     for (const auto& f : kFields) {
       if (!f.added && !HasField(columns, f)) {
-        lastError_ = QStringLiteral("read-only cache of another shape: %1").arg(FilePath());
+        lastError_ = QStringLiteral("its table lacks the field %1").arg(QLatin1String(f.name));
         return false;
       }
     }
@@ -739,12 +759,13 @@ bool ThumbCacheDb::Activate() noexcept {
   shared_->damaged = false;
   try {
     const int check = CheckCache();
-    // A usable cache this process may not write (read-only, or another user's) is read as it
-    // stands: opening it to bring it up to date would fail, and rebuilding would lose it.
+    // A usable cache this process may not write (read-only, another user's, or in a folder it
+    // cannot write) is read as it stands: opening it to bring it up to date would fail, and
+    // rebuilding would lose it. One that cannot be read so is made anew like a damaged one.
     if (check != kCheckNoCache && conn_ && conn_->ReadOnly()) {
       if (OpenReadOnly()) return true;
-      CloseCache();
-      return false;
+      CreateCache();
+      return IsOpen();
     }
     switch (check) {
       case kCheckCurrent: OpenCache(); break;
@@ -752,6 +773,9 @@ bool ThumbCacheDb::Activate() noexcept {
       default:
         if (busy_) {  // another process holds the file: leave it alone, run without a cache
           CloseCache();
+          qWarning("thumbnail cache %s is held by another process, so thumbnails are not cached "
+                   "in this run: %s",
+                   qPrintable(FilePath()), qPrintable(lastError_));
           return false;
         }
         CreateCache();
@@ -759,20 +783,30 @@ bool ThumbCacheDb::Activate() noexcept {
     }
     return IsOpen();
   } catch (const std::exception& e) {
-    lastError_ = QString::fromUtf8(e.what());
+    // What the check found wrong with the file, where it found something, is why the cache is
+    // made anew; what failed since is told if making it fails again.
+    if (lastError_.isEmpty()) lastError_ = QString::fromUtf8(e.what());
   }
   return Rebuild();
 }
 
 bool ThumbCacheDb::Rebuild() noexcept {
-  qWarning("thumbnail cache %s rebuilt: %s", qPrintable(FilePath()), qPrintable(lastError_));
+  const QString reason = lastError_;
   try {
     CreateCache();
     shared_->damaged = false;
+    qWarning("thumbnail cache %s rebuilt: %s", qPrintable(FilePath()), qPrintable(reason));
     return true;
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
     CloseCache();
+    // Said as it is: no cache in this run, why, and what was wrong with the file left there.
+    QString line = QStringLiteral("thumbnail cache %1 could not be made (%2), so thumbnails are not "
+                                  "cached in this run")
+                       .arg(FilePath(), lastError_);
+    if (!reason.isEmpty() && reason != lastError_)
+      line += QStringLiteral("; the file there cannot be used: %1").arg(reason);
+    qWarning("%s", qPrintable(line));
     return false;
   }
 }
@@ -944,7 +978,7 @@ bool ThumbCacheSession::Ready() noexcept {
   try {
     // Never creates: only the owner builds a cache. A file being rebuilt just now fails to open
     // or lacks its table; the next call tries again.
-    SqliteDb db = SqliteDb::Open(shared_->filePath, SqliteDb::OpenMode::ReadWrite);
+    SqliteDb db = OpenCacheFile(shared_->filePath, false);
     db.Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     if (!db.TableExists(shared_->table)) return false;
     conn_ = std::make_unique<CacheConnection>(std::move(db), shared_->table);

@@ -13,9 +13,11 @@
 // the cache gets the mark a load from its file would give it; records of earlier releases have
 // none (NULL) and are served only where the file could not have been marked.
 //
-// A cache file this process cannot write (read-only, or owned by another user) is opened as it
-// stands and never changed, restructured or deleted: its thumbnails are served, writes do
-// nothing, and what opening would have dropped or added is left out when reading instead.
+// A sound cache file this process cannot write (read-only, owned by another user, or in a folder
+// it cannot write) is opened as it stands and never changed, restructured or deleted, and nothing
+// is made beside it (no log or log index): its thumbnails are served, writes do nothing, and what
+// opening would have dropped or added is left out when reading instead. A damaged one, or one
+// that is not ours, is deleted and made anew as any other, where its folder can be written.
 //
 // Threads: a ThumbCacheDb is the owning connection, used by one thread (the grid's, the main
 // thread): it checks, creates, restructures, opens and closes the cache, deletes records and
@@ -133,8 +135,10 @@ class ThumbCacheDb {
 
   // Check, then create, restructure or open. Any damage is repaired by building the cache
   // anew; false (cache closed, LastError() set) only when that is impossible: an invalid table
-  // name, a missing folder, a file that cannot be written, or another process holding it. A
-  // usable cache this process cannot write is opened read-only instead (IsReadOnly()).
+  // name, a missing folder, a cache that cannot be made in its folder (one that cannot be
+  // written, where the file is missing or unusable), or another process holding it; the last two
+  // are logged as such. A sound cache this process cannot write is opened read-only instead
+  // (IsReadOnly()).
   bool Activate() noexcept;
   // Rebuilds the cache when a session reported damage since the last call. Every operation
   // below calls it first; the grid may also call it before a load.

@@ -479,24 +479,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "after"}),
     [](const testing::TestParamInfo<UsableFile>& info) { return std::string(info.param.name); });
 
-// A side file another program left where the store's own would be: the message says what is
-// wrong and what to do, naming the side file whole at the start of a line and followed by a
-// blank, so that it stands apart from the words around it. Once the side file is moved away as
-// told, the store is used again: what it held is there, and a new value is saved.
+// A side file another program left where the store's own would be, or a file where its folder
+// would be: the message says what is wrong and what to do, naming that file whole at the start
+// of a line and followed by a blank, so that it stands apart from the words around it. It never
+// says to move the settings file away (which would throw good settings away, or name a file
+// that is not there). Once that file is moved away as told, the store is used again: what it
+// held is there, and a new value is saved.
 struct ForeignSideFile {
   const char* name;
   std::function<void(const QString& path)> make;
-  const char* side;                 // "-wal" or "-journal"
+  std::function<QString(const QString& path)> refused;  // the file in the way
   std::vector<const char*> says;    // parts of the reason
   const char* kept;                 // the value the store holds, or nullptr
 };
+
+// The side file of the settings file at path that ends in suffix ("-wal", "-journal").
+std::function<QString(const QString&)> SideFile(const char* suffix) {
+  return [suffix](const QString& path) { return path + suffix; };
+}
+
+QString TheFolder(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 void PrintTo(const ForeignSideFile& file, std::ostream* out) { *out << file.name; }
 
 class RegistryStoreForeignSideFile : public StoreInItsFolder<ForeignSideFile> {};
 
 TEST_P(RegistryStoreForeignSideFile, IsNamedWithWhatToDoAndOnceMovedAwayTheStoreSavesAgain) {
-  const QString side = path + GetParam().side;
+  const QString side = GetParam().refused(path);
   ASSERT_NO_FATAL_FAILURE(GetParam().make(path));
   {
     RegistryStore store(path);
@@ -505,6 +514,7 @@ TEST_P(RegistryStoreForeignSideFile, IsNamedWithWhatToDoAndOnceMovedAwayTheStore
     EXPECT_TRUE(told.startsWith("The settings file " + path + " cannot be used:\n" + side + " "))
         << told.toStdString();
     for (const char* part : GetParam().says) EXPECT_TRUE(told.contains(part)) << told.toStdString();
+    EXPECT_FALSE(told.contains("Move the settings file away")) << told.toStdString();
     EXPECT_TRUE(told.endsWith("\nTarnwick starts with its default settings, and changes to them "
                               "will not be saved."))
         << told.toStdString();
@@ -537,24 +547,36 @@ std::function<void(const QString&)> ThenAnEmptyFile(void (*put)(const QString&))
 INSTANTIATE_TEST_SUITE_P(
     Files, RegistryStoreForeignSideFile,
     testing::Values(
-        ForeignSideFile{"ALogBesideNoFile", PutAnotherProgramsLogBeside, "-wal",
+        ForeignSideFile{"ALogBesideNoFile", PutAnotherProgramsLogBeside, SideFile("-wal"),
                         {" holds a log of changes, but the settings file is missing, ",
                          "Move the log away, and settings will be saved again."},
                         nullptr},
-        ForeignSideFile{"ALogBesideAnEmptyFile", ThenAnEmptyFile(PutAnotherProgramsLogBeside), "-wal",
+        ForeignSideFile{"ALogBesideAnEmptyFile", ThenAnEmptyFile(PutAnotherProgramsLogBeside),
+                        SideFile("-wal"),
                         {" holds a log of changes, but the settings file is empty, ",
                          "Move the log away, and settings will be saved again."},
                         nullptr},
-        ForeignSideFile{"AJournalBesideNoFile", PutAnotherProgramsJournalBeside, "-journal",
-                        kJournalSays, nullptr},
+        ForeignSideFile{"AJournalBesideNoFile", PutAnotherProgramsJournalBeside,
+                        SideFile("-journal"), kJournalSays, nullptr},
         ForeignSideFile{"AJournalBesideAnEmptyFile", ThenAnEmptyFile(PutAnotherProgramsJournalBeside),
-                        "-journal", kJournalSays, nullptr},
+                        SideFile("-journal"), kJournalSays, nullptr},
         ForeignSideFile{"AJournalBesideTheStoresOwn",
                         [](const QString& path) {
                           ASSERT_NO_FATAL_FAILURE(MakeOwnStore(path));
                           ASSERT_NO_FATAL_FAILURE(PutAnotherProgramsJournalBeside(path));
                         },
-                        "-journal", kJournalSays, "before"}),
+                        SideFile("-journal"), kJournalSays, "before"},
+        ForeignSideFile{"AFileInPlaceOfTheFolder",
+                        [](const QString& path) {
+                          ASSERT_TRUE(QDir().rmdir(TheFolder(path)));
+                          QFile file(TheFolder(path));
+                          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                          ASSERT_GT(file.write("a file of another program's\n"), 0);
+                        },
+                        TheFolder,
+                        {" is the folder that holds it, and it cannot be made. ",
+                         "Make the folder, and settings will be saved again."},
+                        nullptr}),
     [](const testing::TestParamInfo<ForeignSideFile>& info) { return std::string(info.param.name); });
 
 // A settings file refused for what SQLite or the checks found in it: the message says to move it

@@ -1,4 +1,5 @@
 #include "platform/thumb_cache_db.h"
+#include "common/folder_snapshot.h"
 #include "common/sandbox_home.h"
 
 #include "platform/sqlite_db.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -346,6 +348,52 @@ TEST_F(ThumbCacheDbTest, OlderVersionWithTheSameSchemaOnlyGetsANewMarker) {
   EXPECT_EQ(cache.RecordCount(), 1);
 }
 
+// A writable cache of the release before the turn-mark field: the field is appended in place.
+// The table is not copied (a copy rewrites every thumbnail, and doubles the file for a while):
+// it keeps its first page, and every record keeps its number and its thumbnail, now without a
+// mark. The next opening finds the cache current.
+TEST_F(ThumbCacheDbTest, EarlierCacheGetsTheTurnMarkFieldInPlaceNotByACopy) {
+  const auto rootPage = [&](const ThumbCacheDb& cache) {
+    return RawConnection(cache).QueryText(
+        "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'LGthumbs2'");
+  };
+  QList<qint64> recs;
+  {
+    ThumbCacheDb cache(Folder(), kTable);
+    ASSERT_TRUE(cache.Activate());
+    for (int i = 0; i < 40; ++i) {
+      ThumbCacheRecord r = MakeRecord(QStringLiteral("/p/%1.jpg").arg(i));
+      r.Thumb = QByteArray(20000, char('a' + i % 26));  // overflow pages, as real thumbnails have
+      r.PendingOrientation = 6;
+      ASSERT_TRUE(cache.WriteRecord(r, -1, false));
+      recs << cache.Lookup(r.IDString, 160).Rec;
+    }
+  }
+  ThumbCacheDb probe(Folder(), kTable);
+  RawConnection(probe).Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+  const QString before = rootPage(probe);
+  ASSERT_FALSE(before.isEmpty());
+
+  ThumbCacheDb cache(Folder(), kTable);
+  EXPECT_EQ(cache.CheckCache(), ThumbCacheDb::kCheckOtherVersion);
+  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
+  EXPECT_FALSE(cache.IsReadOnly());
+  EXPECT_EQ(rootPage(cache), before) << "the table was rebuilt, not given the field in place";
+  EXPECT_EQ(cache.ReadMarker()->Dictionary, ThumbCacheDb::BuildCacheDictionary());
+  EXPECT_EQ(cache.RecordCount(), recs.size());
+  for (int i = 0; i < recs.size(); ++i) {
+    const ThumbCacheRecord r = MakeRecord(QStringLiteral("/p/%1.jpg").arg(i));
+    const CacheLookup found = cache.Lookup(r.IDString, 160);
+    EXPECT_EQ(found.Rec, recs[i]);
+    const auto back = cache.ReadRecord(found.Rec);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Thumb, QByteArray(20000, char('a' + i % 26)));
+    EXPECT_EQ(back->PendingOrientation, std::nullopt);
+  }
+  cache.CloseCache();
+  EXPECT_EQ(ThumbCacheDb(Folder(), kTable).CheckCache(), ThumbCacheDb::kCheckCurrent);
+}
+
 TEST_F(ThumbCacheDbTest, ForeignKindOrMissingMarkerIsBuiltAnew) {
   const QString path = tw::CacheFilePath(Folder(), kTable);
   const QString oldTable = "CREATE TABLE LGthumbs2(Rec INTEGER PRIMARY KEY, IDString TEXT)";
@@ -592,7 +640,8 @@ class ThumbCacheEarlierRelease : public ThumbCacheDbTest,
 
 TEST_P(ThumbCacheEarlierRelease, DropsItsTiffThumbnailsAndKeepsTheRest) {
   const bool olderMarker = GetParam();
-  const QStringList tiffs = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax"};
+  // Every name of the family: TIFF, and fax files in a TIFF wrapping.
+  const QStringList tiffs = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax", "/p/fax.g3f", "/p/FAX2.G3N"};
   const QStringList others = {"/p/photo.jpg", "/p/tif.png", "/p/tiff/raw.nef", "/p/x.tif.jpg"};
   {
     ThumbCacheDb cache(Folder(), kTable);
@@ -633,12 +682,48 @@ namespace {
 // ---- A cache file its user cannot write
 
 const QString kEarlierJpeg = QStringLiteral("/p/photo.jpg");
-const QString kEarlierTiff = QStringLiteral("/p/scan.TIF");
+const QString kGoneJpeg = QStringLiteral("/p/gone.jpg");  // its record deleted by that release
+// Names of the TIFF family, whose thumbnails the first release made mirrored.
+const QStringList kEarlierTiffs = {QStringLiteral("/p/scan.TIF"), QStringLiteral("/p/fax.g3f")};
 const char* const kUnwritableFolderVariable = "TW_UNWRITABLE_CACHE_FOLDER";
+const char* const kUnwritableOutcomeVariable = "TW_UNWRITABLE_CACHE_OUTCOME";
+
+// What the cache in a folder it cannot write (or of a file it cannot write) comes to.
+enum class Outcome {
+  ServedAsItStands,  // a sound cache of ours: read, never changed
+  MadeAnew,          // damaged or not ours, in a folder that can be written: deleted, made anew
+  NoCache,           // damaged or not ours, in a folder that cannot be written: none this run
+};
+
+// The cache's warnings logged while it lives; any other message goes on as before.
+class CapturedWarnings {
+ public:
+  CapturedWarnings() {
+    Lines().clear();
+    Previous() = qInstallMessageHandler(&Capture);
+  }
+  ~CapturedWarnings() { qInstallMessageHandler(Previous()); }
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+
+ private:
+  static QtMessageHandler& Previous() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
+  }
+  static void Capture(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("thumbnail cache ")))
+      Lines() << text;
+    else if (Previous())
+      Previous()(type, context, text);
+  }
+};
 
 // What a cache of the first release that cannot be written must give: its JPEG record as
-// stored (without a turn mark: that release kept none), not its TIFF record (that release
-// decoded TIFF pictures mirrored), and no change at all.
+// stored (without a turn mark: that release kept none), none of its TIFF-family records (that
+// release decoded TIFF pictures mirrored), and no change at all.
 void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache) {
   EXPECT_TRUE(cache.IsReadOnly());
   const CacheLookup jpeg = cache.Lookup(MakeRecord(kEarlierJpeg).IDString, 160);
@@ -647,44 +732,82 @@ void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Thumb, MakeRecord(kEarlierJpeg).Thumb);
   EXPECT_EQ(record->PendingOrientation, std::nullopt);
-  EXPECT_EQ(cache.Lookup(MakeRecord(kEarlierTiff).IDString, 160).Status, tw::kCacheNoRecord);
+  EXPECT_EQ(cache.Lookup(MakeRecord(kGoneJpeg).IDString, 160).Status, tw::kCacheNoRecord);
 
   // The loader's own connection alike.
   auto session = cache.NewSession();
   const CacheLookup viaSession = session->Lookup(MakeRecord(kEarlierJpeg).IDString, 160);
   EXPECT_EQ(viaSession.Status, tw::kCacheComplete);
   EXPECT_TRUE(session->ReadRecord(viaSession.Rec));
-  EXPECT_EQ(session->Lookup(MakeRecord(kEarlierTiff).IDString, 160).Status, tw::kCacheNoRecord);
+  for (const QString& tiff : kEarlierTiffs) {
+    EXPECT_EQ(cache.Lookup(MakeRecord(tiff).IDString, 160).Status, tw::kCacheNoRecord) << tiff.toStdString();
+    EXPECT_EQ(session->Lookup(MakeRecord(tiff).IDString, 160).Status, tw::kCacheNoRecord) << tiff.toStdString();
+  }
 
   // Writes and deletions do nothing.
   EXPECT_FALSE(session->WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
   EXPECT_FALSE(cache.WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
   EXPECT_FALSE(cache.DeleteById(MakeRecord(kEarlierJpeg).IDString));
   EXPECT_EQ(cache.Clean(false, false, {}), 0);
-  EXPECT_EQ(cache.RecordCount(), 2);
+  EXPECT_EQ(cache.RecordCount(), 1 + kEarlierTiffs.size());
+}
+
+// Activates the cache in folder and checks what it comes to, and what it logs.
+void ExpectOutcome(const QString& folder, Outcome outcome) {
+  CapturedWarnings warnings;
+  ThumbCacheDb cache(folder, kTable);
+  const bool active = cache.Activate();
+  const QStringList logged = CapturedWarnings::Lines();
+  switch (outcome) {
+    case Outcome::ServedAsItStands:
+      ASSERT_TRUE(active) << cache.LastError().toStdString();
+      ExpectEarlierCacheServedAsItStands(cache);
+      EXPECT_EQ(logged, QStringList());
+      break;
+    case Outcome::MadeAnew:
+      ASSERT_TRUE(active) << cache.LastError().toStdString();
+      EXPECT_FALSE(cache.IsReadOnly());
+      EXPECT_EQ(cache.RecordCount(), 0);
+      EXPECT_TRUE(cache.WriteRecord(MakeRecord(kEarlierJpeg), -1, false));
+      EXPECT_EQ(logged, QStringList());
+      break;
+    case Outcome::NoCache:
+      EXPECT_FALSE(active);
+      EXPECT_FALSE(cache.IsOpen());
+      EXPECT_EQ(cache.Lookup(MakeRecord(kEarlierJpeg).IDString, 160).Status, tw::kCacheNoRecord);
+      // One line, saying what happened: no cache, and why.
+      ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+      EXPECT_TRUE(logged[0].startsWith("thumbnail cache " + cache.FilePath() + " could not be made ("))
+          << logged[0].toStdString();
+      EXPECT_TRUE(logged[0].contains("so thumbnails are not cached in this run; the file there "
+                                     "cannot be used: "))
+          << logged[0].toStdString();
+      EXPECT_FALSE(logged[0].contains("rebuilt")) << logged[0].toStdString();
+      break;
+  }
 }
 
 // The side run as the user who cannot write the file; started by the test below only.
 TEST(ThumbCacheUnwritableReader, DISABLED_OpensTheCacheOfItsFolder) {
   const QString folder = qEnvironmentVariable(kUnwritableFolderVariable);
   ASSERT_FALSE(folder.isEmpty());
-  ThumbCacheDb cache(folder, kTable);
-  ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
-  ExpectEarlierCacheServedAsItStands(cache);
+  ExpectOutcome(folder, Outcome(qEnvironmentVariableIntValue(kUnwritableOutcomeVariable)));
 }
 
 // Runs the side above in a child process that gives up root for the user nobody; its exit
 // status (0: every check passed).
-int RunAsNobody(const QString& folder) {
+int RunAsNobody(const QString& folder, Outcome outcome) {
   const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
   QByteArray filter = "--gtest_filter=ThumbCacheUnwritableReader.DISABLED_OpensTheCacheOfItsFolder";
   QByteArray also = "--gtest_also_run_disabled_tests";
   std::vector<char*> argv = {const_cast<char*>(program.constData()), filter.data(), also.data(),
                              nullptr};
-  QByteArray variable = QByteArray(kUnwritableFolderVariable) + '=' + folder.toLocal8Bit();
+  QByteArray folderVariable = QByteArray(kUnwritableFolderVariable) + '=' + folder.toLocal8Bit();
+  QByteArray outcomeVariable = QByteArray(kUnwritableOutcomeVariable) + '=' + QByteArray::number(int(outcome));
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) envp.push_back(*e);
-  envp.push_back(variable.data());
+  envp.push_back(folderVariable.data());
+  envp.push_back(outcomeVariable.data());
   envp.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -699,79 +822,200 @@ int RunAsNobody(const QString& folder) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-enum class Unwritable { ModeReadOnly, OwnedByAnotherUser };
+enum class Unwritable {
+  ModeReadOnly,        // the file's mode is 0444
+  OwnedByAnotherUser,  // another user's file (left by a run under sudo)
+  FolderToo,           // another user's file in another user's folder
+};
 
-class ThumbCacheUnwritable : public ThumbCacheDbTest,
+const char* Name(Unwritable kind) {
+  static const char* const names[] = {"ModeReadOnly", "OwnedByAnotherUser", "FolderToo"};
+  return names[int(kind)];
+}
+
+// What the cache file holds.
+enum class Held {
+  EarlierRelease,
+  EarlierReleaseLeftWithItsLog,  // its last change still in the log beside it, with its index
+  NotADatabase,
+  AnotherProgramsTables,
+  OursWithoutAField,
+};
+
+const char* Name(Held held) {
+  static const char* const names[] = {"EarlierRelease", "EarlierReleaseLeftWithItsLog",
+                                      "NotADatabase", "AnotherProgramsTables", "OursWithoutAField"};
+  return names[int(held)];
+}
+
+// A cache file its user cannot write, because its mode is 0444, or another user owns it (a run
+// under sudo), and maybe its folder too. The user who cannot write it is real: as root (which
+// may write any file) the checks run in a child process that has become the user nobody;
+// otherwise in this process on a file of mode 0444 (in a folder of mode 0555 where the folder
+// cannot be written either).
+class UnwritableCacheTest : public ThumbCacheDbTest {
+ protected:
+  void Check(Unwritable kind, Held held, Outcome outcome) {
+    ASSERT_NO_FATAL_FAILURE(MakeCacheFile(held));
+    const QString file = tw::CacheFilePath(Folder(), kTable);
+    const std::string fileName = QFileInfo(file).fileName().toStdString();
+    // All in the file itself, or a log and its index beside it.
+    const QStringList sideFiles = held == Held::EarlierReleaseLeftWithItsLog
+                                      ? QStringList{file + "-wal", file + "-shm"}
+                                      : QStringList();
+    for (const QString& side : {file + "-wal", file + "-shm"})
+      ASSERT_EQ(QFileInfo::exists(side), sideFiles.contains(side)) << side.toStdString();
+    FolderSnapshot before;
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray folder = QFile::encodeName(Folder());
+    const bool asRoot = ::getuid() == 0;
+
+    if (asRoot) {
+      for (QDir up(Folder()); up.cdUp();) {
+        if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
+          GTEST_SKIP() << up.path().toStdString() << " is closed to other users";
+        if (up.isRoot()) break;
+      }
+      switch (kind) {
+        case Unwritable::ModeReadOnly:
+          ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+          for (const QString& own : QStringList{file} + sideFiles)
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+          ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+          break;
+        case Unwritable::OwnedByAnotherUser:  // root's, as a run under sudo leaves it
+          ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+          ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+          break;
+        case Unwritable::FolderToo:
+          ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+          ASSERT_EQ(::chmod(path.constData(), 0644), 0);
+          break;
+      }
+      before = SnapshotFolder(Folder());
+      EXPECT_EQ(RunAsNobody(Folder(), outcome), 0) << "the checks made as the user nobody failed";
+    } else {
+      if (kind == Unwritable::OwnedByAnotherUser)
+        GTEST_SKIP() << "only root can give the cache file to another user";
+      ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+      before = SnapshotFolder(Folder());
+      if (kind == Unwritable::FolderToo) {
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+      }
+      ExpectOutcome(Folder(), outcome);
+      ::chmod(folder.constData(), 0700);
+    }
+
+    ASSERT_EQ(before.size(), 1u + sideFiles.size());
+    const FolderSnapshot after = SnapshotFolder(Folder());
+    struct stat now {};
+    ASSERT_EQ(::stat(path.constData(), &now), 0);
+    const uid_t reader = asRoot ? 65534u : ::getuid();
+    if (outcome == Outcome::MadeAnew) {
+      // A new cache of the user who opened it in place of the old file.
+      EXPECT_EQ(now.st_uid, reader);
+      ASSERT_TRUE(after.count(fileName));
+      EXPECT_NE(after.at(fileName).Bytes, before.at(fileName).Bytes);
+    } else {
+      EXPECT_EQ(after, before) << "the cache file changed, or something was made beside it";
+      EXPECT_EQ(now.st_mode & 07777, kind == Unwritable::ModeReadOnly || !asRoot ? 0444u : 0644u);
+      EXPECT_EQ(now.st_uid, asRoot && kind == Unwritable::ModeReadOnly ? 65534u : ::getuid());
+    }
+  }
+
+ private:
+  // The cache file as the case has it, written by this user.
+  void MakeCacheFile(Held held) {
+    const QString file = tw::CacheFilePath(Folder(), kTable);
+    switch (held) {
+      case Held::EarlierRelease:
+      case Held::EarlierReleaseLeftWithItsLog: {
+        // A cache of the first release: user version 0, no turn-mark field. Its last change,
+        // the deletion of a record, is in the file, or still in the log its run left.
+        {
+          ThumbCacheDb cache(Folder(), kTable);
+          ASSERT_TRUE(cache.Activate());
+          for (const QString& name : QStringList{kEarlierJpeg, kGoneJpeg} + kEarlierTiffs)
+            ASSERT_TRUE(cache.WriteRecord(MakeRecord(name), -1, false));
+        }
+        ThumbCacheDb probe(Folder(), kTable);
+        {
+          tw::SqliteDb raw = RawConnection(probe);
+          raw.Exec("PRAGMA user_version=0");
+          raw.Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+        }
+        tw::SqliteDb raw = RawConnection(probe);
+        if (held == Held::EarlierReleaseLeftWithItsLog) raw.KeepLogOnClose();
+        tw::SqliteStatement gone = raw.Prepare("DELETE FROM LGthumbs2 WHERE FileName_Full = ?1");
+        gone.Bind(1, kGoneJpeg).Run();
+        break;
+      }
+      case Held::NotADatabase:
+        Write(QFileInfo(file).fileName(), QByteArray("not a database, just text\n").repeated(400));
+        break;
+      case Held::OursWithoutAField: {  // a shape no release made: damaged
+        {
+          ThumbCacheDb cache(Folder(), kTable);
+          ASSERT_TRUE(cache.Activate());
+          ASSERT_TRUE(cache.WriteRecord(MakeRecord(kEarlierJpeg), -1, false));
+        }
+        ThumbCacheDb probe(Folder(), kTable);
+        RawConnection(probe).Exec("ALTER TABLE LGthumbs2 DROP COLUMN Picture_Res");
+        break;
+      }
+      case Held::AnotherProgramsTables: {
+        tw::SqliteDb other = tw::SqliteDb::Open(file, tw::SqliteDb::OpenMode::ReadWriteCreate);
+        other.EnableWal();
+        other.Exec("CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES('mine')");
+        break;
+      }
+    }
+  }
+};
+
+class ThumbCacheUnwritable : public UnwritableCacheTest,
                              public ::testing::WithParamInterface<Unwritable> {};
 
-// A cache of the first release (user version 0, no turn-mark field) that its user cannot write,
-// because its mode is 0444 or because another user owns it (a run under sudo): opening must
-// not bring it up to date, which would fail and end in a new, empty cache. It opens read-only,
-// serves its JPEG thumbnail, not its TIFF thumbnail, and stays byte for byte.
-// The user who cannot write it is real: as root (which may write any file) the checks run in a
-// child process that has become the user nobody, in a cache folder that user owns; otherwise in
-// this process on a file of mode 0444.
+// A sound cache of ours (here one of the first release: user version 0, no turn-mark field) is
+// opened read-only as it stands, never brought up to date (which would fail and end in a new,
+// empty cache): it serves its JPEG thumbnail, none of its TIFF-family ones, and stays byte for
+// byte, with nothing made beside it (no log, no log index), even in a folder the user cannot
+// write.
 TEST_P(ThumbCacheUnwritable, OpensReadOnlyAsItStands) {
-  {
-    ThumbCacheDb cache(Folder(), kTable);
-    ASSERT_TRUE(cache.Activate());
-    ASSERT_TRUE(cache.WriteRecord(MakeRecord(kEarlierJpeg), -1, false));
-    ASSERT_TRUE(cache.WriteRecord(MakeRecord(kEarlierTiff), -1, false));
-  }
-  const QString file = tw::CacheFilePath(Folder(), kTable);
-  {
-    ThumbCacheDb probe(Folder(), kTable);
-    tw::SqliteDb raw = RawConnection(probe);
-    raw.Exec("PRAGMA user_version=0");
-    raw.Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
-  }
-  ASSERT_FALSE(QFileInfo::exists(file + "-wal"));  // all in the file itself
-  const QByteArray before = [&] {
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }();
-  ASSERT_FALSE(before.isEmpty());
-  const QByteArray path = QFile::encodeName(file);
-  const QByteArray folder = QFile::encodeName(Folder());
-  const bool other = GetParam() == Unwritable::OwnedByAnotherUser;
+  Check(GetParam(), Held::EarlierRelease, Outcome::ServedAsItStands);
+}
 
-  if (::getuid() == 0) {
-    for (QDir up(Folder()); up.cdUp();) {
-      if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
-        GTEST_SKIP() << up.path().toStdString() << " is closed to other users";
-      if (up.isRoot()) break;
-    }
-    ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
-    if (other) {
-      ASSERT_EQ(::chmod(path.constData(), 0644), 0);  // root's, as a run under sudo leaves it
-    } else {
-      ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
-      ASSERT_EQ(::chmod(path.constData(), 0444), 0);
-    }
-    EXPECT_EQ(RunAsNobody(Folder()), 0) << "the checks made as the user nobody failed";
-  } else {
-    if (other) GTEST_SKIP() << "only root can give the cache file to another user";
-    ASSERT_EQ(::chmod(path.constData(), 0444), 0);
-    ThumbCacheDb cache(Folder(), kTable);
-    ASSERT_TRUE(cache.Activate()) << cache.LastError().toStdString();
-    ExpectEarlierCacheServedAsItStands(cache);
-  }
-
-  QFile after(file);
-  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(after.readAll() == before) << "the cache file changed";
-  struct stat st {};
-  ASSERT_EQ(::stat(path.constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, other ? 0644u : 0444u);
-  EXPECT_EQ(st.st_uid, ::getuid() == 0 && !other ? 65534u : ::getuid());
+// Alike with the log its owner's run left beside it (a run killed, or still running): the log's
+// changes are read through the index found beside it, and neither is changed.
+TEST_P(ThumbCacheUnwritable, OpensReadOnlyAsItStandsWithTheLogItsOwnerLeft) {
+  Check(GetParam(), Held::EarlierReleaseLeftWithItsLog, Outcome::ServedAsItStands);
 }
 
 INSTANTIATE_TEST_SUITE_P(Earlier, ThumbCacheUnwritable,
-                         ::testing::Values(Unwritable::ModeReadOnly, Unwritable::OwnedByAnotherUser),
-                         [](const auto& info) {
-                           return std::string(info.param == Unwritable::ModeReadOnly
-                                                  ? "ModeReadOnly"
-                                                  : "OwnedByAnotherUser");
-                         });
+                         ::testing::Values(Unwritable::ModeReadOnly, Unwritable::OwnedByAnotherUser,
+                                           Unwritable::FolderToo),
+                         [](const auto& info) { return std::string(Name(info.param)); });
+
+class ThumbCacheUnwritableUnsound
+    : public UnwritableCacheTest,
+      public ::testing::WithParamInterface<std::tuple<Unwritable, Held>> {};
+
+// A damaged file (one of a shape no release made among them), or another program's, is deleted
+// and made anew as any damaged cache is, where the folder can be written; where it cannot, it
+// stays as it was, the program runs without a cache, and its log line says so.
+TEST_P(ThumbCacheUnwritableUnsound, IsMadeAnewOrWithAnUnwritableFolderSaidToBeNone) {
+  const auto [kind, held] = GetParam();
+  Check(kind, held, kind == Unwritable::FolderToo ? Outcome::NoCache : Outcome::MadeAnew);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedOrNotOurs, ThumbCacheUnwritableUnsound,
+    ::testing::Combine(::testing::Values(Unwritable::ModeReadOnly, Unwritable::OwnedByAnotherUser,
+                                         Unwritable::FolderToo),
+                       ::testing::Values(Held::NotADatabase, Held::AnotherProgramsTables,
+                                         Held::OursWithoutAField)),
+    [](const auto& info) {
+      return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param));
+    });
 
 }  // namespace

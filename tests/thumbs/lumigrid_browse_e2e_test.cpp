@@ -211,9 +211,19 @@ TEST_F(BrowseE2E, CacheDamagedInItsMiddleIsRebuiltByTheLoadThatMeetsIt) {
   {
     auto grid = MakeGrid();
     BrowseAndWait(*grid);
-  }  // the grid's end closes the cache: everything is in the main file
+  }
+  // Everything in the main file, no log beside it. The grid's end closes its own connection, but
+  // a connection of its loads made ahead may close later on a worker of their pool; the last one
+  // to close folds the log into the file, and two closing at once may each leave it to the other.
+  // So the test waits for a moment when a connection of its own is the only one left: closing,
+  // it folds the log in.
   const QString path = tw::CacheFilePath(cache_, kTable);
-  ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+  const QString log = path + QStringLiteral("-wal");
+  ASSERT_TRUE(WaitFor([&] {
+    if (!QFileInfo::exists(log)) return true;
+    tw::SqliteDb::Open(path, tw::SqliteDb::OpenMode::ReadWrite).QueryText(QStringLiteral("PRAGMA user_version"));
+    return !QFileInfo::exists(log);
+  })) << "a connection to the first browse's cache stayed open";
   const qint64 size = QFileInfo(path).size();
   ASSERT_GT(size, 6 * 8192);
   {
