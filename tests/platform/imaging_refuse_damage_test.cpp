@@ -286,8 +286,8 @@ QByteArray BitFieldBmp(quint32 infoSize, quint32 alphaMask) {
 }
 
 // Bit masks inside a V4 or V5 header are no masks after it: such a file is sound, every row of
-// it read (the top one too), and one without alpha is rewritten in place as a turn does it.
-TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndRewritable) {
+// it read (the top one too), and left as it is by a rewrite, which would store it otherwise.
+TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndNotRewrittenAsAnotherLayout) {
   struct Case {
     const char* name;
     quint32 infoSize, alphaMask;
@@ -309,11 +309,13 @@ TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndRewritable) {
         for (int x = 0; x < 4; ++x) wrong += image.pixel(x, y) != qRgb(40 * x + 10, 50 * y + 20, 200);
       EXPECT_EQ(wrong, 0);
     }
-    if (c.alphaMask) continue;  // a BMP is written back without alpha: a turn makes a copy
+    // Written back it would be a 24-bit BMP with a 40-byte header: 32 bits a pixel and the
+    // header's colour space would be gone, so a turn leaves it and makes a copy.
+    const QByteArray bytes = fixtures::ReadBytes(path);
     const QImage turned = tw::LoadImage(path, refusing).transformed(QTransform().rotate(90));
-    EXPECT_NO_THROW(tw::RewritePicture(turned, path, tw::SaveParameters{}));
-    EXPECT_TRUE(tw::LoadImage(path, tw::LoadOptions{}).convertToFormat(QImage::Format_RGB32) ==
-                turned.convertToFormat(QImage::Format_RGB32));
+    EXPECT_THROW(tw::RewritePicture(turned, path, tw::SaveParameters{}, tw::Orientation::QuarterClockwise()),
+                 tw::ImageContentNotKept);
+    EXPECT_EQ(fixtures::ReadBytes(path), bytes);
   }
 }
 
@@ -365,7 +367,8 @@ TEST(RefuseDamageRewrite, ARewriteThroughDamagedDataIsRefusedWithTheFileUntouche
       {"text.png", Damage::PngTextCrcBroken,
        [](const QString& path) {
          const QImage picture = tw::LoadImage(path, tw::LoadOptions{});
-         tw::RewritePicture(picture.transformed(QTransform().rotate(90)), path, tw::SaveParameters{});
+         tw::RewritePicture(picture.transformed(QTransform().rotate(90)), path, tw::SaveParameters{},
+                            tw::Orientation::QuarterClockwise());
        }},
   };
   QTemporaryDir tmp;

@@ -113,6 +113,9 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged = fa
 
 HeaderFacts MagickHeader(const QString& path, const char* coder);
 QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged = false);
+// The same for a file's bytes already in memory (`path` names it in messages).
+QImage DecodeMagickBytes(const QByteArray& bytes, const QString& path, const char* coder,
+                         bool refuseDamaged);
 // False when the ImageMagick policy in force refuses to write with `coder`.
 bool MagickMayWrite(const char* coder);
 void EncodeMagick(const QImage& image, const QString& path, const char* coder,

@@ -3,6 +3,7 @@
 // are handed over as a blob, so ImageMagick neither guesses a coder from the content nor
 // interprets the file name (no "[0]" frame syntax, no "@" lists).
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/stored_samples.h"
 
 #include <QFile>
 
@@ -13,8 +14,8 @@ namespace {
 
 // With `refuseDamaged`, a warning (ImageMagick's coders warn of corrupt or short data and read
 // on) refuses the picture; otherwise warnings (odd but readable files) are not even raised.
-Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bool refuseDamaged) {
-  const QByteArray bytes = ReadWholeFile(path, std::int64_t(512) << 20);
+Magick::Image ReadBytes(const QByteArray& bytes, const QString& path, const char* coder,
+                        bool pingOnly, bool refuseDamaged) {
   Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
   Magick::Image image;
   image.quiet(!refuseDamaged);
@@ -33,6 +34,10 @@ Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bo
   return image;
 }
 
+Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bool refuseDamaged) {
+  return ReadBytes(ReadWholeFile(path, std::int64_t(512) << 20), path, coder, pingOnly, refuseDamaged);
+}
+
 }  // namespace
 
 HeaderFacts MagickHeader(const QString& path, const char* coder) {
@@ -47,7 +52,12 @@ HeaderFacts MagickHeader(const QString& path, const char* coder) {
 }
 
 QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged) {
-  Magick::Image image = ReadBlob(path, coder, false, refuseDamaged);
+  return DecodeMagickBytes(ReadWholeFile(path, std::int64_t(512) << 20), path, coder, refuseDamaged);
+}
+
+QImage DecodeMagickBytes(const QByteArray& bytes, const QString& path, const char* coder,
+                         bool refuseDamaged) {
+  Magick::Image image = ReadBytes(bytes, path, coder, false, refuseDamaged);
   const size_t w = image.columns(), h = image.rows();
   CheckPixelCount(path, std::int64_t(w), std::int64_t(h));
   const bool alpha = image.matte();
@@ -67,6 +77,25 @@ QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged) 
       for (int x = 0; x < out.width(); ++x) line[x] |= 0xFF000000u;
     }
   return out;
+}
+
+void MagickStoredColours(const QString& path, const char* coder, int maxValue, StoredSamples& samples) {
+  Magick::Image image = ReadBlob(path, coder, false, true);
+  const size_t w = image.columns(), h = image.rows();
+  CheckPixelCount(path, std::int64_t(w), std::int64_t(h));
+  if (int(w) != samples.layout.size.width() || int(h) != samples.layout.size.height())
+    Fail(path, QStringLiteral("its size is read otherwise than its header states"));
+  std::vector<std::uint16_t> rgb(w * h * 3);
+  try {
+    image.write(0, 0, w, h, "RGB", Magick::ShortPixel, rgb.data());
+  } catch (const std::exception& e) {
+    Fail(path, QString::fromStdString(e.what()));
+  }
+  const auto max = std::uint32_t(maxValue);
+  for (std::uint16_t& v : rgb) v = std::uint16_t((v * max + 32767u) / 65535u);
+  samples.channels = 3;
+  samples.maxValue = maxValue;
+  samples.values = std::move(rgb);
 }
 
 bool MagickMayWrite(const char* coder) {
