@@ -52,12 +52,7 @@ HeaderFacts MagickHeader(const QString& path, const char* coder) {
 }
 
 QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged) {
-  return DecodeMagickBytes(ReadWholeFile(path, std::int64_t(512) << 20), path, coder, refuseDamaged);
-}
-
-QImage DecodeMagickBytes(const QByteArray& bytes, const QString& path, const char* coder,
-                         bool refuseDamaged) {
-  Magick::Image image = ReadBytes(bytes, path, coder, false, refuseDamaged);
+  Magick::Image image = ReadBlob(path, coder, false, refuseDamaged);
   const size_t w = image.columns(), h = image.rows();
   CheckPixelCount(path, std::int64_t(w), std::int64_t(h));
   const bool alpha = image.matte();
@@ -79,23 +74,35 @@ QImage DecodeMagickBytes(const QByteArray& bytes, const QString& path, const cha
   return out;
 }
 
-void MagickStoredColours(const QString& path, const char* coder, int maxValue, StoredSamples& samples) {
-  Magick::Image image = ReadBlob(path, coder, false, true);
+Magick16 DecodeMagick16(const QByteArray& bytes, const QString& path, const char* coder,
+                        bool refuseDamaged) {
+  Magick::Image image = ReadBytes(bytes, path, coder, false, refuseDamaged);
+  Magick16 out;
   const size_t w = image.columns(), h = image.rows();
   CheckPixelCount(path, std::int64_t(w), std::int64_t(h));
-  if (int(w) != samples.layout.size.width() || int(h) != samples.layout.size.height())
-    Fail(path, QStringLiteral("its size is read otherwise than its header states"));
-  std::vector<std::uint16_t> rgb(w * h * 3);
+  out.width = int(w);
+  out.height = int(h);
+  out.alpha = image.matte();
+  out.rgba.resize(w * h * 4);
   try {
-    image.write(0, 0, w, h, "RGB", Magick::ShortPixel, rgb.data());
+    image.write(0, 0, w, h, "RGBA", Magick::ShortPixel, out.rgba.data());
+  } catch (const Magick::Warning&) {
   } catch (const std::exception& e) {
     Fail(path, QString::fromStdString(e.what()));
   }
+  return out;
+}
+
+void MagickStoredColours(const QString& path, const char* coder, int maxValue, StoredSamples& samples) {
+  const Magick16 read = DecodeMagick16(ReadWholeFile(path, std::int64_t(512) << 20), path, coder, true);
+  if (read.width != samples.layout.size.width() || read.height != samples.layout.size.height())
+    Fail(path, QStringLiteral("its size is read otherwise than its header states"));
   const auto max = std::uint32_t(maxValue);
-  for (std::uint16_t& v : rgb) v = std::uint16_t((v * max + 32767u) / 65535u);
+  samples.values.resize(read.rgba.size() / 4 * 3);
+  for (size_t i = 0, o = 0; i < read.rgba.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c) samples.values[o++] = std::uint16_t((read.rgba[i + c] * max + 32767u) / 65535u);
   samples.channels = 3;
   samples.maxValue = maxValue;
-  samples.values = std::move(rgb);
 }
 
 bool MagickMayWrite(const char* coder) {

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -208,13 +209,32 @@ QImage ReadBmpOverBlack(const QString& path, const char* format, QImageReader& r
 // with the guarantees of ReadBmpOverBlack: its data is taken from where Qt's reader takes it,
 // and the pixels a file cut short lacks are zeros (black, transparent with an alpha mask) by
 // construction, never what memory held. Such data is uncompressed, so its size is known.
-QImage DecodeBmpFieldsScaled(const QString& path, const BmpRows& rows, bool refuseDamaged) {
+QImage DecodeBmpFieldsScaled(const QString& path, const BmpRows& rows, const BmpHeader& header,
+                             bool refuseDamaged) {
   QByteArray bytes = ReadWholeFile(path);
   if (rows.offsetIgnored) qToLittleEndian<quint32>(quint32(rows.dataStart), bytes.data() + 10);
   CheckPixelCount(path, rows.width, rows.height);
   const qint64 end = rows.dataStart + rows.height * rows.RowBytes(rows.width);  // below 2^41
   if (bytes.size() < end) bytes.append(QByteArray(qsizetype(end - bytes.size()), '\0'));
-  return DecodeMagickBytes(bytes, path, "BMP", refuseDamaged);
+  const Magick16 read = DecodeMagick16(bytes, path, "BMP", refuseDamaged);
+  // ImageMagick holds a field's value in the top bits of its 16 (shifted up, or repeated below
+  // itself): taken back to the field's own bits, it is scaled to 8 bits with rounding.
+  int widths[4] = {};
+  for (int c = 0; c < 4; ++c)
+    widths[c] = header.masks[size_t(c)] ? std::min(16, std::popcount(header.masks[size_t(c)])) : 16;
+  auto to8 = [&](std::uint16_t q, int c) {
+    const quint32 max = (quint32(1) << widths[c]) - 1;
+    return int(((quint32(q) >> (16 - widths[c])) * 255 + max / 2) / max);
+  };
+  QImage image(read.width, read.height, read.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  for (int y = 0; y < read.height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const std::uint16_t* in = read.rgba.data() + size_t(y) * size_t(read.width) * 4;
+    for (int x = 0; x < read.width; ++x, in += 4)
+      row[x] = qRgba(to8(in[0], 0), to8(in[1], 1), to8(in[2], 2), read.alpha ? to8(in[3], 3) : 255);
+  }
+  return image;
 }
 
 // A 32-bit BMP without bit fields keeps its fourth bytes unused, as its format defines: they are
@@ -252,7 +272,7 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
     FailDamaged(path, QStringLiteral("the picture data's offset is damaged"));
   const std::optional<BmpHeader> header = isBmp ? ReadBmpHeader(path) : std::nullopt;
   if (bmp && bmp->placed && header && BmpFieldsNeedScaling(*header))
-    return DecodeBmpFieldsScaled(path, *bmp, refuseDamaged);
+    return DecodeBmpFieldsScaled(path, *bmp, *header, refuseDamaged);
   QImageReader reader;
   Prepare(reader, path, format);
   const QSize size = reader.size();
