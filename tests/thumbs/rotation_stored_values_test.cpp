@@ -207,7 +207,7 @@ std::array<int, 4> UnderAlpha(int x, int y) {
   const auto c = Rgb8At(x, y);
   return {c[0], c[1], c[2], 255 - 40 * x - 10 * y};
 }
-Rgba16 RgbaTiff(const QString& path, int extraSample) {
+Rgba16 RgbaTiff(const QString& path, int extraSample, int bits = 8) {
   QImage picture(kW, kH, QImage::Format_ARGB32);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
@@ -218,12 +218,17 @@ Rgba16 RgbaTiff(const QString& path, int extraSample) {
   recipe.picture = picture;
   recipe.pixels = tw::PixelKind::Rgba8;
   recipe.tiffExtraSample = extraSample;
+  recipe.tiffBitsPerSample = bits;  // 16: each value times 257
   recipe.compression = tw::TiffCompression::Lzw;
   tw::WriteTestPicture(path, recipe);
-  return Picture(255, extraSample != 2, UnderAlpha);
+  return Picture(255, extraSample != 2 || bits != 8, UnderAlpha);
 }
 Rgba16 UnassociatedAlphaTiff(const QString& path) { return RgbaTiff(path, 2); }
 Rgba16 UnspecifiedExtraSampleTiff(const QString& path) { return RgbaTiff(path, 0); }
+// Premultiplied colours as stored: a copy holds them, never divided by their alpha.
+Rgba16 AssociatedAlphaTiff(const QString& path) { return RgbaTiff(path, 1); }
+// Deeper than the decode: a copy, whose colours under alpha 0 and 10 are their own, not white's.
+Rgba16 UnassociatedAlpha16Tiff(const QString& path) { return RgbaTiff(path, 2, 16); }
 
 Rgba16 Rgb8(const QString& path) {
   QImage picture(kW, kH, QImage::Format_RGB32);
@@ -292,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"Bmp32NoFieldsV5FourthBytes0", "v5.bmp", Outcome::KeptWithCopy, Bgrx32V5Fourth0},
         StoredCase{"TiffUnassociatedAlpha", "rgba.tif", Outcome::RewrittenInPlace, UnassociatedAlphaTiff},
         StoredCase{"TiffUnspecifiedExtraSample", "extra.tif", Outcome::KeptWithCopy, UnspecifiedExtraSampleTiff},
+        StoredCase{"TiffAssociatedAlpha", "assoc.tif", Outcome::KeptWithCopy, AssociatedAlphaTiff},
+        StoredCase{"Tiff16BitUnassociatedAlpha", "rgba16.tif", Outcome::KeptWithCopy, UnassociatedAlpha16Tiff},
         StoredCase{"Ppm16Bit", "deep.ppm", Outcome::KeptWithCopy, Ppm16},
         StoredCase{"Pxm16Bit", "deep.pxm", Outcome::KeptWithCopy, Ppm16},
         StoredCase{"PpmMaxval1000", "thousand.ppm", Outcome::KeptWithCopy, Ppm1000},
