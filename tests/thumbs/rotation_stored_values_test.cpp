@@ -6,7 +6,9 @@
 // holds its own values turned, at its own depth, alpha included.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -187,6 +189,17 @@ Rgba16 Ppm16(const QString& path) {
   return Picture(65535, true, Deep);
 }
 
+// The same 16-bit samples in a PNG, written by ImageMagick from the PPM.
+Rgba16 Png16(const QString& path) {
+  const QString ppm = path + ".ppm";
+  const Rgba16 values = Ppm16(ppm);
+  QProcess convert;
+  convert.start(fixtures::ImageMagickConvert(), {ppm, QStringLiteral("-depth"), QStringLiteral("16"), "PNG48:" + path});
+  EXPECT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+  QFile::remove(ppm);
+  return values;
+}
+
 std::array<int, 4> Thousand(int x, int y) {
   const int values[kH][kW][3] = {{{999, 1000, 2}, {3, 0, 1}, {250, 333, 667}, {998, 4, 777}},
                                  {{10, 11, 12}, {995, 996, 997}, {401, 402, 403}, {123, 456, 789}},
@@ -301,6 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"Tiff16BitUnassociatedAlpha", "rgba16.tif", Outcome::KeptWithCopy, UnassociatedAlpha16Tiff},
         StoredCase{"Ppm16Bit", "deep.ppm", Outcome::KeptWithCopy, Ppm16},
         StoredCase{"Pxm16Bit", "deep.pxm", Outcome::KeptWithCopy, Ppm16},
+        StoredCase{"Png16Bit", "deep.png", Outcome::KeptWithCopy, Png16},
         StoredCase{"PpmMaxval1000", "thousand.ppm", Outcome::KeptWithCopy, Ppm1000},
         StoredCase{"Bmp32TenBitFields", "tenbits.bmp", Outcome::KeptWithCopy, TenBitFields},
         StoredCase{"Bmp16Bit555", "555.bmp", Outcome::KeptWithCopy, Bmp555},
