@@ -70,7 +70,7 @@ StoredSamples ReadStoredSamples(const QString& path);
 // A TIFF compressed as JPEG is re-encoded by every write and is not held to its samples.
 void CheckRewriteHolds(const QString& original, const QString& rewritten, Orientation turn);
 
-// Per format (each fills `layout` and, when `values` is given, the samples; throws ImageError).
+// Per format (each fills `layout` and, when `samples` is given, the samples; throws ImageError).
 void TiffStored(const QString& path, StoredLayout& layout, StoredSamples* samples);
 void PngStored(const QString& path, StoredLayout& layout, StoredSamples* samples);
 void BmpStoredLayout(const QString& path, StoredLayout& layout);

@@ -1,7 +1,8 @@
 // TIFF (and TIFF-wrapped fax) through libtiff. Errors go to a per-handle handler that keeps
-// the message (libtiff's default prints to stderr); warnings are muted, but those met while the
-// pixels are decoded are noted: libtiff reports a damaged strip and decodes on (an error or a
-// warning of the strip's codec), and such a picture must not be written back over its file.
+// the message (libtiff's default prints to stderr, tiff_handle.h); warnings are muted, but those
+// met while the pixels are decoded are noted: libtiff reports a damaged strip and decodes on (an
+// error or a warning of the strip's codec), and such a picture must not be written back over
+// its file.
 #include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
 #include "platform/imaging/orientation.h"
@@ -9,10 +10,6 @@
 #include "platform/imaging/tiff_deflate_check.h"
 #include "platform/imaging/tiff_handle.h"
 
-#include <QFile>
-
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
