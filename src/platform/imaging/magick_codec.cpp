@@ -98,11 +98,11 @@ void MagickStoredColours(const QString& path, const char* coder, int maxValue, S
   if (read.width != samples.layout.size.width() || read.height != samples.layout.size.height())
     Fail(path, QStringLiteral("its size is read otherwise than its header states"));
   const auto max = std::uint32_t(maxValue);
-  samples.values.resize(read.rgba.size() / 4 * 3);
-  for (size_t i = 0, o = 0; i < read.rgba.size(); i += 4)
-    for (size_t c = 0; c < 3; ++c) samples.values[o++] = std::uint16_t((read.rgba[i + c] * max + 32767u) / 65535u);
   samples.channels = 3;
   samples.maxValue = maxValue;
+  samples.Allocate();
+  for (size_t i = 0, o = 0; i < read.rgba.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c) samples.Set(o++, std::uint16_t((read.rgba[i + c] * max + 32767u) / 65535u));
 }
 
 bool MagickMayWrite(const char* coder) {

@@ -238,9 +238,10 @@ bool RunStoredRead(PngState* s, PngStoredRead* r) {
   out.channels = layout.channels;
   out.maxValue = layout.maxValue;
   const size_t count = size_t(w) * h * size_t(layout.channels);
-  out.values.resize(count);
+  out.layout.size = layout.size;
+  out.Allocate();
   for (size_t i = 0; i < count; ++i)
-    out.values[i] = depth == 16 ? uint16_t(r->raw[2 * i] << 8 | r->raw[2 * i + 1]) : r->raw[i];
+    out.Set(i, depth == 16 ? uint16_t(r->raw[2 * i] << 8 | r->raw[2 * i + 1]) : r->raw[i]);
   return true;
 }
 

@@ -135,7 +135,7 @@ void CheckRewriteHolds(const QString& original, const QString& rewritten, Orient
   const QSize size = before.layout.size;
   const QSize moved = move.SwapsSides() ? size.transposed() : size;
   if (after.layout.size != moved || after.channels != before.channels ||
-      after.maxValue != before.maxValue || after.values.size() != before.values.size())
+      after.maxValue != before.maxValue || after.Count() != before.Count())
     NotKept(original, QStringLiteral("its rewritten picture has another size"));
   for (int y = 0; y < size.height(); ++y)
     for (int x = 0; x < size.width(); ++x) {

@@ -46,14 +46,31 @@ struct StoredLayout {
 
 struct StoredSamples {
   StoredLayout layout;
-  int channels = 0;  // per pixel in `values`
-  int maxValue = 0;  // of `values`
-  std::vector<std::uint16_t> values;  // rows as stored, top first; palette indices where a
-                                      // palette is read through
-  std::uint16_t At(int x, int y, int channel) const {
-    return values[(size_t(y) * size_t(layout.size.width()) + size_t(x)) * size_t(channels) +
-                  size_t(channel)];
+  int channels = 0;  // per pixel
+  int maxValue = 0;  // of the samples: up to 255 they are held in a byte each
+
+  // Room for every sample of the picture, all 0.
+  void Allocate() {
+    const size_t count = size_t(layout.size.width()) * size_t(layout.size.height()) * size_t(channels);
+    narrow.clear();
+    wide.clear();
+    if (maxValue > 255) wide.assign(count, 0);
+    else narrow.assign(count, 0);
   }
+  size_t Count() const { return maxValue > 255 ? wide.size() : narrow.size(); }
+  void Set(size_t index, std::uint16_t value) {
+    if (maxValue > 255) wide[index] = value;
+    else narrow[index] = std::uint8_t(value);
+  }
+  // Rows as stored, top first; palette indices where a palette is read through.
+  std::uint16_t At(int x, int y, int channel) const {
+    const size_t i = (size_t(y) * size_t(layout.size.width()) + size_t(x)) * size_t(channels) + size_t(channel);
+    return maxValue > 255 ? wide[i] : narrow[i];
+  }
+
+ private:
+  std::vector<std::uint8_t> narrow;
+  std::vector<std::uint16_t> wide;
 };
 
 // The layout from the header only. Throws ImageError for other formats or unreadable headers.

@@ -39,22 +39,18 @@ TiffFacts ReadFacts(TIFF* tif) {
 }
 
 // Unpacks `count` samples of `bits` each (1, 2, 4, 8 or 16; 16 in the host's byte order, as
-// libtiff hands them out) from `in`, every `step`-th value of `out` from `out[0]`.
-void Unpack(const uint8_t* in, int bits, size_t count, uint16_t* out, size_t step) {
+// libtiff hands them out) from `in` into `out`, at every `step`-th sample from `first`.
+void Unpack(const uint8_t* in, int bits, size_t count, StoredSamples& out, size_t first, size_t step) {
   if (bits == 16) {
     const auto* in16 = reinterpret_cast<const uint16_t*>(in);
-    for (size_t i = 0; i < count; ++i) out[i * step] = in16[i];
-    return;
-  }
-  if (bits == 8) {
-    for (size_t i = 0; i < count; ++i) out[i * step] = in[i];
+    for (size_t i = 0; i < count; ++i) out.Set(first + i * step, in16[i]);
     return;
   }
   const int perByte = 8 / bits;
   const unsigned mask = (1u << bits) - 1;
   for (size_t i = 0; i < count; ++i) {
     const int shift = 8 - bits * (int(i % size_t(perByte)) + 1);
-    out[i * step] = uint16_t((in[i / size_t(perByte)] >> shift) & mask);
+    out.Set(first + i * step, uint16_t((in[i / size_t(perByte)] >> shift) & mask));
   }
 }
 
@@ -71,7 +67,7 @@ void ReadSamples(const QString& path, TiffHandle& h, const TiffFacts& f, StoredS
   const bool separate = f.planar == PLANARCONFIG_SEPARATE && spp > 1;
   const uint16_t planes = separate ? f.samples : 1;
   const size_t perRow = separate ? 1 : spp;  // samples of one pixel in one plane
-  out.values.assign(w * ht * spp, 0);
+  out.Allocate();
   h.messages.decoding = true;
   if (TIFFIsTiled(tif)) {
     uint32_t tw = 0, th = 0;
@@ -87,9 +83,8 @@ void ReadSamples(const QString& path, TiffHandle& h, const TiffFacts& f, StoredS
           if (TIFFReadTile(tif, tile.data(), tx, ty, 0, s) < 0) FailUnread(path, h);
           const size_t cols = std::min<size_t>(tw, w - tx);
           for (uint32_t r = 0; r < th && ty + r < ht; ++r) {
-            uint16_t* at = out.values.data() + ((ty + r) * w + tx) * spp + s;
-            Unpack(tile.data() + size_t(r) * size_t(rowBytes), f.bits, cols * perRow, at,
-                   separate ? spp : 1);
+            Unpack(tile.data() + size_t(r) * size_t(rowBytes), f.bits, cols * perRow, out,
+                   ((ty + r) * w + tx) * spp + s, separate ? spp : 1);
           }
         }
   } else {
@@ -99,7 +94,7 @@ void ReadSamples(const QString& path, TiffHandle& h, const TiffFacts& f, StoredS
     for (uint16_t s = 0; s < planes; ++s)
       for (uint32_t y = 0; y < ht; ++y) {
         if (TIFFReadScanline(tif, row.data(), y, s) < 0) FailUnread(path, h);
-        Unpack(row.data(), f.bits, w * perRow, out.values.data() + y * w * spp + s, separate ? spp : 1);
+        Unpack(row.data(), f.bits, w * perRow, out, y * w * spp + s, separate ? spp : 1);
       }
   }
   if (!h.messages.error.empty()) FailDamaged(path, QString::fromStdString(h.messages.error));
