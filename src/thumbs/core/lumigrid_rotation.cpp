@@ -4,8 +4,9 @@
 // orientation are written in one atomic replacement by the imaging layer (with whatever
 // follows the picture's data), a re-encoded picture replaces its file only once complete and
 // only when everything the file held came with it (metadata, compression, every stored
-// sample, read back; otherwise a turned copy is written), and new files (BMP copies, conversions) are
-// written under a private name and then renamed to a free name without replacing anything.
+// sample, read back; otherwise a turned copy is written), and new files (BMP copies,
+// conversions) are written under a private name and then renamed to a free name without
+// replacing anything.
 // A picture whose data is damaged is never written back: the decoder may read past the damage
 // and make up the rest, and that made-up picture would replace the file's own bytes (which a
 // recovery tool could still use). Such a file stays as it is and gets a turned copy of what
