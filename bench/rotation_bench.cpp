@@ -64,7 +64,7 @@ void TiffRewriteKeepingMetadata(benchmark::State& state) {
   tw::WriteExif(path, edit);
   for (auto _ : state) {
     const QImage picture = tw::LoadImage(path, tw::LoadOptions{});
-    tw::RewritePicture(tw::Rotate(picture, 270), path, tw::SaveParameters{});
+    tw::RewritePicture(tw::Rotate(picture, 270), path, tw::SaveParameters{}, tw::Orientation::QuarterClockwise());
   }
 }
 BENCHMARK(TiffRewriteKeepingMetadata)->Unit(benchmark::kMillisecond)->UseRealTime();

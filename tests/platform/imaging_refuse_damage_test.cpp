@@ -286,8 +286,8 @@ QByteArray BitFieldBmp(quint32 infoSize, quint32 alphaMask) {
 }
 
 // Bit masks inside a V4 or V5 header are no masks after it: such a file is sound, every row of
-// it read (the top one too), and one without alpha is rewritten in place as a turn does it.
-TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndRewritable) {
+// it read (the top one too), and left as it is by a rewrite, which would store it otherwise.
+TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndNotRewrittenAsAnotherLayout) {
   struct Case {
     const char* name;
     quint32 infoSize, alphaMask;
@@ -309,11 +309,13 @@ TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndRewritable) {
         for (int x = 0; x < 4; ++x) wrong += image.pixel(x, y) != qRgb(40 * x + 10, 50 * y + 20, 200);
       EXPECT_EQ(wrong, 0);
     }
-    if (c.alphaMask) continue;  // a BMP is written back without alpha: a turn makes a copy
+    // Written back it would be a 24-bit BMP with a 40-byte header: 32 bits a pixel and the
+    // header's colour space would be gone, so a turn leaves it and makes a copy.
+    const QByteArray bytes = fixtures::ReadBytes(path);
     const QImage turned = tw::LoadImage(path, refusing).transformed(QTransform().rotate(90));
-    EXPECT_NO_THROW(tw::RewritePicture(turned, path, tw::SaveParameters{}));
-    EXPECT_TRUE(tw::LoadImage(path, tw::LoadOptions{}).convertToFormat(QImage::Format_RGB32) ==
-                turned.convertToFormat(QImage::Format_RGB32));
+    EXPECT_THROW(tw::RewritePicture(turned, path, tw::SaveParameters{}, tw::Orientation::QuarterClockwise()),
+                 tw::ImageContentNotKept);
+    EXPECT_EQ(fixtures::ReadBytes(path), bytes);
   }
 }
 
@@ -350,6 +352,47 @@ TEST(RefuseDamageBmp, PixelsACutRunLengthPictureNeverReachesAreBlack) {
   EXPECT_EQ(wrong, 0);
 }
 
+// A cut run-length picture is damaged for a load that is to replace its file: the pixels its
+// data never reaches are told by two reads, by their indices and not by their colours, so that
+// a table whose first and last colours are the same (index 0 and 255 both white) hides nothing.
+TEST(RefuseDamageBmp, ACutRunLengthPictureIsRefusedWhateverItsTableHolds) {
+  for (const int colours : {2, 256}) {
+    SCOPED_TRACE(colours);
+    QByteArray b(14 + 40, '\0');
+    auto* p = reinterpret_cast<uchar*>(b.data());
+    p[0] = 'B';
+    p[1] = 'M';
+    const int table = 4 * colours;
+    qToLittleEndian<quint32>(quint32(14 + 40 + table + 4), p + 2);
+    qToLittleEndian<quint32>(quint32(14 + 40 + table), p + 10);
+    qToLittleEndian<quint32>(40, p + 14);
+    qToLittleEndian<qint32>(4, p + 18);
+    qToLittleEndian<qint32>(4, p + 22);
+    qToLittleEndian<quint16>(1, p + 26);
+    qToLittleEndian<quint16>(8, p + 28);
+    qToLittleEndian<quint32>(1, p + 30);  // RLE8
+    qToLittleEndian<quint32>(quint32(colours), p + 46);
+    QByteArray entries(table, '\0');
+    for (int i = 0; i < colours; ++i) {
+      const bool white = i == 0 || i == 255;
+      entries[4 * i] = entries[4 * i + 1] = entries[4 * i + 2] = char(white ? 0xff : i == 1 ? 0 : i);
+      if (i == 1) entries[4 * i + 2] = char(0xff);  // red
+    }
+    b.append(entries);
+    b.append("\x04\x01\0\0", 4);  // four pixels of colour 1, end of the row; then the data ends
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/cut-rle.bmp";
+    fixtures::WriteBytes(path, b);
+    tw::LoadOptions refusing;
+    refusing.refuseDamaged = true;
+    EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageDamaged);
+    const QImage image = tw::LoadImage(path, tw::LoadOptions{});
+    ASSERT_EQ(image.size(), QSize(4, 4));
+    EXPECT_EQ(image.pixel(0, 3) & 0xffffff, 0xff0000u);
+    EXPECT_EQ(image.pixel(0, 0) & 0xffffff, 0u);
+  }
+}
+
 // Rewrites that read the file's own data again as they write: a lossless JPEG turn, which would
 // carry the damage into the file, and a PNG rewrite, which carries the file's chunks over and
 // would drop one whose checksum is broken. Both refuse, and the file keeps every byte.
@@ -365,7 +408,8 @@ TEST(RefuseDamageRewrite, ARewriteThroughDamagedDataIsRefusedWithTheFileUntouche
       {"text.png", Damage::PngTextCrcBroken,
        [](const QString& path) {
          const QImage picture = tw::LoadImage(path, tw::LoadOptions{});
-         tw::RewritePicture(picture.transformed(QTransform().rotate(90)), path, tw::SaveParameters{});
+         tw::RewritePicture(picture.transformed(QTransform().rotate(90)), path, tw::SaveParameters{},
+                            tw::Orientation::QuarterClockwise());
        }},
   };
   QTemporaryDir tmp;

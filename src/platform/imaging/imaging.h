@@ -119,6 +119,11 @@ struct LoadOptions {
   bool colorManage = false;
   // ICO/CUR: composite alpha onto this colour (invalid QColor = keep alpha).
   QColor iconBackground;
+  // The colours as the file stores them, for a picture that goes back into its file or into a
+  // turned copy: never premultiplied, never laid on a background (iconBackground is not used),
+  // and alpha only from a channel that is one (a TIFF's unassociated alpha; an associated one
+  // gives its premultiplied colours as stored, an unspecified extra sample is left out).
+  bool asStored = false;
   // Throw ImageDamaged where the decoder reports damaged data that it would otherwise decode
   // past, handing out a picture whose rest is made up (zeroed or missing rows, a broken
   // checksum, a chunk dropped). Such a picture is fine to look at but must never replace its
@@ -228,6 +233,10 @@ struct PictureLayout {
   // Format found from the file's signature: "tiff", "png", "bmp", "pnm", "jpeg", "gif",
   // ...; empty when no known signature matches.
   QString format;
+  // For BMP, PNG, PNM and TIFF, from how the file stores its samples (bits per sample, the
+  // channels and what they mean, the palette): Rgb8, Rgba8 and Bilevel only where a decode
+  // holds them exactly and the format's encoder writes them back exactly; for the other
+  // formats, from what their reader announces.
   PixelKind pixels = PixelKind::Unknown;
   int frameCount = 0;  // pages of a TIFF, frames of a GIF, 1 for other formats; 0 when unknown
   // TIFF: the compression, when SaveImage can write it (tiffCompressionKnown).
@@ -253,17 +262,23 @@ class ImageContentNotKept : public ImageError {
   using ImageError::ImageError;
 };
 
-// Writes `image` (the file's own picture, changed, e.g. turned) over the picture file `path`
-// in the file's own format, which is found from its content and must be the one its
+// Writes `image` (the file's own picture as it stands, transformed by `turn`) over the picture
+// file `path` in the file's own format, which is found from its content and must be the one its
 // extension names. Everything the file carries besides its pixels is kept: EXIF (orientation
 // written as 1 and the EXIF pixel size updated, since the pixels are now stored upright),
 // XMP, IPTC, the ICC profile, PNG text and other copyable chunks, TIFF compression; a 1-bit
 // file stays 1-bit. `params` gives the rest (resolution, PNG interlacing). Formats: TIFF
-// (one page), PNG, BMP, PBM and PPM, in the layouts Rgb8, Rgba8 (TIFF, PNG) and Bilevel.
-// Atomic like SaveImage; the file keeps its modification time, as for WriteExif. Throws ImageContentNotKept, with the file untouched, for any other
-// file or when something could not be carried over; ImageDamaged, with the file untouched, when
-// a PNG chunk to be carried over is damaged; ImageError on other failures.
-void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params);
+// (one page), PNG, BMP, PBM and PPM, in the layouts Rgb8, Rgba8 (TIFF and PNG, unassociated
+// alpha) and Bilevel, as the file stores them (ReadPictureLayout). Before the new file replaces
+// the old one it is read back apart from the decoders and must hold every stored sample of the
+// original, turned, at the file's own depth and in the same layout (a TIFF compressed as JPEG,
+// which every write re-encodes, excepted). Atomic like SaveImage; the file keeps its
+// modification time, as for WriteExif. Throws ImageContentNotKept, with the file untouched, for
+// any other file, when something could not be carried over or when the read-back differs;
+// ImageDamaged, with the file untouched, when a PNG chunk to be carried over is damaged;
+// ImageError on other failures.
+void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params,
+                    Orientation turn);
 
 // ---- Pixel operations ----------------------------------------------------------------
 

@@ -21,12 +21,16 @@ namespace tw {
 namespace {
 
 // The program's ImageMagick policy: every coder and delegate is refused except the legacy
-// formats read or written through Magick; no "@file" lists. It adds to the system policy
+// formats read or written through Magick, and the reading of BMP and PNM, which Magick decodes
+// where Qt's readers would not keep the stored values (BMP bit fields other than 8 bits wide)
+// and which reads a rewritten file back apart from the reader that made its picture; these are
+// only ever reached with their coder named. No "@file" lists. It adds to the system policy
 // (which may refuse more, e.g. PostScript), it never widens it.
 constexpr char kMagickPolicy[] = R"(<policymap>
   <policy domain="delegate" rights="none" pattern="*" />
   <policy domain="coder" rights="none" pattern="*" />
   <policy domain="coder" rights="read|write" pattern="{PCX,DCX,TGA,ICB,VDA,VST,PSD,PSB,PCD,PCDS,CUT,FAX,G3,WMF,GIF,PS,EPS}" />
+  <policy domain="coder" rights="read" pattern="{BMP,BMP2,BMP3,PNM,PPM,PGM,PBM}" />
   <policy domain="path" rights="none" pattern="@*" />
   <policy domain="resource" name="memory" value="256MiB" />
   <policy domain="resource" name="map" value="512MiB" />

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tw::fs {
 struct FileVersion;
@@ -117,6 +118,15 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged = fa
 
 HeaderFacts MagickHeader(const QString& path, const char* coder);
 QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged = false);
+// A file's bytes already in memory (`path` names it in messages), decoded by ImageMagick at its
+// own 16 bits a sample: red, green, blue and alpha of every pixel, rows top first.
+struct Magick16 {
+  int width = 0, height = 0;
+  bool alpha = false;  // the picture has an alpha channel (else alpha is opaque)
+  std::vector<std::uint16_t> rgba;
+};
+Magick16 DecodeMagick16(const QByteArray& bytes, const QString& path, const char* coder,
+                        bool refuseDamaged);
 // False when the ImageMagick policy in force refuses to write with `coder`.
 bool MagickMayWrite(const char* coder);
 void EncodeMagick(const QImage& image, const QString& path, const char* coder,

@@ -42,7 +42,8 @@ QImage LoadImage(const QString& path, const LoadOptions& options) {
   if (image.isNull()) Fail(path, QStringLiteral("no picture data"));
   if (coarseProgress) options.progress(100);
   const bool icon = choice.codec == Codec::Qt && QByteArray(choice.coder) == "ico";
-  if (icon && options.iconBackground.isValid()) return Flatten(image, options.iconBackground);
+  if (icon && options.iconBackground.isValid() && !options.asStored)
+    return Flatten(image, options.iconBackground);
   return ToCanonical(image);
 }
 

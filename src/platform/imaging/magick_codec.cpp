@@ -3,6 +3,7 @@
 // are handed over as a blob, so ImageMagick neither guesses a coder from the content nor
 // interprets the file name (no "[0]" frame syntax, no "@" lists).
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/stored_samples.h"
 
 #include <QFile>
 
@@ -13,8 +14,8 @@ namespace {
 
 // With `refuseDamaged`, a warning (ImageMagick's coders warn of corrupt or short data and read
 // on) refuses the picture; otherwise warnings (odd but readable files) are not even raised.
-Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bool refuseDamaged) {
-  const QByteArray bytes = ReadWholeFile(path, std::int64_t(512) << 20);
+Magick::Image ReadBytes(const QByteArray& bytes, const QString& path, const char* coder,
+                        bool pingOnly, bool refuseDamaged) {
   Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
   Magick::Image image;
   image.quiet(!refuseDamaged);
@@ -31,6 +32,10 @@ Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bo
     Fail(path, QString::fromStdString(e.what()));
   }
   return image;
+}
+
+Magick::Image ReadBlob(const QString& path, const char* coder, bool pingOnly, bool refuseDamaged) {
+  return ReadBytes(ReadWholeFile(path, std::int64_t(512) << 20), path, coder, pingOnly, refuseDamaged);
 }
 
 }  // namespace
@@ -67,6 +72,37 @@ QImage DecodeMagick(const QString& path, const char* coder, bool refuseDamaged) 
       for (int x = 0; x < out.width(); ++x) line[x] |= 0xFF000000u;
     }
   return out;
+}
+
+Magick16 DecodeMagick16(const QByteArray& bytes, const QString& path, const char* coder,
+                        bool refuseDamaged) {
+  Magick::Image image = ReadBytes(bytes, path, coder, false, refuseDamaged);
+  Magick16 out;
+  const size_t w = image.columns(), h = image.rows();
+  CheckPixelCount(path, std::int64_t(w), std::int64_t(h));
+  out.width = int(w);
+  out.height = int(h);
+  out.alpha = image.matte();
+  out.rgba.resize(w * h * 4);
+  try {
+    image.write(0, 0, w, h, "RGBA", Magick::ShortPixel, out.rgba.data());
+  } catch (const Magick::Warning&) {
+  } catch (const std::exception& e) {
+    Fail(path, QString::fromStdString(e.what()));
+  }
+  return out;
+}
+
+void MagickStoredColours(const QString& path, const char* coder, int maxValue, StoredSamples& samples) {
+  const Magick16 read = DecodeMagick16(ReadWholeFile(path, std::int64_t(512) << 20), path, coder, true);
+  if (read.width != samples.layout.size.width() || read.height != samples.layout.size.height())
+    Fail(path, QStringLiteral("its size is read otherwise than its header states"));
+  const auto max = std::uint32_t(maxValue);
+  samples.channels = 3;
+  samples.maxValue = maxValue;
+  samples.Allocate();
+  for (size_t i = 0, o = 0; i < read.rgba.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c) samples.Set(o++, std::uint16_t((read.rgba[i + c] * max + 32767u) / 65535u));
 }
 
 bool MagickMayWrite(const char* coder) {

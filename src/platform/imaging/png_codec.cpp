@@ -2,6 +2,7 @@
 // function; state that must survive the jump lives in a heap struct reached by pointer.
 #include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/stored_samples.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -139,7 +140,7 @@ bool RunRead(PngState* s) {
   }
   const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(s->png, s->info, PNG_INFO_tRNS);
   png_set_expand(s->png);
-  png_set_strip_16(s->png);
+  png_set_scale_16(s->png);  // 16 bits to 8 rounded, not cut
   png_set_gray_to_rgb(s->png);
   png_set_bgr(s->png);
   if (!alpha) png_set_filler(s->png, 0xFF, PNG_FILLER_AFTER);
@@ -157,6 +158,90 @@ bool RunRead(PngState* s) {
   png_read_image(s->png, s->rows.data());
   png_read_end(s->png, nullptr);
   png_destroy_read_struct(&s->png, &s->info, nullptr);
+  return true;
+}
+
+// The samples as stored, for StoredSamples: palette indices, grey levels and colours at their
+// own depth (below 8 bits one to a byte), nothing expanded, stripped or premultiplied. Runs
+// inside its own setjmp frame.
+struct PngStoredRead {
+  StoredLayout* layout = nullptr;
+  StoredSamples* samples = nullptr;
+  std::vector<png_byte> raw;
+  std::vector<png_bytep> rows;
+};
+
+bool RunStoredRead(PngState* s, PngStoredRead* r) {
+  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
+  if (!s->png) return false;
+  s->info = png_create_info_struct(s->png);
+  if (!s->info) {
+    png_destroy_read_struct(&s->png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(s->png))) {
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return false;
+  }
+  if (r->samples) StopAtDamage(s->png);  // the layout alone is read as the decoders read it
+  png_init_io(s->png, s->fp);
+  png_set_user_limits(s->png, 1'000'000, 1'000'000);
+  png_read_info(s->png, s->info);
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colorType = 0, interlace = 0;
+  png_get_IHDR(s->png, s->info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+  StoredLayout& layout = *r->layout;
+  layout.format = QStringLiteral("png");
+  layout.size = QSize(int(w), int(h));
+  layout.bitsPerSample = depth;
+  layout.channels = png_get_channels(s->png, s->info);
+  layout.maxValue = (1 << depth) - 1;
+  png_bytep trnsAlpha = nullptr;
+  int trnsCount = 0;
+  png_color_16p trnsColour = nullptr;
+  const bool trns = png_get_tRNS(s->png, s->info, &trnsAlpha, &trnsCount, &trnsColour) != 0;
+  QString transparent = QStringLiteral("none");
+  if (trns && colorType != PNG_COLOR_TYPE_PALETTE && trnsColour)
+    transparent = colorType == PNG_COLOR_TYPE_GRAY
+                      ? QString::number(trnsColour->gray)
+                      : QStringLiteral("%1 %2 %3").arg(trnsColour->red).arg(trnsColour->green).arg(trnsColour->blue);
+  layout.coding = QStringLiteral("colour type %1, transparent colour %2").arg(colorType).arg(transparent);
+  layout.pngColourType = colorType;
+  layout.transparentColour = trns;
+  png_colorp plte = nullptr;
+  int plteCount = 0;
+  if (colorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(s->png, s->info, &plte, &plteCount) && plte)
+    for (int i = 0; i < plteCount; ++i) {
+      const int a = trnsAlpha && i < trnsCount ? trnsAlpha[i] : 255;
+      layout.palette.append(QRgba64::fromRgba(plte[i].red, plte[i].green, plte[i].blue, quint8(a)));
+    }
+  if (!r->samples) {
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return true;
+  }
+  if (std::int64_t(w) * h > kMaxPixels) {
+    s->tooLarge = true;
+    png_destroy_read_struct(&s->png, &s->info, nullptr);
+    return true;
+  }
+  if (depth < 8) png_set_packing(s->png);
+  png_set_interlace_handling(s->png);
+  png_read_update_info(s->png, s->info);
+  const size_t rowBytes = png_get_rowbytes(s->png, s->info);
+  r->raw.resize(rowBytes * h);
+  r->rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) r->rows[y] = r->raw.data() + rowBytes * y;
+  png_read_image(s->png, r->rows.data());
+  png_read_end(s->png, nullptr);
+  png_destroy_read_struct(&s->png, &s->info, nullptr);
+  StoredSamples& out = *r->samples;
+  out.channels = layout.channels;
+  out.maxValue = layout.maxValue;
+  const size_t count = size_t(w) * h * size_t(layout.channels);
+  out.layout.size = layout.size;
+  out.Allocate();
+  for (size_t i = 0; i < count; ++i)
+    out.Set(i, depth == 16 ? uint16_t(r->raw[2 * i] << 8 | r->raw[2 * i + 1]) : r->raw[i]);
   return true;
 }
 
@@ -368,15 +453,19 @@ void PngLayout(const QString& path, PictureLayout& layout) {
   auto s = Read(path, true);
   layout.frameCount = 1;
   layout.pngInterlaced = s->interlaced;
-  const int base = s->colorType & ~PNG_COLOR_MASK_ALPHA;
-  const bool alpha = (s->colorType & PNG_COLOR_MASK_ALPHA) || s->transparentColour;
-  if (s->colorType == PNG_COLOR_TYPE_PALETTE) layout.pixels = PixelKind::Palette;
-  else if (s->depth > 8) layout.pixels = PixelKind::Deep;
-  else if (base == PNG_COLOR_TYPE_GRAY)
-    layout.pixels = s->depth == 1 && !alpha ? PixelKind::Bilevel : PixelKind::Grey;
-  else if (base == PNG_COLOR_TYPE_RGB) layout.pixels = alpha ? PixelKind::Rgba8 : PixelKind::Rgb8;
-  else layout.pixels = PixelKind::Other;
   layout.dpiX = layout.dpiY = s->facts.dpiX;
+}
+
+void PngStored(const QString& path, StoredLayout& layout, StoredSamples* samples) {
+  auto s = std::make_unique<PngState>();
+  s->fp = std::fopen(QFile::encodeName(path).constData(), "rb");
+  if (!s->fp) Fail(path, QStringLiteral("cannot open the file"));
+  PngStoredRead read;
+  read.layout = &layout;
+  read.samples = samples;
+  if (!RunStoredRead(s.get(), &read)) FailDamaged(path, QString::fromLatin1(s->message));
+  if (s->tooLarge) CheckPixelCount(path, layout.size.width(), layout.size.height());
+  if (samples) samples->layout = layout;
 }
 
 void EncodePng(const QImage& source, const QString& path, const SaveParameters& params,

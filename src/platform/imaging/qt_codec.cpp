@@ -1,12 +1,14 @@
 // BMP (with its RLE variants), ICO/CUR, PNM and WBMP through Qt's own readers, with the
 // format fixed by the extension or signature (Qt may not guess).
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/bmp_header.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -33,6 +35,7 @@ struct BmpRows {
   qint64 complete = 0;     // whole rows in the file
   bool topDown = false;    // the first stored row is the top one
   bool offsetIgnored = false;  // the header's data offset lies in the headers, or past 2^31
+  qint64 dataStart = 0;        // where the reader takes the pixel data from
   // The reader takes the header as the format defines it, so its rows lie where this count puts
   // them. It reads the 40-byte, 64-byte (OS/2 2.x), V4 and V5 info headers, and every other
   // size as a core header; and it reads 12 bytes of bit masks after a 64-byte header with bit
@@ -88,8 +91,8 @@ std::optional<BmpRows> UncompressedBmpRows(const QString& path) {
   const qint64 tablesEnd = 14 + qint64(infoSize) + masks + colours * (core ? 3 : 4);  // below 2^35
   rows.offsetIgnored = dataStart < tablesEnd || dataStart >= (qint64(1) << 31);
   // A data offset past the file's end leaves no data at all (never a negative count of rows).
-  rows.available =
-      std::max<qint64>(0, QFileInfo(path).size() - (rows.offsetIgnored ? tablesEnd : dataStart));
+  rows.dataStart = rows.offsetIgnored ? tablesEnd : dataStart;
+  rows.available = std::max<qint64>(0, QFileInfo(path).size() - rows.dataStart);
   rows.complete = std::min(rows.height, rows.available / rows.RowBytes(rows.width));
   return rows;
 }
@@ -202,6 +205,51 @@ QImage ReadBmpOverBlack(const QString& path, const char* format, QImageReader& r
   Fail(path, QStringLiteral("its reader's pixels cannot be told from memory it did not write"));
 }
 
+// A BMP whose bit fields Qt's reader does not scale (BmpFieldsNeedScaling) goes to ImageMagick,
+// with the guarantees of ReadBmpOverBlack: its data is taken from where Qt's reader takes it,
+// and the pixels a file cut short lacks are zeros (black, transparent with an alpha mask) by
+// construction, never what memory held. Such data is uncompressed, so its size is known.
+QImage DecodeBmpFieldsScaled(const QString& path, const BmpRows& rows, const BmpHeader& header,
+                             bool refuseDamaged) {
+  QByteArray bytes = ReadWholeFile(path);
+  if (rows.offsetIgnored) qToLittleEndian<quint32>(quint32(rows.dataStart), bytes.data() + 10);
+  CheckPixelCount(path, rows.width, rows.height);
+  const qint64 end = rows.dataStart + rows.height * rows.RowBytes(rows.width);  // below 2^41
+  if (bytes.size() < end) bytes.append(QByteArray(qsizetype(end - bytes.size()), '\0'));
+  const Magick16 read = DecodeMagick16(bytes, path, "BMP", refuseDamaged);
+  // ImageMagick holds a field's value in the top bits of its 16 (shifted up, or repeated below
+  // itself): taken back to the field's own bits, it is scaled to 8 bits with rounding.
+  int widths[4] = {};
+  for (int c = 0; c < 4; ++c)
+    widths[c] = header.masks[size_t(c)] ? std::min(16, std::popcount(header.masks[size_t(c)])) : 16;
+  auto to8 = [&](std::uint16_t q, int c) {
+    const quint32 max = (quint32(1) << widths[c]) - 1;
+    return int(((quint32(q) >> (16 - widths[c])) * 255 + max / 2) / max);
+  };
+  QImage image(read.width, read.height, read.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) Fail(path, QStringLiteral("out of memory"));
+  for (int y = 0; y < read.height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const std::uint16_t* in = read.rgba.data() + size_t(y) * size_t(read.width) * 4;
+    for (int x = 0; x < read.width; ++x, in += 4)
+      row[x] = qRgba(to8(in[0], 0), to8(in[1], 1), to8(in[2], 2), read.alpha ? to8(in[3], 3) : 255);
+  }
+  return image;
+}
+
+// A 32-bit BMP without bit fields keeps its fourth bytes unused, as its format defines: they are
+// no alpha, even where a V4 or V5 header names an alpha mask (many writers leave them 0, which
+// taken as alpha would hide the whole picture).
+QImage OpaqueUnlessFields(QImage image, const BmpHeader& header) {
+  if (header.bits != 32 || header.compression != 0 || !image.hasAlphaChannel()) return image;
+  image = ToCanonical(image);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) row[x] |= 0xFF000000u;
+  }
+  return image.convertToFormat(QImage::Format_RGB32);
+}
+
 }  // namespace
 
 HeaderFacts QtHeader(const QString& path, const char* format) {
@@ -222,6 +270,9 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
   // The reader takes the data from right after the colour table then, which may be anything.
   if (refuseDamaged && bmp && bmp->offsetIgnored)
     FailDamaged(path, QStringLiteral("the picture data's offset is damaged"));
+  const std::optional<BmpHeader> header = isBmp ? ReadBmpHeader(path) : std::nullopt;
+  if (bmp && bmp->placed && header && BmpFieldsNeedScaling(*header))
+    return DecodeBmpFieldsScaled(path, *bmp, *header, refuseDamaged);
   QImageReader reader;
   Prepare(reader, path, format);
   const QSize size = reader.size();
@@ -236,7 +287,7 @@ QImage DecodeQt(const QString& path, const char* format, bool refuseDamaged) {
   // 4-bit reader fills them with the first colour of the table.
   if (bmp && bmp->placed && ClearMissingRows(image, *bmp) && refuseDamaged)
     FailDamaged(path, QStringLiteral("the picture data is cut short"));
-  return image;
+  return header ? OpaqueUnlessFields(image, *header) : image;
 }
 
 }  // namespace tw::imaging_detail

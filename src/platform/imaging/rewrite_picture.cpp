@@ -2,6 +2,7 @@
 // the layout of the stored pixels read from the file's content, and a rewrite that carries
 // over everything else the file holds, or refuses before anything is replaced.
 #include "platform/imaging/imaging_internal.h"
+#include "platform/imaging/stored_samples.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -49,6 +50,74 @@ QString FormatOfExtension(const QString& ext) {
   if (ext == u"bmp" || ext == u"dib" || ext == u"rle") return QStringLiteral("bmp");
   if (ext == u"pbm" || ext == u"ppm" || ext == u"pxm") return QStringLiteral("pnm");
   return {};
+}
+
+// What a decode holds exactly and the format's encoder writes back exactly, told from how the
+// file stores its samples (not from what a reader announces): 8-bit RGB, 8-bit RGB with an
+// unassociated alpha (PNG, TIFF) and 1-bit black and white. Everything else is described by
+// kind only, and a rewrite refuses it.
+PixelKind KindOfStored(const StoredLayout& s) {
+  const QRgba64 black = QRgba64::fromRgba(0, 0, 0, 255), white = QRgba64::fromRgba(255, 255, 255, 255);
+  if (s.format == u"tiff") {
+    const int p = s.photometric;
+    const bool whole = s.sampleFormat == 1;
+    const auto& extra = s.extraSamples;
+    if (p == 3) return PixelKind::Palette;
+    if (p == 5) return PixelKind::Cmyk;
+    if (s.bitsPerSample > 8) return PixelKind::Deep;
+    if ((p == 2 || (p == 6 && s.lossy)) && whole && s.bitsPerSample == 8 && s.channels == 3 && extra.empty())
+      return PixelKind::Rgb8;
+    if (p == 2 && whole && s.bitsPerSample == 8 && s.channels == 4 && extra == std::vector<int>{2})
+      return PixelKind::Rgba8;
+    if ((p == 0 || p == 1) && s.channels == 1 && s.bitsPerSample == 1 && whole)
+      return PixelKind::Bilevel;  // written back with its own photometric
+    if (p == 0 || p == 1) return PixelKind::Grey;
+    return PixelKind::Other;
+  }
+  if (s.format == u"png") {
+    if (s.pngColourType == 3) return PixelKind::Palette;
+    if (s.bitsPerSample > 8) return PixelKind::Deep;
+    if (s.pngColourType == 2 && s.bitsPerSample == 8 && !s.transparentColour) return PixelKind::Rgb8;
+    if (s.pngColourType == 6 && s.bitsPerSample == 8) return PixelKind::Rgba8;
+    if (s.pngColourType == 0 && s.bitsPerSample == 1 && !s.transparentColour) return PixelKind::Bilevel;
+    if (s.pngColourType == 0 || s.pngColourType == 4) return PixelKind::Grey;
+    return PixelKind::Other;
+  }
+  if (s.format == u"bmp") {
+    // The encoder writes a 40-byte header without compression; a V4 or V5 header's colour space
+    // would be lost.
+    const bool plain = s.coding.startsWith(QStringLiteral("header 40, compression 0,"));
+    if (plain && s.bitsPerSample == 24) return PixelKind::Rgb8;
+    if (plain && s.bitsPerSample == 1 && s.palette.size() == 2 &&
+        ((s.palette[0] == black && s.palette[1] == white) || (s.palette[0] == white && s.palette[1] == black)))
+      return PixelKind::Bilevel;
+    return s.bitsPerSample <= 8 ? PixelKind::Palette : PixelKind::Other;
+  }
+  if (s.format == u"pnm") {
+    if (s.coding == u"bitmap") return PixelKind::Bilevel;
+    if (s.maxValue > 255) return PixelKind::Deep;
+    if (s.coding == u"grey") return PixelKind::Grey;
+    return s.maxValue == 255 ? PixelKind::Rgb8 : PixelKind::Other;
+  }
+  return PixelKind::Unknown;
+}
+
+// A black-and-white BMP as its file has it: its two colours in the file's order, so that the
+// rewrite stores the same indices (Qt's conversion would put white first).
+QImage BilevelInFileOrder(const QImage& image, const QString& path) {
+  StoredLayout stored;
+  BmpStoredLayout(path, stored);
+  const QImage grey = Flatten(image, Qt::white);
+  QImage mono(grey.size(), QImage::Format_Mono);
+  if (mono.isNull()) Fail(path, QStringLiteral("out of memory"));
+  mono.setColorTable({stored.palette[0].toArgb32(), stored.palette[1].toArgb32()});
+  const uint whiteIndex = qGray(stored.palette[1].toArgb32()) == 255 ? 1 : 0;
+  for (int y = 0; y < grey.height(); ++y)
+    for (int x = 0; x < grey.width(); ++x)
+      mono.setPixel(x, y, qGray(grey.pixel(x, y)) >= 128 ? whiteIndex : 1 - whiteIndex);
+  mono.setDotsPerMeterX(image.dotsPerMeterX());
+  mono.setDotsPerMeterY(image.dotsPerMeterY());
+  return mono;
 }
 
 bool LayoutFits(const PictureLayout& layout, const QString& ext) {
@@ -100,13 +169,22 @@ PictureLayout ReadPictureLayout(const QString& path) noexcept {
       default: break;
     }
     if (layout.format.isEmpty()) return PictureLayout{};
+    if (layout.format == u"png" || layout.format == u"tiff" || layout.format == u"bmp" ||
+        layout.format == u"pnm") {
+      try {
+        layout.pixels = KindOfStored(ReadStoredLayout(path));
+      } catch (const ImageError&) {
+        layout.pixels = PixelKind::Unknown;
+      }
+    }
   } catch (...) {
     return PictureLayout{};
   }
   return layout;
 }
 
-void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params) {
+void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params,
+                    Orientation turn) {
   if (image.isNull()) Fail(path, QStringLiteral("there is no picture to save"));
   const PictureLayout layout = ReadPictureLayout(path);
   const QString ext = NormalizedExtension(path, true);
@@ -137,6 +215,8 @@ void RewritePicture(const QImage& image, const QString& path, const SaveParamete
     } else if (layout.format == u"tiff") {
       EncodeTiffOver(image, temp, own, path);
       CarryTiffMetadata(path, temp, size);
+    } else if (layout.format == u"bmp" && own.bilevel) {
+      EncodeForExtension(BilevelInFileOrder(image, path), temp, ext, own);
     } else {
       EncodeForExtension(image, temp, ext, own);
     }
@@ -153,6 +233,9 @@ void RewritePicture(const QImage& image, const QString& path, const SaveParamete
     }
     if (!SameExifTexts(before, after))
       NotKept(path, QStringLiteral("its EXIF data cannot be carried over"));
+    // Read back before it replaces the file: every sample, at the file's own depth, must be the
+    // original's, turned, in the same layout (whatever the decode and the encoder did).
+    CheckRewriteHolds(path, temp, turn);
   });
 }
 

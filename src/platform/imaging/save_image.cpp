@@ -86,6 +86,11 @@ void Encode(const QImage& image, const QString& path, const EncoderChoice& choic
     case Encoder::Png: EncodePng(image, path, p); break;
     case Encoder::Tiff: EncodeTiff(image, path, p); break;
     case Encoder::Bmp: {
+      // A black-and-white picture given with its own two colours keeps them in their order.
+      if (image.format() == QImage::Format_Mono) {
+        WriteWithQt(WithDpi(image, p), path, "bmp");
+        break;
+      }
       QImage bmp = WithDpi(Flatten(image, p.background), p);
       if (p.bilevel) bmp = bmp.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
       WriteWithQt(bmp, path, "bmp");

@@ -1,16 +1,15 @@
 // TIFF (and TIFF-wrapped fax) through libtiff. Errors go to a per-handle handler that keeps
-// the message (libtiff's default prints to stderr); warnings are muted, but those met while the
-// pixels are decoded are noted: libtiff reports a damaged strip and decodes on (an error or a
-// warning of the strip's codec), and such a picture must not be written back over its file.
+// the message (libtiff's default prints to stderr, tiff_handle.h); warnings are muted, but those
+// met while the pixels are decoded are noted: libtiff reports a damaged strip and decodes on (an
+// error or a warning of the strip's codec), and such a picture must not be written back over
+// its file.
 #include "platform/imaging/box_reducer.h"
 #include "platform/imaging/imaging_internal.h"
 #include "platform/imaging/orientation.h"
+#include "platform/imaging/stored_samples.h"
 #include "platform/imaging/tiff_deflate_check.h"
+#include "platform/imaging/tiff_handle.h"
 
-#include <QFile>
-
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -20,66 +19,6 @@
 
 namespace tw::imaging_detail {
 namespace {
-
-struct TiffMessages {
-  std::string error;
-  bool decoding = false;       // the directory has been read: the pixels are being decoded
-  std::string decodeWarning;   // the first warning met while decoding
-};
-
-int OnError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
-  auto* m = static_cast<TiffMessages*>(user);
-  if (m->error.empty()) {
-    char buf[512];
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    m->error = buf;
-  }
-  return 1;  // handled: nothing printed
-}
-
-// Warnings while the directory is read are common in sound files (private tags); those of the
-// strips' codecs are about damaged data.
-int OnWarning(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
-  auto* m = static_cast<TiffMessages*>(user);
-  if (m->decoding && m->decodeWarning.empty()) {
-    char buf[512];
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    m->decodeWarning = buf;
-  }
-  return 1;
-}
-
-struct TiffHandle {
-  TIFF* tif = nullptr;
-  TiffMessages messages;
-  ~TiffHandle() {
-    if (tif) TIFFClose(tif);
-  }
-};
-
-// Opens `fileName` (the file of `path`, or another name for the same file); errors name `path`.
-std::unique_ptr<TiffHandle> OpenAs(const QString& path, const QByteArray& fileName, const char* mode) {
-  auto h = std::make_unique<TiffHandle>();
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &h->messages);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &h->messages);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxPixels) * 4 + 65536);
-  h->tif = TIFFOpenExt(fileName.constData(), mode, opts);
-  TIFFOpenOptionsFree(opts);
-  if (!h->tif)
-    Fail(path, h->messages.error.empty() ? QStringLiteral("not a readable TIFF file")
-                                         : QString::fromStdString(h->messages.error));
-  return h;
-}
-
-std::unique_ptr<TiffHandle> Open(const QString& path, const char* mode) {
-  return OpenAs(path, QFile::encodeName(path), mode);
-}
-
-[[noreturn]] void DecodeFail(const QString& path, const TiffHandle& h) {
-  Fail(path, h.messages.error.empty() ? QStringLiteral("cannot decode the picture")
-                                      : QString::fromStdString(h.messages.error));
-}
 
 int DpiOf(TIFF* tif) {
   float res = 0;
@@ -465,8 +404,37 @@ HeaderFacts TiffHeader(const QString& path) {
   return f;
 }
 
+// A picture to be turned is taken from the stored samples where they are colours: libtiff's
+// RGBA reader premultiplies an unassociated alpha at 8 bits (a colour under alpha 0 comes out
+// black) and divides the colours by an unspecified extra sample.
+bool TakeAsStored(const QString& path, const LoadOptions& options) {
+  if (!options.asStored) return false;
+  try {
+    StoredLayout layout;
+    TiffStored(path, layout, nullptr);
+    const int p = layout.photometric;
+    return !layout.lossy && (p == PHOTOMETRIC_RGB || p == PHOTOMETRIC_MINISBLACK ||
+                             p == PHOTOMETRIC_MINISWHITE || p == PHOTOMETRIC_PALETTE);
+  } catch (const ImageError&) {
+    return false;  // the usual decode says what is wrong
+  }
+}
+
 QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   const bool colorManage = options.colorManage;
+  if (TakeAsStored(path, options)) {
+    try {
+      QImage image = TiffPictureAsStored(path, true);
+      if (const HeaderFacts facts = TiffHeader(path); facts.dpiX > 0) {
+        image.setDotsPerMeterX(int(facts.dpiX / 0.0254 + 0.5));
+        image.setDotsPerMeterY(image.dotsPerMeterX());
+      }
+      return image;
+    } catch (const ImageDamaged&) {
+      if (options.refuseDamaged) throw;
+      // What of a damaged file still decodes is taken, as libtiff's reader gives it.
+    }
+  }
   auto h = Open(path, "rm");
   uint32_t w = 0, ht = 0;
   TIFFGetField(h->tif, TIFFTAG_IMAGEWIDTH, &w);
@@ -478,6 +446,9 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   uint16_t extra = 0;
   uint16_t* extraTypes = nullptr;
   TIFFGetFieldDefaulted(h->tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  // An extra sample said to be of no known kind (a mask, a spare channel) is no alpha: libtiff
+  // would take it for an associated one and the colours would be divided by it.
+  const bool alpha = extra > 0 && extraTypes && extraTypes[0] != EXTRASAMPLE_UNSPECIFIED;
   uint16_t orientation = ORIENTATION_TOPLEFT;
   TIFFGetFieldDefaulted(h->tif, TIFFTAG_ORIENTATION, &orientation);
   // The box is one for the picture as it stands: the stored rows of a picture that stands
@@ -490,9 +461,9 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   if (cmyk16) {
     image = DecodeCmyk16(path, *h, w, ht, reduction);
   } else if (reduction > 1) {
-    image = DecodeTiffReduced(path, *h, w, ht, reduction, extra > 0);
+    image = DecodeTiffReduced(path, *h, w, ht, reduction, alpha);
   } else {
-    image = DecodeTiffWhole(path, *h, w, ht, extra > 0, orientation);  // upright already
+    image = DecodeTiffWhole(path, *h, w, ht, alpha, orientation);  // upright already
   }
   if (cmyk16 || reduction > 1) image = TurnUpright(image, orientation);
   // libtiff decodes past a damaged strip (its rows stay empty) and reports it; an error met
@@ -524,26 +495,8 @@ void TiffLayout(const QString& path, PictureLayout& layout) {
   TIFF* tif = h->tif;
   layout.frameCount = int(TIFFNumberOfDirectories(tif));
   TIFFSetDirectory(tif, 0);
-  uint16_t photometric = 0, bits = 1, samples = 1, compression = COMPRESSION_NONE;
-  uint16_t extra = 0;
-  uint16_t* extraTypes = nullptr;
-  const bool hasPhotometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-  const int colours = int(samples) - int(extra);
-  if (!hasPhotometric) layout.pixels = PixelKind::Other;
-  else if (bits > 8) layout.pixels = PixelKind::Deep;
-  else if (photometric == PHOTOMETRIC_PALETTE) layout.pixels = PixelKind::Palette;
-  else if (photometric == PHOTOMETRIC_SEPARATED) layout.pixels = PixelKind::Cmyk;
-  else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && colours == 1)
-    layout.pixels = bits == 1 && extra == 0 ? PixelKind::Bilevel : PixelKind::Grey;
-  else if ((photometric == PHOTOMETRIC_RGB ||
-            (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG)) &&
-           bits == 8 && colours == 3 && extra <= 1)
-    layout.pixels = extra == 1 ? PixelKind::Rgba8 : PixelKind::Rgb8;
-  else layout.pixels = PixelKind::Other;
   layout.tiffCompressionKnown = true;
   switch (compression) {
     case COMPRESSION_NONE: layout.tiffCompression = TiffCompression::None; break;
@@ -658,6 +611,12 @@ void WriteTiff(const QImage& source, const QString& path, const SaveParameters& 
   const bool alpha = image.format() == QImage::Format_ARGB32;
   const uint16_t compression = CompressionCode(params.tiffCompression, bilevel, alpha);
   const bool ccitt = compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+  // Black and white as 1 = white, or 1 = black by fax convention; a rewrite keeps the file's own.
+  uint16_t photometric = !bilevel ? PHOTOMETRIC_RGB : ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK;
+  uint16_t fromPhotometric = 0;
+  if (bilevel && from && TIFFGetField(from, TIFFTAG_PHOTOMETRIC, &fromPhotometric) &&
+      (fromPhotometric == PHOTOMETRIC_MINISWHITE || fromPhotometric == PHOTOMETRIC_MINISBLACK))
+    photometric = fromPhotometric;
   auto h = Open(path, "w");
   TIFF* tif = h->tif;
   const int samples = bilevel ? 1 : alpha ? 4 : 3;
@@ -666,8 +625,7 @@ void WriteTiff(const QImage& source, const QString& path, const SaveParameters& 
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-               !bilevel ? PHOTOMETRIC_RGB : ccitt ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   if (alpha) {
     const uint16_t types[1] = {EXTRASAMPLE_UNASSALPHA};
@@ -693,7 +651,7 @@ void WriteTiff(const QImage& source, const QString& path, const SaveParameters& 
   if (from) CarryDescriptiveTags(from, tif);
   std::vector<uint8_t> row(bilevel ? size_t(image.width() + 7) / 8 : size_t(image.width()) * samples);
   for (int y = 0; y < image.height(); ++y) {
-    PackRow(image, y, bilevel, ccitt, samples, row);
+    PackRow(image, y, bilevel, photometric == PHOTOMETRIC_MINISWHITE, samples, row);
     if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0)
       Fail(path, QString::fromStdString(h->messages.error));
   }

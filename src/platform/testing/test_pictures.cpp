@@ -133,7 +133,7 @@ void WriteTiff(const QString& path, const TestPictureRecipe& r) {
   if (r.pixels == PixelKind::Cmyk) photometric = PHOTOMETRIC_SEPARATED;
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   if (r.pixels == PixelKind::Rgba8) {
-    const uint16_t types[1] = {EXTRASAMPLE_UNASSALPHA};
+    const uint16_t types[1] = {uint16_t(r.tiffExtraSample)};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, types);
   }
   std::vector<uint16_t> red(256), green(256), blue(256);

@@ -23,6 +23,9 @@ struct TestPictureRecipe {
   int tiffRowsPerStrip = 0;      // TIFF only: rows in each strip; 0 stores one strip
   int tiffOrientation = 1;       // TIFF only: the Orientation tag (1 top-left ... 8)
   bool tiffSeparatePlanes = false;  // TIFF only: each sample in a plane of its own
+  // TIFF only, Rgba8: what the fourth sample is (ExtraSamples: 0 unspecified, 1 associated
+  // alpha, 2 unassociated alpha); its values are the picture's alpha as it stands.
+  int tiffExtraSample = 2;
   int tiffBitsPerSample = 8;  // TIFF only: 16 stores Rgb8, Rgba8 and Cmyk samples in two bytes each
   QByteArray icc;                                   // ICC profile, none when empty
   QList<QPair<QByteArray, QByteArray>> texts;       // PNG tEXt chunks: keyword, text

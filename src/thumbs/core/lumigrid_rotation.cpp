@@ -3,9 +3,10 @@
 // A file is never half rewritten: a lossless JPEG turn, the EXIF thumbnail and the upright
 // orientation are written in one atomic replacement by the imaging layer (with whatever
 // follows the picture's data), a re-encoded picture replaces its file only once complete and
-// only when everything the file held came with it (metadata, compression, 24-bit colour or
-// 1-bit pixels; otherwise a turned copy is written), and new files (BMP copies, conversions) are
-// written under a private name and then renamed to a free name without replacing anything.
+// only when everything the file held came with it (metadata, compression, every stored
+// sample, read back; otherwise a turned copy is written), and new files (BMP copies,
+// conversions) are written under a private name and then renamed to a free name without
+// replacing anything.
 // A picture whose data is damaged is never written back: the decoder may read past the damage
 // and make up the rest, and that made-up picture would replace the file's own bytes (which a
 // recovery tool could still use). Such a file stays as it is and gets a turned copy of what
@@ -47,7 +48,7 @@ QString SaveAsNewFile(const QImage& Image, const std::function<QString(int)>& Ca
 
 // Whether the turned picture may be written over its file: only formats of the writable
 // table that we can encode. Whether the rewrite keeps everything the file holds (one frame,
-// 24-bit colour or 1-bit pixels, metadata, compression) is decided by tw::RewritePicture,
+// every stored sample, metadata, compression) is decided by tw::RewritePicture,
 // which refuses otherwise; the file then gets a turned BMP copy and stays as it is.
 bool MayRewriteInPlace(const QString& FileName) {
   const QString ext = SourceExtension(FileName);
@@ -57,21 +58,21 @@ bool MayRewriteInPlace(const QString& FileName) {
 
 // How the picture to be turned is loaded: for its own file, or for a copy beside it.
 enum class TurnLoad {
-  // Pixels that go back into their own file, which keeps its colour profile, are loaded as
-  // stored, and only when the decoder met no damage (tw::ImageDamaged otherwise).
+  // Pixels that go back into their own file are loaded only when the decoder met no damage
+  // (tw::ImageDamaged otherwise).
   InPlace,
-  // A copy carries no profile, so its pixels are converted to sRGB; what a damaged file still
-  // gives is taken.
+  // What a damaged file still gives is taken.
   Copy
 };
 
 // Loads the picture to be turned: its format found from its content (falling back to the
-// extension), again by its extension when that fails, with the fixed camera-RAW settings.
+// extension), again by its extension when that fails, with the fixed camera-RAW settings. Its
+// colours are taken as the file stores them, never converted, premultiplied or laid on a
+// background, for the file and for a copy alike.
 QImage LoadForTurn(const QString& FileName, TurnLoad Use) {
   tw::LoadOptions options;
   SetRawLoad(options, RawLoad::Whole);
-  options.iconBackground = QColor(255, 255, 255);
-  options.colorManage = Use == TurnLoad::Copy;
+  options.asStored = true;
   options.refuseDamaged = Use == TurnLoad::InPlace;
   options.byContent = true;
   try {
@@ -90,14 +91,27 @@ QImage LoadForTurn(const QString& FileName, TurnLoad Use) {
   return picture;
 }
 
+// What tw::Rotate by Angle (counter-clockwise, a multiple of 90) does to the pixels.
+tw::Orientation TurnOf(int Angle) {
+  switch (((Angle % 360) + 360) % 360) {
+    case 90: return tw::Orientation::QuarterCounterClockwise();
+    case 180: return tw::Orientation::HalfTurn();
+    case 270: return tw::Orientation::QuarterClockwise();
+    default: return tw::Orientation::Identity();
+  }
+}
+
 tw::SaveParameters OwnSaveParameters(const QString& FileName) {
   return WriteSaveParameters(ReadSaveParameters(FileName));
 }
 
 // Writes the picture turned by Angle (counter-clockwise) as a BMP beside the file, under its
-// base name with ".bmp" or the first free "_n.bmp"; returns the copy's path.
+// base name with ".bmp" or the first free "_n.bmp"; returns the copy's path. The copy holds the
+// colours as stored, as near as 24 bits hold them, and leaves any alpha out: every pixel keeps
+// its own colour, also where the alpha hides it (laid on a background it would not).
 QString WriteTurnedCopy(const QString& FileName, int Angle) {
-  const QImage turned = tw::Rotate(LoadForTurn(FileName, TurnLoad::Copy), Angle);
+  const QImage turned =
+      tw::Rotate(LoadForTurn(FileName, TurnLoad::Copy), Angle).convertToFormat(QImage::Format_RGB32);
   const QString base = SourceFolder(FileName) + SourceBaseName(FileName);
   return SaveAsNewFile(
       turned,
@@ -138,8 +152,9 @@ std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, 
     if (MayRewriteInPlace(FileName)) {
       try {
         const QImage turned = tw::Rotate(LoadForTurn(FileName, TurnLoad::InPlace), Angle);
-        // Saved over the file with the parameters read from it, its metadata carried over.
-        tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName));  // atomic
+        // Saved over the file with the parameters read from it, its metadata carried over, and
+        // read back before it replaces the file.
+        tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName), TurnOf(Angle));  // atomic
         return 0;
       } catch (const tw::ImageContentNotKept&) {
         // Something would be lost: the file stays as it is and gets a turned copy.
