@@ -122,6 +122,9 @@ HeaderFacts VideoHeader(const QString& path);
 
 // EXIF facts through Exiv2 (never throws; an unreadable block leaves `info` untouched).
 void ReadExifFacts(const QString& path, ImageInfo& info);
+// The orientation ReadExifFacts gives, and nothing else read or decoded (never throws; 0 when
+// the file has no EXIF block or no valid tag).
+int ReadExifOrientationTag(const QString& path);
 // Applies `edit` to the file at `path` in place (the caller passes a temporary copy).
 void ApplyExifEdit(const QString& path, const ExifEdit& edit);
 // The JPEG bytes of the EXIF thumbnail, empty when none.
