@@ -55,7 +55,7 @@ void LoadThroughCacheAhead(LumigridCacheSession& cache, TThumbEx& item, TAheadRe
   r.Rec = found.Rec;
   if (found.Status == tw::kCacheComplete || found.Status == tw::kCacheFactsMissing) {
     // The record's pending orientation is judged here, in the worker, as the loader's own
-    // read judges it.
+    // read judges it: the file's tag read for a marked record included.
     const CacheRead read = cache.ReadFromCacheRecord(item);
     if (read.Serves()) {
       if (found.Status == tw::kCacheFactsMissing)

@@ -102,21 +102,30 @@ enum class CachedPendingOrientation {
   Stands,   // what a load of the file would leave pending: taken with the thumbnail
   Missing,  // the record kept none (NULL: an earlier release's) and the file cannot be marked:
             // the thumbnail is taken with 0, and the record rewritten with 0
-  Stale,    // none kept where the file could be marked: the file is loaded again and the
-            // record rewritten
+  Stale,    // a value no load leaves (9, -1, a text), none kept where the file could be marked,
+            // or an orientation the file's own tag no longer is (re-tagged in place with its
+            // name, size and date kept): the file is loaded again and the record rewritten
 };
 
-// Judges Stored (the record's PendingOrientation, nullopt for NULL) for item. Only a NULL one
-// reads the file's header. An item class without a turn mark takes every record as it is.
+// Judges Stored (the record's PendingOrientation, nullopt for NULL) for item. Only a record
+// holding an orientation above 0 reads the file's orientation tag (a cheap header read), and
+// only a NULL one the rest of its header: every other record is judged without the file, so the
+// cache stays as fast as it is. An item class without a turn mark takes every record as it is.
 template <class Item>
 CachedPendingOrientation JudgeCachedPendingOrientation(const std::optional<int>& Stored,
                                                        const Item& item) {
-  if constexpr (requires { item.LoadMayLeavePendingOrientation(); }) {
+  if constexpr (requires {
+                  item.LoadMayLeavePendingOrientation();
+                  item.FileOrientationTagIs(0);
+                  Item::LoadCanLeavePendingOrientation(0);
+                }) {
     if (!Stored) {
       return item.LoadMayLeavePendingOrientation() ? CachedPendingOrientation::Stale
                                                    : CachedPendingOrientation::Missing;
     }
-    return CachedPendingOrientation::Stands;
+    if (!Item::LoadCanLeavePendingOrientation(*Stored)) return CachedPendingOrientation::Stale;
+    if (*Stored == 0 || item.FileOrientationTagIs(*Stored)) return CachedPendingOrientation::Stands;
+    return CachedPendingOrientation::Stale;
   } else {
     return CachedPendingOrientation::Stands;
   }

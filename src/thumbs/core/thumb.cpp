@@ -309,6 +309,11 @@ bool UsableExifThumbnail(const tw::ImageInfo& Info) {
 }
 }  // namespace
 
+bool TThumb::LoadCanLeavePendingOrientation(int Value) {
+  // LoadPicture leaves the EXIF orientation it read (0..8) only when it is above 1.
+  return Value == 0 || (Value >= 2 && Value <= 8);
+}
+
 bool TThumb::LoadMayLeavePendingOrientation() const {
   // Only a picture's load (LoadPicture) leaves an orientation pending, and only where it may
   // take the EXIF thumbnail as upright: a tag above 1, a usable EXIF thumbnail, and a decode
@@ -320,8 +325,14 @@ bool TThumb::LoadMayLeavePendingOrientation() const {
   return info.orientation > 1 && UsableExifThumbnail(info);
 }
 
-// The orientation a picture's load leaves pending is what LoadMayLeavePendingOrientation
-// describes: keep it in step with the branches below.
+bool TThumb::FileOrientationTagIs(int Orientation) const {
+  // The very tag LoadPicture read (ImageInfo::orientation of a file with EXIF), without the
+  // rest of the header and without decoding the EXIF thumbnail.
+  return !FileName_Full.isEmpty() && tw::ReadExifOrientation(FileName_Full) == Orientation;
+}
+
+// The orientation a picture's load leaves pending is what LoadMayLeavePendingOrientation and
+// LoadCanLeavePendingOrientation describe: keep them in step with the branches below.
 void TThumb::LoadPicture(const tw::ImageInfo& Info) {
   FinishGuard finish{*this};
   PendingOrientation = 0;

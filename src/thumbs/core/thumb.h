@@ -215,11 +215,18 @@ class TThumb {
   // cache stores it in the record's field of the same name, and an item read from the cache
   // takes it back from there (TThumbEx::TakePendingOrientation). Set only by the loads.
   int PendingOrientation = 0;
+  // The values a load can leave pending: 0, or an EXIF orientation 2 to 8 (LoadPicture's). A
+  // cache record holding any other value holds none that a load of its file gave.
+  static bool LoadCanLeavePendingOrientation(int Value);
   // True when a load from this item's file could leave an orientation pending (a picture whose
   // EXIF orientation asks for a turn and that carries an EXIF thumbnail): a cached thumbnail
   // stored without its pending orientation can then not stand for that load. Reads the file's
   // header.
   bool LoadMayLeavePendingOrientation() const;
+  // True when the file's own EXIF orientation tag, read from its header now (nothing decoded,
+  // not even the EXIF thumbnail), is Orientation: a cached pending orientation above 0 stands
+  // for a load of the file only while the file still carries the tag it came from.
+  bool FileOrientationTagIs(int Orientation) const;
 
  private:
   void LoadRaw(const tw::ImageInfo& Info);
