@@ -181,7 +181,7 @@ TEST_F(ImagingExif, TheOrientationTagReadAloneIsTheOneTheFactsGive) {
   tw::WriteExif(tiffWithExif, turned);
   cases.push_back({tiffWithExif, 6});
   cases.push_back({Path("missing.jpg"), 0});
-  WriteBytes(Path("garbage.jpg"), QByteArray("\xff\xd8\xff\xe1 not really EXIF", 24));
+  WriteBytes(Path("garbage.jpg"), QByteArray("\xff\xd8\xff\xe1 not really EXIF"));
   cases.push_back({Path("garbage.jpg"), 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

@@ -990,7 +990,9 @@ TEST_F(ThumbsLoaderTest, ACachedMarkIsServedOnlyWhereTheFileStillAsksForIt) {
       for (const CachedMarkCase& c : kCachedMarkCases) {
         const TThumbEx* item = grid.Find(c.name);
         EXPECT_TRUE(item && item->LoadDone) << c.name;
-        if (item) EXPECT_EQ(item->Rotation, changed ? c.mark : FirstMark(c)) << c.name;
+        if (item) {
+          EXPECT_EQ(item->Rotation, changed ? c.mark : FirstMark(c)) << c.name;
+        }
       }
       QStringList decoded = probe.Order();
       decoded.sort();
