@@ -56,7 +56,8 @@ struct Folder {
     mark.orientation = 6;
     mark.thumbnail = picture.scaled(160, 120).transformed(QTransform().rotate(90));
     for (int i = 0; i < count; ++i) {
-      const QString path = dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+      const QString path =
+          dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
       picture.save(path, "JPG", 85);
       if (Marked) tw::WriteExif(path, mark);
     }

@@ -154,19 +154,25 @@ TEST_F(ThumbCacheDbTest, APendingOrientationReadsAsStoredOrAsUnreadable) {
     const char* stored;  // an SQL value
     std::optional<int> reads;
   } cases[] = {
-      {"NULL", std::nullopt},   {"0", 0},
-      {"8", 8},                 {"9", 9},
-      {"-1", -1},               {"2147483647", 2147483647},
-      {"2147483648", kUnreadable}, {"1099511627776", kUnreadable},
-      {"-1099511627776", kUnreadable}, {"'turn'", kUnreadable},
+      {"NULL", std::nullopt},
+      {"0", 0},
+      {"8", 8},
+      {"9", 9},
+      {"-1", -1},
+      {"2147483647", 2147483647},
+      {"2147483648", kUnreadable},
+      {"1099511627776", kUnreadable},
+      {"-1099511627776", kUnreadable},
+      {"'turn'", kUnreadable},
       {"'6'", 6},  // the field's integer affinity stores a text that is a number as one
-      {"X'06'", kUnreadable},   {"6.5", kUnreadable},
+      {"X'06'", kUnreadable},
+      {"6.5", kUnreadable},
   };
   auto session = cache.NewSession();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    RawConnection(cache).Exec(
-        QStringLiteral("UPDATE LGthumbs2 SET PendingOrientation = %1").arg(QLatin1String(c.stored)));
+    RawConnection(cache).Exec(QStringLiteral("UPDATE LGthumbs2 SET PendingOrientation = %1")
+                                  .arg(QLatin1String(c.stored)));
     const auto record = cache.ReadRecord(rec);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->PendingOrientation, c.reads);

@@ -71,7 +71,8 @@ tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
 // Picture_Res are taken, and the result is true. FileDate, FileSize, the names and IDString are
 // never taken (the item has them from the scan). An item that keeps its buffer size and layout
 // (BufferWidth, BufferHeight, CalcSize) gets them updated too. The record's PendingOrientation
-// is not taken here: whether it stands for the file is judged first (JudgeCachedPendingOrientation).
+// is not taken here: whether it stands for the file is judged first
+// (JudgeCachedPendingOrientation).
 template <class Item>
 bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
   QImage bitmap = DecodeCacheThumbForItem(record.Thumb);
