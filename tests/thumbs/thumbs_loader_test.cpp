@@ -924,6 +924,10 @@ void WriteMarkPictures(const QString& folder) {
   }
 }
 
+QString CacheKeyOf(const QString& path) {
+  return MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path));
+}
+
 // The file re-tagged the way a tag editor that keeps size and date does it: the same inode gets
 // the bytes of the file with the new tag (of the same size), and its times back.
 void RetagInPlace(const QString& path, int orientation) {
@@ -934,16 +938,11 @@ void RetagInPlace(const QString& path, int orientation) {
   edit.orientation = orientation;
   tw::WriteExif(copy, edit);
   const QByteArray bytes = fixtures::ReadBytes(copy);
-  const QString keyBefore = MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path));
+  const QString keyBefore = CacheKeyOf(path);
   ASSERT_EQ(bytes.size(), QFileInfo(path).size());
   testfiles::ChangeBehindOurBack(path, testfiles::Change::RewriteInPlaceKeepingTime, bytes);
   ASSERT_EQ(tw::ReadImageInfo(path).orientation, orientation);
-  // The cache finds the record it made before.
-  ASSERT_EQ(MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path)), keyBefore);
-}
-
-QString CacheKeyOf(const QString& path) {
-  return MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path));
+  ASSERT_EQ(CacheKeyOf(path), keyBefore);  // the cache finds the record it made before
 }
 
 // Re-tags the files and writes the values into their records, in the closed cache file.
