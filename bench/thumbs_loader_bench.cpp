@@ -1,6 +1,8 @@
 // Background loader speed over a folder of generated JPEGs: a first load through the cache
-// (decode and store), a load of a new grid from the cache (lookups and reads only), and a
-// reload of a grid whose items are all loaded (list building and the walk, no decoding).
+// (decode and store), a load of a new grid from the cache (lookups and reads only; for
+// pictures the program marks for a turn, also the read of each file's orientation tag that
+// checks the cached mark), and a reload of a grid whose items are all loaded (list building and
+// the walk, no decoding).
 // Each figure is one whole run: list building, every step with its synchronised calls, the end.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
@@ -38,18 +41,25 @@ class BenchGrid : public BenchLoaderHost {
   }
 };
 
-// A folder of count 1600 x 1200 JPEGs without EXIF thumbnails (so each needs a reduced decode).
+// A folder of count 1600 x 1200 JPEGs without EXIF thumbnails (so each needs a reduced decode),
+// or, Marked, with an upright 120 x 160 EXIF thumbnail and orientation 6, as a camera that
+// stores the picture sideways writes them: each gets a turn mark.
 struct Folder {
-  explicit Folder(int count) {
+  explicit Folder(int count, bool Marked = false) {
     QImage picture(1600, 1200, QImage::Format_RGB888);
     QPainter painter(&picture);
     for (int y = 0; y < 1200; y += 40) {
       painter.fillRect(0, y, 1600, 40, QColor::fromHsv((y / 4) % 360, 180, 220));
     }
     painter.end();
+    tw::ExifEdit mark;
+    mark.orientation = 6;
+    mark.thumbnail = picture.scaled(160, 120).transformed(QTransform().rotate(90));
     for (int i = 0; i < count; ++i) {
-      picture.save(dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))),
-                   "JPG", 85);
+      const QString path =
+          dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+      picture.save(path, "JPG", 85);
+      if (Marked) tw::WriteExif(path, mark);
     }
   }
   QTemporaryDir dir;
@@ -69,8 +79,9 @@ void BM_FirstLoadThroughCache(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLoadThroughCache)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Arg 0: plain pictures (no file is touched); 1: pictures marked for a turn.
 void BM_NewGridFromCache(benchmark::State& state) {
-  Folder folder(int(state.range(0)));
+  Folder folder(int(state.range(0)), state.range(1) != 0);
   QTemporaryDir cacheDir;
   auto cache = OpenBenchCache(cacheDir.path());
   BenchGrid(cache.get()).Load(folder.dir.path());  // fills the cache
@@ -80,7 +91,11 @@ void BM_NewGridFromCache(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_NewGridFromCache)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NewGridFromCache)
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ReloadLoadedGrid(benchmark::State& state) {
   Folder folder(int(state.range(0)));

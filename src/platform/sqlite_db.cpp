@@ -113,6 +113,10 @@ bool SqliteStatement::IsNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+bool SqliteStatement::IsInteger(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER;
+}
+
 qint64 SqliteStatement::Int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 int SqliteStatement::Int(int column) const { return sqlite3_column_int(stmt_, column); }

@@ -67,6 +67,8 @@ class SqliteStatement {
   // Columns of the current row, 0-based.
   int ColumnCount() const;
   bool IsNull(int column) const;
+  // The value is stored as an integer (not NULL, a real, a text or a blob).
+  bool IsInteger(int column) const;
   qint64 Int64(int column) const;
   int Int(int column) const;
   double Double(int column) const;

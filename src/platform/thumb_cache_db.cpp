@@ -118,6 +118,17 @@ bool IsTiffFamilyName(const QString& fileName) {
   return false;
 }
 
+// A record's PendingOrientation as stored: the integer when it is one of int's range; anything
+// else (a text or blob SQLite could not take as an integer, a real, 2^40) is no value a load
+// left, and must not be narrowed into one (2^40 would read as 0).
+int StoredPendingOrientation(const SqliteStatement& st, int column) {
+  if (!st.IsInteger(column)) return kUnreadablePendingOrientation;
+  const qint64 value = st.Int64(column);
+  if (value <= std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    return kUnreadablePendingOrientation;
+  return int(value);
+}
+
 // What made a cache's thumbnails, kept in the file's user version (0 in files of earlier
 // releases, which never set it). Revision 1: TIFF pictures are decoded as their Orientation tag
 // says they stand; before, those tagged 5 to 8 came out mirrored or flipped and their
@@ -353,7 +364,7 @@ class CacheConnection {
     r.Picture_Height = st.Int(c++);
     r.ThumbSize = st.Int(c++);
     r.Thumb = st.Blob(c++);
-    if (!st.IsNull(c)) r.PendingOrientation = st.Int(c);
+    if (!st.IsNull(c)) r.PendingOrientation = StoredPendingOrientation(st, c);
     ++c;
     // Thumbnails an earlier revision decoded otherwise, in a cache that could not drop them.
     if (shape.tiffsOutdated && IsTiffFamilyName(r.FileName_Full)) return std::nullopt;

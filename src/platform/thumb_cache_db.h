@@ -9,9 +9,11 @@
 //                         description of the main table's schema.
 // The file's user version notes which revision of the decoders made its thumbnails; opening
 // drops the records an earlier revision made otherwise (the rest stay). Each record also keeps
-// the turn mark the load from the file ended with (PendingOrientation), so an item read from
-// the cache gets the mark a load from its file would give it; records of earlier releases have
-// none (NULL) and are served only where the file could not have been marked.
+// the orientation the load from the file left pending as its turn mark (PendingOrientation), so
+// that an item read from the cache gets the mark a load from its file would give it. Records of
+// earlier releases have none (NULL); what the loader serves of them, and of records whose value
+// no load leaves or whose file no longer carries the tag, is the grid's business
+// (thumbs/core/lumigrid_cache.h).
 //
 // A sound cache file this process cannot write (read-only, owned by another user, or in a folder
 // it cannot write) is opened as it stands and never changed, restructured or deleted, and nothing
@@ -39,6 +41,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,6 +52,9 @@ namespace tw {
 inline constexpr int kCacheKeyLimit = 255;
 // Longest accepted table name; names are [A-Za-z0-9_] only.
 inline constexpr int kCacheTableNameLimit = 64;
+
+// What a record's PendingOrientation reads as when the field holds no integer of int's range.
+inline constexpr int kUnreadablePendingOrientation = std::numeric_limits<int>::min();
 
 inline const QString kCacheKind = QStringLiteral("TLumigrid DB");
 inline constexpr double kCacheVersion = 2.0;
@@ -87,7 +93,9 @@ struct ThumbCacheRecord {
   int ThumbSize = 0;  // the buffer size the thumbnail was made for
   QByteArray Thumb;   // JPEG bytes; empty when none is stored
   // The EXIF orientation the load that made the thumbnail left pending as a turn mark (0 when
-  // none); absent in a record of an earlier release, which kept no mark.
+  // none); absent in a record of an earlier release, which kept no mark (NULL). A stored value
+  // that is no integer of int's range (a text, a blob, a real, 2^40) reads as
+  // kUnreadablePendingOrientation, which no load leaves.
   std::optional<int> PendingOrientation;
 };
 

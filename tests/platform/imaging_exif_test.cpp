@@ -147,6 +147,49 @@ TEST_F(ImagingExif, TheThumbnailsStoredBytesComeWithItsPicture) {
   EXPECT_TRUE(without.exifThumbnailJpeg.isEmpty());
 }
 
+// The orientation tag read alone is the one ReadImageInfo gives, for every file: the eight
+// tags, none, a value out of range, an EXIF block without the tag, no EXIF block, a TIFF's own
+// tag (not EXIF) and one of its EXIF data, a missing and an unreadable file.
+TEST_F(ImagingExif, TheOrientationTagReadAloneIsTheOneTheFactsGive) {
+  struct Case {
+    QString path;
+    int orientation;
+  };
+  std::vector<Case> cases;
+  for (int tag = 1; tag <= 8; ++tag) {
+    JpegRecipe recipe = Sized(64, 48);
+    recipe.orientation = tag;
+    cases.push_back({WriteJpeg(Path(QStringLiteral("t%1.jpg").arg(tag)), recipe), tag});
+  }
+  cases.push_back({WriteJpeg(Path("none.jpg"), Sized(64, 48)), 0});
+  JpegRecipe dated = Sized(64, 48);
+  dated.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");
+  cases.push_back({WriteJpeg(Path("dated.jpg"), dated), 0});
+  const QString outOfRange = WriteJpeg(Path("nine.jpg"), dated);
+  tw::ExifEdit nine;
+  nine.orientation = 9;
+  tw::WriteExif(outOfRange, nine);
+  cases.push_back({outOfRange, 0});
+  cases.push_back({WritePicture(Path("p.png"), QuadrantPicture(32, 32)), 0});
+  const QString tiff = WritePicture(Path("x.tif"), QuadrantPicture(32, 32));
+  tw::ExifEdit turned;
+  turned.orientation = 6;
+  tw::WriteExif(tiff, turned);  // a TIFF tag, without an EXIF sub-IFD
+  cases.push_back({tiff, 0});
+  const QString tiffWithExif = WritePicture(Path("y.tif"), QuadrantPicture(32, 32));
+  turned.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");
+  tw::WriteExif(tiffWithExif, turned);
+  cases.push_back({tiffWithExif, 6});
+  cases.push_back({Path("missing.jpg"), 0});
+  WriteBytes(Path("garbage.jpg"), QByteArray("\xff\xd8\xff\xe1 not really EXIF"));
+  cases.push_back({Path("garbage.jpg"), 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    EXPECT_EQ(tw::ReadExifOrientation(c.path), c.orientation);
+    EXPECT_EQ(tw::ReadExifOrientation(c.path), tw::ReadImageInfo(c.path).orientation);
+  }
+}
+
 // Only plain baseline JPEGs (sequential Huffman scans of 8-bit grey or YCbCr samples) count.
 TEST_F(ImagingExif, BaselineJpegsAreToldFromOtherCodings) {
   const QImage picture = QuadrantPicture(40, 30);

@@ -138,6 +138,53 @@ TEST_F(ThumbCacheDbTest, WriteLookupReadRoundTripsEveryField) {
   EXPECT_FALSE(cache.ReadRecord(found.Rec + 100));
 }
 
+// A record's PendingOrientation reads as stored when it is an integer of int's range (what a
+// load wrote, or any such number: which of them a load leaves is the loader's to judge), as none
+// for NULL, and otherwise as kUnreadablePendingOrientation: never narrowed into a number a load
+// leaves (2^40 would read as 0, a text or blob as 0).
+TEST_F(ThumbCacheDbTest, APendingOrientationReadsAsStoredOrAsUnreadable) {
+  ThumbCacheDb cache(Folder(), kTable);
+  ASSERT_TRUE(cache.Activate());
+  ThumbCacheRecord in = MakeRecord("/p/a.jpg");
+  in.PendingOrientation = 6;
+  ASSERT_TRUE(cache.WriteRecord(in, -1, false));
+  const qint64 rec = cache.Lookup(in.IDString, 160).Rec;
+  ASSERT_EQ(cache.ReadRecord(rec)->PendingOrientation, std::optional<int>(6));
+
+  constexpr int kUnreadable = tw::kUnreadablePendingOrientation;
+  const struct {
+    const char* stored;  // an SQL value
+    std::optional<int> reads;
+  } cases[] = {
+      {"NULL", std::nullopt},
+      {"0", 0},
+      {"8", 8},
+      {"9", 9},
+      {"-1", -1},
+      {"2147483647", 2147483647},
+      {"2147483648", kUnreadable},
+      {"1099511627776", kUnreadable},
+      {"-1099511627776", kUnreadable},
+      {"'turn'", kUnreadable},
+      {"'6'", 6},  // the field's integer affinity stores a text that is a number as one
+      {"X'06'", kUnreadable},
+      {"6.5", kUnreadable},
+  };
+  auto session = cache.NewSession();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    RawConnection(cache).Exec(QStringLiteral("UPDATE LGthumbs2 SET PendingOrientation = %1")
+                                  .arg(QLatin1String(c.stored)));
+    const auto record = cache.ReadRecord(rec);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->PendingOrientation, c.reads);
+    EXPECT_EQ(record->Thumb, in.Thumb);  // the rest of the record reads as ever
+    const auto viaSession = session->ReadRecord(rec);
+    ASSERT_TRUE(viaSession);
+    EXPECT_EQ(viaSession->PendingOrientation, c.reads);
+  }
+}
+
 TEST_F(ThumbCacheDbTest, LookupIgnoresCaseButPrefersTheExactKey) {
   ThumbCacheDb cache(Folder(), kTable);
   ASSERT_TRUE(cache.Activate());

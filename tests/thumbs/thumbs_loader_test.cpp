@@ -16,17 +16,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "common/file_bytes.h"
 #include "common/image_fixtures.h"
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
 #include "platform/sqlite_db.h"
 #include "thumbs/core/extension_tables.h"
+#include "thumbs/core/load_ahead.h"
+#include "thumbs/core/load_ahead_pool.h"
 #include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
@@ -863,6 +867,213 @@ TEST_F(ThumbsLoaderTest, AThumbnailFromTheCacheGetsTheMarkOfItsFilesLoad) {
       EXPECT_EQ(record->PendingOrientation, std::optional<int>(p.mark == rotNone ? 0 : p.orientation))
           << p.name;
     }
+  }
+}
+
+// ---- A cached turn mark against the file it came from
+
+// A picture whose cache record the next browse meets after its file was re-tagged in place, or
+// after the record's PendingOrientation was given a value: what that browse must give.
+struct CachedMarkCase {
+  const char* name;
+  int orientation;         // the file's tag when first browsed; 0: no EXIF at all
+  QSize thumb;             // its EXIF thumbnail (640 x 480 picture; portrait: stored upright)
+  int retag;               // 0, or the tag written into the file in place afterwards
+  const char* recorded;    // nullptr, or the SQL value put into the record's PendingOrientation
+  std::uint8_t mark;       // the rotation mark the next browse gives
+  int stored;              // the record's PendingOrientation after that browse
+  bool reloaded;           // that browse loads the file again
+};
+
+const QSize kUprightThumb(120, 160), kStoredThumb(160, 120);
+const CachedMarkCase kCachedMarkCases[] = {
+    // Records that stand for their files are served, marked ones after a look at the tag only.
+    {"kept6.jpg", 6, kUprightThumb, 0, nullptr, rotClockwise, 6, false},
+    {"kept8.jpg", 8, kUprightThumb, 0, nullptr, rotCounterClockwise, 8, false},
+    {"kept1.jpg", 1, kStoredThumb, 0, nullptr, rotNone, 0, false},
+    // A file re-tagged in place with its name, size and date kept (exiftool -P).
+    {"retag1.jpg", 6, kUprightThumb, 1, nullptr, rotNone, 0, true},
+    {"retag8.jpg", 6, kUprightThumb, 8, nullptr, rotCounterClockwise, 8, true},
+    // A mark its file never asked for.
+    {"plain6.jpg", 1, kStoredThumb, 0, "6", rotNone, 0, true},
+    {"bare6.jpg", 0, QSize(), 0, "6", rotNone, 0, true},
+    // Values no load leaves.
+    {"v9.jpg", 6, kUprightThumb, 0, "9", rotClockwise, 6, true},
+    {"vminus1.jpg", 6, kUprightThumb, 0, "-1", rotClockwise, 6, true},
+    {"v2pow40.jpg", 6, kUprightThumb, 0, "1099511627776", rotClockwise, 6, true},
+    {"vtext.jpg", 6, kUprightThumb, 0, "'turn'", rotClockwise, 6, true},
+    {"vblob.jpg", 6, kUprightThumb, 0, "X'06'", rotClockwise, 6, true},
+    {"plainminus1.jpg", 1, kStoredThumb, 0, "-1", rotNone, 0, true},
+    {"plain1.jpg", 1, kStoredThumb, 0, "1", rotNone, 0, true},  // the file's tag, but no mark
+};
+
+// The mark a first load of the case's file gives.
+std::uint8_t FirstMark(const CachedMarkCase& c) {
+  if (c.thumb != kUprightThumb) return rotNone;
+  return c.orientation == 6 ? rotClockwise : c.orientation == 8 ? rotCounterClockwise : rotNone;
+}
+
+void WriteMarkPictures(const QString& folder) {
+  for (const CachedMarkCase& c : kCachedMarkCases) {
+    fixtures::JpegRecipe r = fixtures::Sized(640, 480);
+    if (c.orientation > 0) {
+      r.thumbnail = fixtures::QuadrantPicture(c.thumb.width(), c.thumb.height());
+      r.orientation = c.orientation;
+    }
+    fixtures::WriteJpeg(folder + "/" + c.name, r);
+  }
+}
+
+QString CacheKeyOf(const QString& path) {
+  return MakeIDString(path, QFileInfo(path).size(), tw::FileDate(path));
+}
+
+// The file re-tagged the way a tag editor that keeps size and date does it: the same inode gets
+// the bytes of the file with the new tag (of the same size), and its times back.
+void RetagInPlace(const QString& path, int orientation) {
+  QTemporaryDir scratch;
+  const QString copy = scratch.filePath("retagged.jpg");
+  ASSERT_TRUE(QFile::copy(path, copy));
+  tw::ExifEdit edit;
+  edit.orientation = orientation;
+  tw::WriteExif(copy, edit);
+  const QByteArray bytes = fixtures::ReadBytes(copy);
+  const QString keyBefore = CacheKeyOf(path);
+  ASSERT_EQ(bytes.size(), QFileInfo(path).size());
+  testfiles::ChangeBehindOurBack(path, testfiles::Change::RewriteInPlaceKeepingTime, bytes);
+  ASSERT_EQ(tw::ReadImageInfo(path).orientation, orientation);
+  ASSERT_EQ(CacheKeyOf(path), keyBefore);  // the cache finds the record it made before
+}
+
+// Re-tags the files and writes the values into their records, in the closed cache file.
+void ChangeMarkCases(const QString& folder, const QString& cacheFile) {
+  for (const CachedMarkCase& c : kCachedMarkCases) {
+    if (c.retag) RetagInPlace(folder + "/" + c.name, c.retag);
+  }
+  tw::SqliteDb raw = tw::SqliteDb::Open(cacheFile, tw::SqliteDb::OpenMode::ReadWrite);
+  for (const CachedMarkCase& c : kCachedMarkCases) {
+    if (!c.recorded) continue;
+    tw::SqliteStatement st = raw.Prepare(
+        QStringLiteral("UPDATE LGthumbs2 SET PendingOrientation = %1 WHERE IDString = ?1")
+            .arg(QLatin1String(c.recorded)));
+    st.Bind(1, CacheKeyOf(folder + "/" + c.name));
+    st.Run();
+    ASSERT_EQ(raw.Changes(), 1) << c.name;
+  }
+}
+
+// A cache record stands for a load of its file only with the turn mark that load would give
+// now. A file re-tagged in place (its name, size and date kept, so its record is found) is
+// loaded again; so is a file whose record holds a mark the file never asked for, or a value no
+// load leaves (9, -1, 2^40, a text, a blob); each record is rewritten with the file's own. A
+// record whose mark still stands is served as before, by the loader alone and with loads made
+// ahead, and so is every rewritten record on the browse after.
+TEST_F(ThumbsLoaderTest, ACachedMarkIsServedOnlyWhereTheFileStillAsksForIt) {
+  for (const bool aheadOn : {false, true}) {
+    SCOPED_TRACE(aheadOn ? "loads made ahead" : "the loader alone");
+    WriteMarkPictures(folder_);
+    QTemporaryDir cacheDir;
+    std::unique_ptr<LumigridCache> cache = OpenCache(cacheDir.path());
+    // One browse in a new grid; the names of the files loaded, and the marks given.
+    const auto browse = [&](const char* what, bool changed) {
+      SCOPED_TRACE(what);
+      FakeGrid grid;
+      grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
+      grid.cache = cache.get();
+      DecodeProbe probe;
+      auto loader = NewLoader(grid, probe);
+      loader->LoadAheadEnabled = aheadOn;
+      loader->Resume();
+      EXPECT_TRUE(loader->WaitFor(30000));
+      grid.loader = nullptr;
+      for (const CachedMarkCase& c : kCachedMarkCases) {
+        const TThumbEx* item = grid.Find(c.name);
+        EXPECT_TRUE(item && item->LoadDone) << c.name;
+        if (item) {
+          EXPECT_EQ(item->Rotation, changed ? c.mark : FirstMark(c)) << c.name;
+        }
+      }
+      QStringList decoded = probe.Order();
+      decoded.sort();
+      return decoded;
+    };
+    QStringList all, reloaded;
+    for (const CachedMarkCase& c : kCachedMarkCases) {
+      all << c.name;
+      if (c.reloaded) reloaded << c.name;
+    }
+    all.sort();
+    reloaded.sort();
+    EXPECT_EQ(browse("first browse", false), all);
+    EXPECT_EQ(browse("from the cache", false), QStringList());
+
+    const QString file = cache->Database()->FilePath();
+    cache.reset();
+    ChangeMarkCases(folder_, file);
+    cache = OpenCache(cacheDir.path());
+    EXPECT_EQ(browse("after the changes", true), reloaded);
+    tw::ThumbCacheDb& db = *cache->Database();
+    for (const CachedMarkCase& c : kCachedMarkCases) {
+      const auto record = db.ReadRecord(db.Lookup(CacheKeyOf(folder_ + "/" + c.name), 100).Rec);
+      ASSERT_TRUE(record) << c.name;
+      EXPECT_EQ(record->PendingOrientation, std::optional<int>(c.stored)) << c.name;
+    }
+    EXPECT_EQ(browse("the rewritten records", true), QStringList());
+  }
+}
+
+// The same judgement in the load made ahead, met for certain: each item's load is made by a
+// worker of a pool of its own, and taken once that worker has gone on to a later job. A record
+// whose mark does not stand for the file is not served; the worker loads the file instead, and
+// the item's turn rewrites the record (as status 1).
+TEST_F(ThumbsLoaderTest, ALoadMadeAheadServesACachedMarkOnlyWhereTheFileStillAsksForIt) {
+  WriteMarkPictures(folder_);
+  std::unique_ptr<LumigridCache> cache = OpenCache();
+  {
+    FakeGrid grid;
+    grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
+    grid.cache = cache.get();
+    DecodeProbe probe;
+    auto loader = NewLoader(grid, probe);
+    loader->LoadAheadEnabled = false;
+    loader->Resume();
+    ASSERT_TRUE(loader->WaitFor(30000));
+    grid.loader = nullptr;
+  }
+  const QString file = cache->Database()->FilePath();
+  cache.reset();
+  ChangeMarkCases(folder_, file);
+  cache = OpenCache();
+
+  TLoadAheadPool pool(1);
+  std::vector<std::unique_ptr<LumigridCacheSession>> sessions;
+  sessions.push_back(cache->NewLoaderSession());
+  TLoadAhead ahead(nullptr, std::move(sessions), &pool);
+  for (const CachedMarkCase& c : kCachedMarkCases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder_ + "/" + c.name;
+    auto copy = std::make_unique<TThumbEx>();  // the item as the folder scan made it
+    copy->ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
+    copy->SetFileName(path);
+    copy->FileDate = tw::FileDate(path);
+    copy->FileSize = QFileInfo(path).size();
+    copy->IDString = CacheKeyOf(path);
+    ahead.Submit(&c, std::move(copy), /*UseCache=*/true);
+    std::promise<void> passed;
+    pool.Post([&passed] { passed.set_value(); });
+    ASSERT_EQ(passed.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::unique_ptr<TAheadResult> result;
+    ASSERT_EQ(ahead.Take(&c, result), TLoadAhead::TakeStatus::Ready);
+    ASSERT_TRUE(result && result->Item);
+    EXPECT_TRUE(result->ThroughCache);
+    if (c.reloaded) {
+      EXPECT_EQ(result->From, TAheadResult::Kind::Decoded);
+      EXPECT_EQ(result->Status, tw::kCacheThumbTooSmall);  // the turn rewrites the record
+    } else {
+      EXPECT_EQ(result->From, TAheadResult::Kind::FromCache);
+    }
+    EXPECT_EQ(result->Item->Rotation, c.mark);
+    EXPECT_EQ(result->Item->PendingOrientation, c.stored);
   }
 }
 

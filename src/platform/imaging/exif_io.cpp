@@ -59,6 +59,21 @@ bool IsTiffBased(const QString& path) {
   return CodecForExtension(NormalizedExtension(path, true)).codec == Codec::Raw;
 }
 
+// TIFF-based files always hold TIFF tags in their "EXIF" data; only an EXIF sub-IFD counts
+// there. JPEG, PNG and the like count any EXIF block.
+bool CountsAsExif(const QString& path, const Exiv2::ExifData& ed) {
+  return IsTiffBased(path) ? ed.findKey(Exiv2::ExifKey("Exif.Image.ExifTag")) != ed.end()
+                           : !ed.empty();
+}
+
+// Exif.Image.Orientation: 1..8, 0 when absent or any other value.
+int OrientationTagOf(const Exiv2::ExifData& ed) {
+  const auto it = ed.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+  if (it == ed.end() || it->count() == 0) return 0;
+  const long o = it->toLong();
+  return (o >= 1 && o <= 8) ? int(o) : 0;
+}
+
 // Exiv2 fits the EXIF block of a JPEG into its 64 KiB segment by dropping large tags (the
 // file's own as well as edited ones) and then writes without a word. Every tag it may drop
 // that way must have arrived; the parts it always leaves out of a JPEG are not looked at.
@@ -123,19 +138,10 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
     if (!image.get()) return;
     image->readMetadata();
     const Exiv2::ExifData& ed = image->exifData();
-    // TIFF-based files always hold TIFF tags in their "EXIF" data; only an EXIF sub-IFD
-    // counts there. JPEG, PNG and the like count any EXIF block.
-    const bool hasExif = IsTiffBased(path)
-                             ? ed.findKey(Exiv2::ExifKey("Exif.Image.ExifTag")) != ed.end()
-                             : !ed.empty();
-    if (!hasExif) return;
+    if (!CountsAsExif(path, ed)) return;
     info.hasExif = true;
     info.hasExifThumbnailObject = true;
-    if (const auto it = ed.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        it != ed.end() && it->count() > 0) {
-      const long o = it->toLong();
-      info.orientation = (o >= 1 && o <= 8) ? int(o) : 0;
-    }
+    info.orientation = OrientationTagOf(ed);
     info.exifDateTimeOriginal = TextOf(ed, "Exif.Photo.DateTimeOriginal");
     QString* xp[] = {&info.xpTitle, &info.xpAuthor, &info.xpComment, &info.xpKeywords};
     for (int i = 0; i < 4; ++i)
@@ -165,6 +171,19 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
     }
   } catch (const std::exception&) {
     // No readable EXIF: the facts stay as the caller set them.
+  }
+}
+
+int ReadExifOrientationTag(const QString& path) {
+  if (!ExifReaderAccepts(ReadHead(path, 16))) return 0;
+  try {
+    auto image = Exiv2::ImageFactory::open(LocalPath(path));
+    if (!image.get()) return 0;
+    image->readMetadata();
+    const Exiv2::ExifData& ed = image->exifData();
+    return CountsAsExif(path, ed) ? OrientationTagOf(ed) : 0;
+  } catch (const std::exception&) {
+    return 0;
   }
 }
 

@@ -1,5 +1,5 @@
 // ReadImageInfo: the size from the format's own header reader and the EXIF facts from Exiv2,
-// without decoding pixels. Never throws.
+// without decoding pixels; ReadExifOrientation: the orientation tag alone. Never throw.
 #include "platform/imaging/imaging_internal.h"
 
 namespace tw {
@@ -36,6 +36,14 @@ ImageInfo ReadImageInfo(const QString& path) noexcept {
     return ImageInfo{};
   }
   return info;
+}
+
+int ReadExifOrientation(const QString& path) noexcept {
+  try {
+    return imaging_detail::ReadExifOrientationTag(path);
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace tw

@@ -74,6 +74,11 @@ struct ImageInfo {
 
 ImageInfo ReadImageInfo(const QString& path) noexcept;
 
+// The EXIF orientation tag alone, as ReadImageInfo reads it from a file's EXIF block (1..8; 0
+// when the file has no EXIF block or no valid tag): no pixel size, no texts, no thumbnail
+// decoded. A camera RAW decoder's own orientation is not looked at. Never throws.
+int ReadExifOrientation(const QString& path) noexcept;
+
 // True when `jpeg` is a plain baseline JPEG: one sequential, Huffman-coded scan set of 8-bit
 // samples, grey or YCbCr colour (no progressive or arithmetic coding, no CMYK, RGB or 12-bit
 // samples), whose header reads. Such bytes decode to the same pixels with every decoder of

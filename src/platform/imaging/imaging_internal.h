@@ -140,6 +140,9 @@ int TiffPageCount(const QString& path);
 
 // EXIF facts through Exiv2 (never throws; an unreadable block leaves `info` untouched).
 void ReadExifFacts(const QString& path, ImageInfo& info);
+// The orientation ReadExifFacts gives, and nothing else read or decoded (never throws; 0 when
+// the file has no EXIF block or no valid tag).
+int ReadExifOrientationTag(const QString& path);
 // Applies `edit` to the file at `path` in place (the caller passes a temporary copy). Whatever
 // the edit does not change comes through as it was: the XMP packet byte for byte (also one
 // Exiv2 cannot parse), every page of a TIFF, every EXIF tag; anything that would be lost

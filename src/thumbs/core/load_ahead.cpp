@@ -54,15 +54,20 @@ void LoadThroughCacheAhead(LumigridCacheSession& cache, TThumbEx& item, TAheadRe
   r.Status = found.Status;
   r.Rec = found.Rec;
   if (found.Status == tw::kCacheComplete || found.Status == tw::kCacheFactsMissing) {
+    // The record's pending orientation is judged here, in the worker, as the loader's own
+    // read judges it: the file's tag read for a marked record included.
     const CacheRead read = cache.ReadFromCacheRecord(item);
-    if (read.Thumb && (read.MarkKept || !CacheMarkMayBeMissing(item))) {
-      // A record without its mark is rewritten at the item's turn, as one without its facts.
-      r.From = found.Status == tw::kCacheComplete && read.MarkKept
-                   ? TAheadResult::Kind::FromCache
-                   : TAheadResult::Kind::FromCacheNoFacts;
+    if (read.Serves()) {
+      if (found.Status == tw::kCacheFactsMissing)
+        r.From = TAheadResult::Kind::FromCacheNoFacts;  // its rewrite keeps 0 as well
+      else if (read.Pending == CachedPendingOrientation::Missing)
+        r.From = TAheadResult::Kind::FromCacheNoPendingOrientation;
+      else
+        r.From = TAheadResult::Kind::FromCache;
       return;
     }
-    // No thumbnail read, or one that may lack the file's mark: decode and rewrite the record.
+    // No thumbnail read, or a pending orientation that does not stand for the file: decode and
+    // rewrite the record.
     r.Status = tw::kCacheThumbTooSmall;
   }
   decode();

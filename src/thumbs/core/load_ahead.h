@@ -32,10 +32,13 @@ class TThumbEx;
 // What a load made ahead gave.
 struct TAheadResult {
   enum class Kind {
-    Decoded,            // the file was loaded (Item is the loaded copy, Error what it threw)
-    FromCache,          // a complete record was read (status 3)
-    FromCacheNoFacts,   // a record with a thumbnail but missing facts (status 2), or without
-                        // the turn mark of its load, was read: rewritten at the item's turn
+    Decoded,           // the file was loaded (Item is the loaded copy, Error what it threw)
+    FromCache,         // a complete record was read (status 3)
+    FromCacheNoFacts,  // a record with a thumbnail but missing facts (status 2) was read: the
+                       // facts are read from the file and the record rewritten at the turn
+    FromCacheNoPendingOrientation,  // a complete record that kept no pending orientation, of
+                                    // a file that cannot be marked, was read (with 0): the
+                                    // record is rewritten at the item's turn
   };
   Kind From = Kind::Decoded;
   std::unique_ptr<TThumbEx> Item;

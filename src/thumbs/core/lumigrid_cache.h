@@ -30,8 +30,8 @@
 
 // Item -> record: the thumbnail only when KeepThumb is false and the bitmap is not empty;
 // ExifFileDate at least 0 (a picture without an EXIF date is stored as 0, which later reads as
-// complete); ThumbSize := Buffer_ThumbSize; PendingOrientation := the orientation the item's load
-// left pending as its turn mark (0 for an item that never has one).
+// complete); ThumbSize := Buffer_ThumbSize; PendingOrientation := the item's (the orientation
+// its load left pending as its turn mark; 0 for an item that never has one).
 template <class Item>
 tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
   tw::ThumbCacheRecord r;
@@ -59,8 +59,8 @@ tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
   r.Picture_Height = item.Picture_Height;
   r.Picture_Res = item.Picture_Res;
   r.ThumbSize = item.Buffer_ThumbSize;
-  if constexpr (requires { item.LoadedPendingOrientation(); })
-    r.PendingOrientation = item.LoadedPendingOrientation();
+  if constexpr (requires { item.PendingOrientation; })
+    r.PendingOrientation = item.PendingOrientation;
   else
     r.PendingOrientation = 0;
   return r;
@@ -70,9 +70,9 @@ tw::ThumbCacheRecord MakeCacheRecord(const Item& item, bool KeepThumb) {
 // height: Bitmap, Picture_Width, Picture_Height, ExifFileDate, the three XP texts and
 // Picture_Res are taken, and the result is true. FileDate, FileSize, the names and IDString are
 // never taken (the item has them from the scan). An item that keeps its buffer size and layout
-// (BufferWidth, BufferHeight, CalcSize) gets them updated too, and one with a turn mark gets the
-// mark the load that made the thumbnail gave (none when the record kept no mark; see
-// CacheMarkMayBeMissing).
+// (BufferWidth, BufferHeight, CalcSize) gets them updated too. The record's PendingOrientation
+// is not taken here: whether it stands for the file is judged first
+// (JudgeCachedPendingOrientation).
 template <class Item>
 bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
   QImage bitmap = DecodeCacheThumbForItem(record.Thumb);
@@ -94,28 +94,54 @@ bool ApplyCacheRecord(const tw::ThumbCacheRecord& record, Item& item) {
     item.BufferHeight = item.Bitmap.height();
   }
   if constexpr (requires { item.CalcSize(); }) item.CalcSize();
-  if constexpr (requires { item.TakeCachedOrientation(0); })
-    item.TakeCachedOrientation(record.PendingOrientation.value_or(0));
   return true;
+}
+
+// What a record's PendingOrientation is worth to the item read from it, that is, whether the
+// cached thumbnail, with its turn mark, stands for a load of the item's file now.
+enum class CachedPendingOrientation {
+  Stands,   // what a load of the file would leave pending: taken with the thumbnail
+  Missing,  // the record kept none (NULL: an earlier release's) and the file cannot be marked:
+            // the thumbnail is taken with 0, and the record rewritten with 0
+  Stale,    // a value no load leaves (9, -1, a text), none kept where the file could be marked,
+            // or an orientation the file's own tag no longer is (re-tagged in place with its
+            // name, size and date kept): the file is loaded again and the record rewritten
+};
+
+// Judges Stored (the record's PendingOrientation, nullopt for NULL) for item. Only a record
+// holding an orientation above 0 reads the file's orientation tag (a cheap header read), and
+// only a NULL one the rest of its header: every other record is judged without the file, so the
+// cache stays as fast as it is. An item class without a turn mark takes every record as it is.
+template <class Item>
+CachedPendingOrientation JudgeCachedPendingOrientation(const std::optional<int>& Stored,
+                                                       const Item& item) {
+  if constexpr (requires {
+                  item.LoadMayLeavePendingOrientation();
+                  item.FileOrientationTagIs(0);
+                  Item::LoadCanLeavePendingOrientation(0);
+                }) {
+    if (!Stored) {
+      return item.LoadMayLeavePendingOrientation() ? CachedPendingOrientation::Stale
+                                                   : CachedPendingOrientation::Missing;
+    }
+    if (!Item::LoadCanLeavePendingOrientation(*Stored)) return CachedPendingOrientation::Stale;
+    if (*Stored == 0 || item.FileOrientationTagIs(*Stored)) return CachedPendingOrientation::Stands;
+    return CachedPendingOrientation::Stale;
+  } else {
+    return CachedPendingOrientation::Stands;
+  }
 }
 
 // What a read of a cache record gave.
 struct CacheRead {
-  bool Thumb = false;     // a thumbnail was read into the item
-  bool MarkKept = true;   // the record kept the turn mark of its load (earlier releases did not)
+  bool Thumb = false;  // a thumbnail was read into the item
+  // Judged only when a thumbnail was read; the item took the record's value only when it Stands.
+  CachedPendingOrientation Pending = CachedPendingOrientation::Stands;
+  // The item may be served from the record: a thumbnail read, with a pending orientation that
+  // stands for the file or was missing where the file cannot be marked.
+  bool Serves() const { return Thumb && Pending != CachedPendingOrientation::Stale; }
   explicit operator bool() const { return Thumb; }
 };
-
-// A thumbnail read from a record that kept no turn mark stands for a load from the file only
-// where that load could not have marked the item; otherwise the file is loaded again (and the
-// record rewritten with its mark). Reads the file's header.
-template <class Item>
-bool CacheMarkMayBeMissing(const Item& item) {
-  if constexpr (requires { item.LoadMayLeaveOrientationPending(); })
-    return item.LoadMayLeaveOrientationPending();
-  else
-    return false;
-}
 
 // The lookup result: the record found (-1 when none) and its status (tw::ThumbCacheStatus).
 struct CacheLookupResult {
@@ -136,14 +162,24 @@ class LumigridCacheSession {
   CacheLookupResult LookupCache(const Item& item) {
     return LookupCache(item.IDString, item.Buffer_ThumbSize);
   }
-  // Reads the current record into the item; Thumb when a thumbnail was read.
+  // Reads the current record into the item; Thumb when a thumbnail was read. The record's
+  // PendingOrientation is judged (JudgeCachedPendingOrientation), and the item takes it, with
+  // the turn mark it gives, when it stands (0 when it was missing; nothing when it is stale,
+  // since the file is loaded again).
   template <class Item>
   CacheRead ReadFromCacheRecord(Item& item) {
     const std::optional<tw::ThumbCacheRecord> record = ReadCurrentRecord();
     // A thumbnail that does not decode counts as none read: the file is decoded and the
     // record rewritten, instead of the item staying without a picture.
     if (!record || !ApplyCacheRecord(*record, item)) return {};
-    return {true, record->PendingOrientation.has_value()};
+    const CacheRead read{true, JudgeCachedPendingOrientation(record->PendingOrientation, item)};
+    if constexpr (requires { item.TakePendingOrientation(0); }) {
+      if (read.Pending == CachedPendingOrientation::Stands)
+        item.TakePendingOrientation(record->PendingOrientation.value_or(0));
+      else if (read.Pending == CachedPendingOrientation::Missing)
+        item.TakePendingOrientation(0);
+    }
+    return read;
   }
   // Inserts a record (Insert) or rewrites the current one. Never throws; false when nothing was
   // written.
@@ -186,9 +222,9 @@ class LumigridCacheSession {
 //                             rewrite the record without touching the thumbnail; otherwise as 1;
 //   3 complete:               read the record; when it gave no thumbnail, as 1;
 //   4 key too long:           decodeFile, store nothing.
-// A record that kept no turn mark (2 or 3) is taken as 1 when the file could have been marked
-// (CacheMarkMayBeMissing); otherwise its thumbnail is taken unmarked and the record rewritten
-// with that mark, without touching the thumbnail.
+// A record (2 or 3) whose PendingOrientation is stale for the file is taken as 1; one that kept
+// none where the file cannot be marked has its thumbnail taken with 0, and the record rewritten
+// with that, without touching the thumbnail (JudgeCachedPendingOrientation).
 // A record is written only when the item's ThumbOk is set after its load. Exceptions of
 // decodeFile and readInfoFromFile reach the caller (the loader marks such an item loaded).
 template <class Item, class DecodeFile, class ReadInfo>
@@ -200,10 +236,10 @@ void LoadThroughCache(LumigridCacheSession& cache, Item& item, DecodeFile decode
     case tw::kCacheComplete:
     case tw::kCacheFactsMissing: {
       const CacheRead read = cache.ReadFromCacheRecord(item);
-      if (!read.Thumb || (!read.MarkKept && CacheMarkMayBeMissing(item))) break;
+      if (!read.Serves()) break;
       const bool factsMissing = found.Status == tw::kCacheFactsMissing;
       if (factsMissing) readInfoFromFile();
-      if ((factsMissing || !read.MarkKept) && item.ThumbOk)
+      if ((factsMissing || read.Pending == CachedPendingOrientation::Missing) && item.ThumbOk)
         cache.WriteToCacheRecord(item, /*Insert=*/false, /*KeepThumb=*/true);
       return;
     }

@@ -38,6 +38,20 @@ QImage ToThumbFormat(const QImage& image, const QColor& background) {
 
 double Aspect(int w, int h) { return h == 0 ? 0.0 : double(w) / double(h); }
 
+// How the load treats a file, by its kind: the load's dispatch, which also tells where a load
+// can leave an orientation pending (TThumb::LoadMayLeavePendingOrientation).
+enum class LoadKind {
+  Video,    // one frame, never marked
+  Raw,      // the embedded preview or a half-size decode, made upright, never marked
+  Picture,  // everything else (LoadPicture): the EXIF thumbnail or a reduced decode
+};
+
+LoadKind LoadKindOf(const QString& extension) {
+  if (IsVideoExtension(extension)) return LoadKind::Video;
+  if (IsRawExtension(extension)) return LoadKind::Raw;
+  return LoadKind::Picture;
+}
+
 // "JPG" -> ".JPG"; ".jpg" stays; "" stays empty.
 QString DottedExtension(const QString& ext) {
   if (ext.isEmpty() || ext.startsWith(u'.')) return ext;
@@ -173,7 +187,7 @@ bool TThumb::TakePreparedLoad(const QString& FileName_, TLG_Browser_DrawThumbnai
   ThumbOk = l.ThumbOk;
   BufferWidth = l.BufferWidth;
   BufferHeight = l.BufferHeight;
-  PendingOrientation = l.LoadedOrientation;
+  PendingOrientation = l.PendingOrientation;
   CalcSize();
   if (error) std::rethrow_exception(error);
   return true;
@@ -218,19 +232,20 @@ void TThumb::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_File
     ResetBitmap();  // the drawer declined: load the file as usual
   }
 
-  if (IsVideoExtension(Extension)) {
-    try {
-      Bitmap = tw::LoadVideoFrame(FileName_Full);
-    } catch (const tw::ImageError&) {
-      ResetBitmap();  // an unreadable video shows the placeholder
-    }
-    FinishLoading(true, true);
-    return;
-  }
-
-  if (IsRawExtension(Extension)) {
-    LoadRaw(info);
-    return;
+  switch (LoadKindOf(Extension)) {
+    case LoadKind::Video:
+      try {
+        Bitmap = tw::LoadVideoFrame(FileName_Full);
+      } catch (const tw::ImageError&) {
+        ResetBitmap();  // an unreadable video shows the placeholder
+      }
+      FinishLoading(true, true);
+      return;
+    case LoadKind::Raw:
+      LoadRaw(info);
+      return;
+    case LoadKind::Picture:
+      break;
   }
 
   if (Picture_Width == 0 || Picture_Height == 0) {
@@ -294,16 +309,30 @@ bool UsableExifThumbnail(const tw::ImageInfo& Info) {
 }
 }  // namespace
 
-bool TThumb::LoadMayLeaveOrientationPending() const {
-  // Only LoadPicture leaves an orientation pending: never a video, a camera RAW (turned
-  // upright) or a picture whose decode already follows its tag.
-  if (FileName_Full.isEmpty() || IsVideoExtension(Extension) || IsRawExtension(Extension) ||
+bool TThumb::LoadCanLeavePendingOrientation(int Value) {
+  // LoadPicture leaves the EXIF orientation it read (0..8) only when it is above 1.
+  return Value == 0 || (Value >= 2 && Value <= 8);
+}
+
+bool TThumb::LoadMayLeavePendingOrientation() const {
+  // Only a picture's load (LoadPicture) leaves an orientation pending, and only where it may
+  // take the EXIF thumbnail as upright: a tag above 1, a usable EXIF thumbnail, and a decode
+  // that does not follow the tag already. LoadPicture's branches and this test change together.
+  if (FileName_Full.isEmpty() || LoadKindOf(Extension) != LoadKind::Picture ||
       tw::DecodeFollowsOrientation(Extension))
     return false;
   const tw::ImageInfo info = tw::ReadImageInfo(FileName_Full);
   return info.orientation > 1 && UsableExifThumbnail(info);
 }
 
+bool TThumb::FileOrientationTagIs(int Orientation) const {
+  // The very tag LoadPicture read (ImageInfo::orientation of a file with EXIF), without the
+  // rest of the header and without decoding the EXIF thumbnail.
+  return !FileName_Full.isEmpty() && tw::ReadExifOrientation(FileName_Full) == Orientation;
+}
+
+// The orientation a picture's load leaves pending is what LoadMayLeavePendingOrientation and
+// LoadCanLeavePendingOrientation describe: keep them in step with the branches below.
 void TThumb::LoadPicture(const tw::ImageInfo& Info) {
   FinishGuard finish{*this};
   PendingOrientation = 0;
@@ -614,6 +643,8 @@ void TThumbEx::LoadFromFile(const QString& FileName_) {
 }
 
 void TThumbEx::ApplyPendingRotation() {
+  // PendingOrientation stays: the cache stores it, and a load made ahead hands it on. Every
+  // load sets it anew before it is applied again.
   if (Shows(sfRotateButtons)) {
     switch (PendingOrientation) {
       case 0: SetRotation(rotNone); break;
@@ -624,7 +655,6 @@ void TThumbEx::ApplyPendingRotation() {
   } else {
     SetRotation(rotNone);
   }
-  PendingOrientation = 0;
 }
 
 void TThumbEx::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_FileFormat& Format) {
@@ -634,16 +664,13 @@ void TThumbEx::LoadFromFileFormat(const QString& FileName_, const TLG_Browser_Fi
     TThumb::LoadFromFileFormat(FileName_, Format);
   } catch (...) {
     PendingOrientation = 0;
-    LoadedOrientation = 0;
     throw;
   }
-  LoadedOrientation = PendingOrientation;
   ApplyPendingRotation();
 }
 
-void TThumbEx::TakeCachedOrientation(int Pending) {
-  PendingOrientation = Pending;
-  LoadedOrientation = Pending;
+void TThumbEx::TakePendingOrientation(int Value) {
+  PendingOrientation = Value;
   ApplyPendingRotation();
 }
 

@@ -156,7 +156,7 @@ class TThumb {
   QString IDString;       // cache key (MakeIDString)
 
   // Copies the identity, facts, thumbnail (deep), loader flags and display settings; not
-  // Selected and not the pending orientation.
+  // Selected and not PendingOrientation.
   virtual void Assign(const TThumb& Source);
 
   // ---- Layout (thumb_layout.cpp)
@@ -207,22 +207,26 @@ class TThumb {
                          std::exception_ptr Error);
   bool HasPreparedLoad() const { return preparedLoad_ != nullptr; }
 
-  // ---- The turn mark and the thumbnail cache
-  // The EXIF orientation the last load (from the file, or from a cache record) left pending as
-  // a turn mark, 0 when none: what the cache stores beside the thumbnail.
-  int LoadedPendingOrientation() const { return LoadedOrientation; }
+  // ---- The turn mark: the pending orientation
+  // The EXIF orientation the last load left pending, which TThumbEx turns into a rotation mark
+  // (6 clockwise, 8 counter-clockwise; 0 when the load left none). Every load from the file
+  // sets it (reset first, so that no earlier file's orientation leaks into this one), a load
+  // made ahead hands it on, and the item keeps it after the mark was given: the thumbnail
+  // cache stores it in the record's field of the same name, and an item read from the cache
+  // takes it back from there (TThumbEx::TakePendingOrientation). Set only by the loads.
+  int PendingOrientation = 0;
+  // The values a load can leave pending: 0, or an EXIF orientation 2 to 8 (LoadPicture's). A
+  // cache record holding any other value holds none that a load of its file gave.
+  static bool LoadCanLeavePendingOrientation(int Value);
   // True when a load from this item's file could leave an orientation pending (a picture whose
   // EXIF orientation asks for a turn and that carries an EXIF thumbnail): a cached thumbnail
-  // stored without its mark can then not stand for that load. Reads the file's header.
-  bool LoadMayLeaveOrientationPending() const;
-
- protected:
-  // The EXIF orientation still to be turned into a rotation mark by TThumbEx; reset at the
-  // start of every load so that no earlier file's orientation leaks into this one.
-  int PendingOrientation = 0;
-  // The orientation the last load left pending, kept after TThumbEx turned it into a rotation
-  // mark, so that a prepared load hands on the same mark.
-  int LoadedOrientation = 0;
+  // stored without its pending orientation can then not stand for that load. Reads the file's
+  // header.
+  bool LoadMayLeavePendingOrientation() const;
+  // True when the file's own EXIF orientation tag, read from its header now (nothing decoded,
+  // not even the EXIF thumbnail), is Orientation: a cached pending orientation above 0 stands
+  // for a load of the file only while the file still carries the tag it came from.
+  bool FileOrientationTagIs(int Orientation) const;
 
  private:
   void LoadRaw(const tw::ImageInfo& Info);
@@ -295,16 +299,17 @@ class TThumbEx : public TThumb {
 
   bool Shows(TThumbShowFlag Flag) const { return (ShowFlags & Flag) != 0; }
 
-  // ---- Loading: the inherited loads, then the rotation mark from the EXIF orientation.
-  // A thumbnail read from the cache takes the mark the same way, from the orientation its load
-  // left pending (TakeCachedOrientation).
+  // ---- Loading: the inherited loads, then the rotation mark from the pending orientation.
+  // A thumbnail read from the cache takes the mark the same way, from the pending orientation
+  // its record kept (TakePendingOrientation).
   void LoadFromFile(const QString& FileName_) override;
   void LoadFromFileFormat(const QString& FileName_, const TLG_Browser_FileFormat& Format) override;
   void ReadDeviceInfo(tw::CameraDevice& Device, const tw::CameraItemRef& Item) override;
-  // The thumbnail came from a cache record that the load of Pending's file made: the rotation
-  // mark that load gave, applied as LoadFromFileFormat applies it (rotate buttons shown: 0 no
-  // turn, 6 clockwise, 8 counter-clockwise, others leave the mark; hidden: no turn).
-  void TakeCachedOrientation(int Pending);
+  // The thumbnail came from a cache record whose pending orientation is Value (what the load of
+  // the file that made it left): the item takes it and the rotation mark it gives, as
+  // LoadFromFileFormat gives it (rotate buttons shown: 0 no turn, 6 clockwise, 8
+  // counter-clockwise, others leave the mark; hidden: no turn).
+  void TakePendingOrientation(int Value);
 
   // One caption line per member of CaptionSettings, in a fixed order (see thumb.cpp).
   void BuildCaptions();

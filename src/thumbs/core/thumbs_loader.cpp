@@ -56,7 +56,7 @@ void TakeCachedPicture(TThumbEx& Work, TThumbEx& Read) {
   Work.BufferWidth = Read.BufferWidth;
   Work.BufferHeight = Read.BufferHeight;
   Work.CalcSize();
-  Work.TakeCachedOrientation(Read.LoadedPendingOrientation());
+  Work.TakePendingOrientation(Read.PendingOrientation);
 }
 
 // A load made ahead stands for the work item's own load only when it started from the same
@@ -329,8 +329,9 @@ bool TThumbsLoader::LoadWorkItem(const StepPlan& Plan) {
         TakeCachedPicture(item, *ahead->Item);
         break;
       case TAheadResult::Kind::FromCacheNoFacts:
+      case TAheadResult::Kind::FromCacheNoPendingOrientation:
         TakeCachedPicture(item, *ahead->Item);
-        readInfo();
+        if (ahead->From == TAheadResult::Kind::FromCacheNoFacts) readInfo();
         if (item.ThumbOk)
           cacheSession_->QueueWriteAt(item, ahead->Rec, /*Insert=*/false, /*KeepThumb=*/true);
         break;
