@@ -322,25 +322,33 @@ TEST(RefuseDamageBmp, BitFieldsInsideAV4OrV5HeaderAreReadWholeAndNotRewrittenAsA
 // Run-length data is not measured before it is decoded: the pixels of a cut-short 8-bit RLE
 // picture that its data never reaches are black, neither the first colour of its table (white
 // here) nor what the memory held. Its bottom row is 4 pixels of colour 1, then the data ends.
-TEST(RefuseDamageBmp, PixelsACutRunLengthPictureNeverReachesAreBlack) {
+// A 4 x 4 RLE8 BMP with the colour table `table` (4 bytes a colour) whose data holds one run of
+// four pixels of colour 1 at the end of the bottom row, then ends: the three rows above are never
+// reached.
+QByteArray CutRunLengthBmp(const QByteArray& table) {
   QByteArray b(14 + 40, '\0');
   auto* p = reinterpret_cast<uchar*>(b.data());
   p[0] = 'B';
   p[1] = 'M';
-  qToLittleEndian<quint32>(14 + 40 + 8 + 4, p + 2);
-  qToLittleEndian<quint32>(14 + 40 + 8, p + 10);
+  qToLittleEndian<quint32>(quint32(14 + 40 + table.size() + 4), p + 2);
+  qToLittleEndian<quint32>(quint32(14 + 40 + table.size()), p + 10);
   qToLittleEndian<quint32>(40, p + 14);
   qToLittleEndian<qint32>(4, p + 18);
   qToLittleEndian<qint32>(4, p + 22);
   qToLittleEndian<quint16>(1, p + 26);
   qToLittleEndian<quint16>(8, p + 28);
   qToLittleEndian<quint32>(1, p + 30);  // RLE8
-  qToLittleEndian<quint32>(2, p + 46);  // two colours: white, red
-  b.append("\xff\xff\xff\0\0\0\xff\0", 8);
-  b.append("\x04\x01\0\0", 4);  // four pixels of colour 1, end of the row
+  qToLittleEndian<quint32>(quint32(table.size() / 4), p + 46);
+  b.append(table);
+  b.append("\x04\x01\0\0", 4);  // four pixels of colour 1, end of the row; then the data ends
+  return b;
+}
+
+TEST(RefuseDamageBmp, PixelsACutRunLengthPictureNeverReachesAreBlack) {
   QTemporaryDir tmp;
   const QString path = tmp.path() + "/cut-rle.bmp";
-  fixtures::WriteBytes(path, b);
+  const QByteArray whiteAndRed("\xff\xff\xff\0\0\0\xff\0", 8);
+  fixtures::WriteBytes(path, CutRunLengthBmp(whiteAndRed));
   ::mallopt(M_PERTURB, 0x5a);
   const QImage image = tw::LoadImage(path, tw::LoadOptions{});
   ::mallopt(M_PERTURB, 0);
@@ -358,31 +366,15 @@ TEST(RefuseDamageBmp, PixelsACutRunLengthPictureNeverReachesAreBlack) {
 TEST(RefuseDamageBmp, ACutRunLengthPictureIsRefusedWhateverItsTableHolds) {
   for (const int colours : {2, 256}) {
     SCOPED_TRACE(colours);
-    QByteArray b(14 + 40, '\0');
-    auto* p = reinterpret_cast<uchar*>(b.data());
-    p[0] = 'B';
-    p[1] = 'M';
-    const int table = 4 * colours;
-    qToLittleEndian<quint32>(quint32(14 + 40 + table + 4), p + 2);
-    qToLittleEndian<quint32>(quint32(14 + 40 + table), p + 10);
-    qToLittleEndian<quint32>(40, p + 14);
-    qToLittleEndian<qint32>(4, p + 18);
-    qToLittleEndian<qint32>(4, p + 22);
-    qToLittleEndian<quint16>(1, p + 26);
-    qToLittleEndian<quint16>(8, p + 28);
-    qToLittleEndian<quint32>(1, p + 30);  // RLE8
-    qToLittleEndian<quint32>(quint32(colours), p + 46);
-    QByteArray entries(table, '\0');
+    QByteArray entries(4 * colours, '\0');
     for (int i = 0; i < colours; ++i) {
       const bool white = i == 0 || i == 255;
       entries[4 * i] = entries[4 * i + 1] = entries[4 * i + 2] = char(white ? 0xff : i == 1 ? 0 : i);
       if (i == 1) entries[4 * i + 2] = char(0xff);  // red
     }
-    b.append(entries);
-    b.append("\x04\x01\0\0", 4);  // four pixels of colour 1, end of the row; then the data ends
     QTemporaryDir tmp;
     const QString path = tmp.path() + "/cut-rle.bmp";
-    fixtures::WriteBytes(path, b);
+    fixtures::WriteBytes(path, CutRunLengthBmp(entries));
     tw::LoadOptions refusing;
     refusing.refuseDamaged = true;
     EXPECT_THROW(tw::LoadImage(path, refusing), tw::ImageDamaged);

@@ -92,7 +92,8 @@ void ReadReduced(PngState* s, int reduction, bool alpha) {
   if (s->image.isNull()) std::snprintf(s->message, sizeof s->message, "out of memory");
 }
 
-bool RunRead(PngState* s) {
+// The read and info structures of `s`; false (nothing left to free) when they cannot be made.
+bool CreatePngRead(PngState* s) {
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
   if (!s->png) return false;
   s->info = png_create_info_struct(s->png);
@@ -100,14 +101,25 @@ bool RunRead(PngState* s) {
     png_destroy_read_struct(&s->png, nullptr, nullptr);
     return false;
   }
+  return true;
+}
+
+// Reads the header of the file into `s->info`, with the size limits of every read. Called inside
+// the caller's setjmp frame: a libpng error jumps back there.
+void ReadPngHeader(PngState* s, bool stopAtDamage) {
+  if (stopAtDamage) StopAtDamage(s->png);
+  png_init_io(s->png, s->fp);
+  png_set_user_limits(s->png, 1'000'000, 1'000'000);
+  png_read_info(s->png, s->info);
+}
+
+bool RunRead(PngState* s) {
+  if (!CreatePngRead(s)) return false;
   if (setjmp(png_jmpbuf(s->png))) {
     png_destroy_read_struct(&s->png, &s->info, nullptr);
     return false;
   }
-  if (s->refuseDamaged) StopAtDamage(s->png);
-  png_init_io(s->png, s->fp);
-  png_set_user_limits(s->png, 1'000'000, 1'000'000);
-  png_read_info(s->png, s->info);
+  ReadPngHeader(s, s->refuseDamaged);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(s->png, s->info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
@@ -172,21 +184,13 @@ struct PngStoredRead {
 };
 
 bool RunStoredRead(PngState* s, PngStoredRead* r) {
-  s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, PngError, PngWarning);
-  if (!s->png) return false;
-  s->info = png_create_info_struct(s->png);
-  if (!s->info) {
-    png_destroy_read_struct(&s->png, nullptr, nullptr);
-    return false;
-  }
+  if (!CreatePngRead(s)) return false;
   if (setjmp(png_jmpbuf(s->png))) {
     png_destroy_read_struct(&s->png, &s->info, nullptr);
     return false;
   }
-  if (r->samples) StopAtDamage(s->png);  // the layout alone is read as the decoders read it
-  png_init_io(s->png, s->fp);
-  png_set_user_limits(s->png, 1'000'000, 1'000'000);
-  png_read_info(s->png, s->info);
+  // The layout alone is read as the decoders read it; samples stop at damage.
+  ReadPngHeader(s, r->samples != nullptr);
   png_uint_32 w = 0, h = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(s->png, s->info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
