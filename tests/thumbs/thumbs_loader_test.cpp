@@ -705,7 +705,7 @@ struct AheadProbe {
   std::mutex mutex;
   std::condition_variable changed;
   QString holdName;
-  bool held = false, released = false, left = false;
+  bool held = false, released = false, left = false, waitedForAhead = false;
   QStringList made;
 
   static void Install(TThumbsLoader& Loader, const std::shared_ptr<AheadProbe>& probe) {
@@ -713,6 +713,7 @@ struct AheadProbe {
       {
         std::unique_lock lock(probe->mutex);
         probe->made << Item.FileName;
+        probe->changed.notify_all();
         if (probe->holdName == Item.FileName) {
           probe->held = true;
           probe->changed.notify_all();
@@ -725,6 +726,23 @@ struct AheadProbe {
         probe->left = true;
         probe->changed.notify_all();
       }
+    };
+  }
+  // Holds Loader's own loads until a worker has begun a load ahead (at most 20 s, once): the
+  // loader may otherwise take every item before a worker of a busy machine starts one, and no
+  // load made ahead would be met. The loader waits for a load a worker has begun at that item's
+  // turn, so one at least is taken.
+  static void HoldOwnLoadsUntilOneIsMadeAhead(TThumbsLoader& Loader,
+                                              const std::shared_ptr<AheadProbe>& probe) {
+    Loader.DecodeFile = [probe, own = Loader.DecodeFile](TThumbEx& Item,
+                                                         TLG_Browser_DrawThumbnailFunc Drawer) {
+      {
+        std::unique_lock lock(probe->mutex);
+        if (!probe->waitedForAhead)
+          probe->changed.wait_for(lock, std::chrono::seconds(20), [&] { return !probe->made.isEmpty(); });
+        probe->waitedForAhead = true;
+      }
+      own(Item, Drawer);
     };
   }
   bool WaitHeld() {
@@ -794,9 +812,6 @@ TEST_F(ThumbsLoaderTest, AStopReturnsWhileALoadMadeAheadIsStillRunning) {
   EXPECT_TRUE(ahead->WaitLeft());
 }
 
-// The loads made ahead give the same items, in the same order of events, and the same cache
-// records as loads made at each item's turn; only their time changes. The pictures cover the
-// EXIF-thumbnail paths (used as it is, turned, refused for its aspect) and a plain decode.
 // A JPEG stored sideways (640 x 480, tagged 6 or 8) with an upright 120 x 160 EXIF thumbnail
 // gets a turn mark from the load of its file; read from the cache on a later browse, it gets
 // the same mark (by the loader alone and with loads made ahead). A record of a release that kept
@@ -1077,6 +1092,11 @@ TEST_F(ThumbsLoaderTest, ALoadMadeAheadServesACachedMarkOnlyWhereTheFileStillAsk
   }
 }
 
+// The loads made ahead give the same items, in the same order of events, and the same cache
+// records as loads made at each item's turn; only their time changes. The pictures cover the
+// EXIF-thumbnail paths (used as it is, turned, refused for its aspect) and a plain decode. The
+// loader's own first load waits until a worker has begun one ahead, so that the pool is met on
+// a machine of any load.
 TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
   const auto thumbJpeg = [&](const QString& name, int w, int h, int tw_, int th, int o) {
     fixtures::JpegRecipe r = fixtures::Sized(w, h);
@@ -1122,6 +1142,7 @@ TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
       auto loader = NewLoader(grid, probe);
       loader->LoadAheadEnabled = aheadOn;
       AheadProbe::Install(*loader, ahead);
+      if (aheadOn) AheadProbe::HoldOwnLoadsUntilOneIsMadeAhead(*loader, ahead);
       loader->Resume();
       EXPECT_TRUE(loader->WaitFor(30000));
       grid.loader = nullptr;
