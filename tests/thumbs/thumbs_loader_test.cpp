@@ -762,7 +762,8 @@ struct AheadProbe {
       {
         std::unique_lock lock(probe->mutex);
         if (!probe->waitedForAhead)
-          probe->changed.wait_for(lock, std::chrono::seconds(20), [&] { return !probe->made.isEmpty(); });
+          probe->changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&] { return !probe->made.isEmpty(); });
         probe->waitedForAhead = true;
       }
       own(Item, Drawer);
@@ -1050,7 +1051,8 @@ TEST_F(ThumbsLoaderTest, ACachedMarkIsServedOnlyWhereTheFileStillAsksForIt) {
 TEST_F(ThumbsLoaderTest, ALoadMadeAheadServesACachedMarkOnlyWhereTheFileStillAsksForIt) {
   WriteMarkPictures(folder_);
   std::unique_ptr<LumigridCache> cache = OpenCache();
-  BrowseThrough(cache.get(), false, sfCaptions | sfCheckBox | sfRotateButtons, [](const FakeGrid&) {});
+  BrowseThrough(cache.get(), /*aheadOn=*/false, sfCaptions | sfCheckBox | sfRotateButtons,
+                [](const FakeGrid&) {});
   const QString file = cache->Database()->FilePath();
   cache.reset();
   ChangeMarkCases(folder_, file);
