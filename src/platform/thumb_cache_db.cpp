@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <iterator>
+#include <span>
 #include <string_view>
 
 namespace tw {
@@ -108,13 +110,53 @@ QStringList FactFieldNames() {
   return names;
 }
 
-// The files whose thumbnails the first release decoded with libtiff: TIFF, and fax files in a
-// TIFF wrapping.
-constexpr const char* kTiffFamily[] = {"tif", "tiff", "fax", "g3n", "g3f"};
+// File kinds by the extensions the grid lists for them. The TIFF family: TIFF, and fax files,
+// which are decoded by libtiff when they have a TIFF wrapping (a raw G3 stream cannot be told
+// from one by its name). The BMP family: the names the grid decodes as BMP.
+constexpr std::string_view kTiffFamily[] = {"tif", "tiff", "fax", "g3n", "g3f"};
+constexpr std::string_view kBmpFamily[] = {"bmp", "dib", "rle"};
 
-bool IsTiffFamilyName(const QString& fileName) {
-  for (const char* ext : kTiffFamily)
-    if (fileName.endsWith(QLatin1Char('.') + QLatin1String(ext), Qt::CaseInsensitive)) return true;
+// What made a cache's thumbnails, kept in the file's user version (0 in files of the first
+// release, which never set it): each revision with the file kinds whose thumbnails it decodes
+// otherwise than the revision before. A cache of an earlier revision drops the records of every
+// kind a later revision names when it is opened (the loader makes them again); one that cannot
+// be written leaves them out when reading.
+struct ThumbnailRevision {
+  int revision;
+  std::span<const std::string_view> extensions;
+};
+constexpr ThumbnailRevision kThumbnailRevisions[] = {
+    // TIFF pictures are decoded as their Orientation tag says they stand; before, those tagged
+    // 5 to 8 came out mirrored or flipped.
+    {1, kTiffFamily},
+    // BMP bit fields not 8 bits wide are scaled (10-bit ones were read as 0, black; 5-bit ones
+    // shifted), and the fourth byte of a 32-bit BMP without bit fields is unused even where a V4
+    // or V5 header names an alpha mask (such pictures showed transparent, or laid on a
+    // background).
+    {2, kBmpFamily},
+    // A TIFF's extra sample of no stated kind (a mask, a spare channel) is no alpha: the colours
+    // were divided by it.
+    {2, kTiffFamily},
+};
+constexpr int kThumbnailRevision = std::end(kThumbnailRevisions)[-1].revision;
+
+// The extensions (lower case, without the dot) of the files whose thumbnails a cache of
+// `revision` made otherwise than this one does; none for a cache of this revision.
+QStringList OutdatedExtensions(int revision) {
+  QStringList extensions;
+  for (const ThumbnailRevision& r : kThumbnailRevisions) {
+    if (r.revision <= revision) continue;
+    for (std::string_view ext : r.extensions) {
+      const QString e = QString::fromLatin1(ext.data(), qsizetype(ext.size()));
+      if (!extensions.contains(e)) extensions << e;
+    }
+  }
+  return extensions;
+}
+
+bool HasExtensionAmong(const QString& fileName, const QStringList& extensions) {
+  for (const QString& ext : extensions)
+    if (fileName.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive)) return true;
   return false;
 }
 
@@ -128,12 +170,6 @@ int StoredPendingOrientation(const SqliteStatement& st, int column) {
     return kUnreadablePendingOrientation;
   return int(value);
 }
-
-// What made a cache's thumbnails, kept in the file's user version (0 in files of earlier
-// releases, which never set it). Revision 1: TIFF pictures are decoded as their Orientation tag
-// says they stand; before, those tagged 5 to 8 came out mirrored or flipped and their
-// thumbnails were stored so.
-constexpr int kThumbnailRevision = 1;
 
 int ThumbnailRevisionOf(SqliteDb& db) {
   SqliteStatement st = db.Prepare(QStringLiteral("PRAGMA user_version"));
@@ -314,12 +350,13 @@ class CacheConnection {
                  "SELECT Rec, ThumbSize, (Picture_Width IS NULL OR Picture_Height IS NULL OR "
                  "ExifFileDate IS NULL), ExifFileDate, %2 FROM %1 WHERE IDString = ?1 "
                  "COLLATE NOCASE ORDER BY (IDString = ?1) DESC, Rec LIMIT 1")
-          .arg(Q(table_), shape.tiffsOutdated ? QStringLiteral("FileName_Full") : QStringLiteral("NULL"));
+          .arg(Q(table_),
+               shape.outdated.isEmpty() ? QStringLiteral("NULL") : QStringLiteral("FileName_Full"));
     });
     ResetOnExit reset(st);
     st.Bind(1, id);
     if (!st.Step()) return result;
-    if (shape.tiffsOutdated && IsTiffFamilyName(st.Text(4))) return result;
+    if (HasExtensionAmong(st.Text(4), shape.outdated)) return result;
     result.Rec = st.Int64(0);
     // A missing or negative stored size counts as smaller than any buffer.
     if (st.IsNull(1) || st.Int64(1) < 0 || st.Int64(1) < bufferThumbSize)
@@ -367,7 +404,7 @@ class CacheConnection {
     if (!st.IsNull(c)) r.PendingOrientation = StoredPendingOrientation(st, c);
     ++c;
     // Thumbnails an earlier revision decoded otherwise, in a cache that could not drop them.
-    if (shape.tiffsOutdated && IsTiffFamilyName(r.FileName_Full)) return std::nullopt;
+    if (HasExtensionAmong(r.FileName_Full, shape.outdated)) return std::nullopt;
     return r;
   }
 
@@ -442,12 +479,12 @@ class CacheConnection {
   struct Shape {
     bool known = false;
     QSet<QString> columns;       // lower case
-    bool tiffsOutdated = false;  // revision 0: its TIFF thumbnails may show mirrored
+    QStringList outdated;        // extensions of the files whose thumbnails are left out
   };
   const Shape& LearnShape() {
     if (!shape_.known) {
       shape_.columns = LowerColumns(db_, table_);
-      shape_.tiffsOutdated = ThumbnailRevisionOf(db_) < 1;
+      shape_.outdated = OutdatedExtensions(ThumbnailRevisionOf(db_));
       shape_.known = true;
     }
     return shape_;
@@ -603,15 +640,16 @@ namespace {
 void DropOutdatedThumbnails(SqliteDb& db, const QString& table) {
   const int revision = ThumbnailRevisionOf(db);
   if (revision >= kThumbnailRevision) return;
-  if (revision < 1) {
-    // LIKE ignores the case of ASCII letters, as IsTiffFamilyName does.
+  const QStringList outdated = OutdatedExtensions(revision);
+  if (!outdated.isEmpty()) {
+    // LIKE ignores the case of ASCII letters, as HasExtensionAmong does.
     QStringList tests;
-    for (int i = 1; i <= int(std::size(kTiffFamily)); ++i)
+    for (int i = 1; i <= outdated.size(); ++i)
       tests << QStringLiteral("FileName_Full LIKE ?%1").arg(i);
     SqliteStatement st = db.Prepare(QStringLiteral("DELETE FROM %1 WHERE %2")
                                         .arg(Q(table), tests.join(QStringLiteral(" OR "))));
     int i = 1;
-    for (const char* ext : kTiffFamily) st.Bind(i++, QStringLiteral("%.") + QLatin1String(ext));
+    for (const QString& ext : outdated) st.Bind(i++, QStringLiteral("%.") + ext);
     st.Run();
   }
   db.Exec(QStringLiteral("PRAGMA user_version=%1").arg(kThumbnailRevision));

@@ -677,52 +677,78 @@ TEST_F(ThumbCacheDbTest, SessionFollowsTheOwnerThroughCloseAndRebuild) {
 
 }  // namespace
 
-// A cache file of an earlier release (its user version never set, so 0): its TIFF thumbnails
-// were decoded before TIFF pictures followed their Orientation tag, and may show the picture
-// mirrored. Opening it drops those records, whatever the case of the extension, and keeps every
-// other; the TIFF records written afterwards stay through the next opening. Alike when the
-// earlier cache also has an older marker version (the restructured path).
-class ThumbCacheEarlierRelease : public ThumbCacheDbTest,
-                                 public ::testing::WithParamInterface<bool> {};
+// A cache file of an earlier release. The first release (revision 0: its user version never
+// set) decoded TIFF pictures before they followed their Orientation tag, so their thumbnails may
+// show the picture mirrored. Revision 1 read BMP bit fields not 8 bits wide wrongly (10-bit ones
+// black) and took the fourth byte of a 32-bit BMP for alpha, and divided a TIFF's colours by an
+// extra sample of no stated kind. Opening a cache of either drops its TIFF- and BMP-family
+// records, whatever the case of the extension, keeps every other (a 16-bit PNG's thumbnail,
+// rounded now where it was cut, differs by one level at most), and notes the revision; the
+// records written afterwards stay through the next opening. Alike when the cache lacks the
+// turn-mark field (added in place) or has an older marker version (the restructured path).
+struct EarlierCache {
+  const char* name;
+  int revision;
+  bool withTurnMarks;  // has the PendingOrientation field (revision 1 of the release before)
+  bool olderMarker;    // its marker's DBVersion is 1.0
+};
 
-TEST_P(ThumbCacheEarlierRelease, DropsItsTiffThumbnailsAndKeepsTheRest) {
-  const bool olderMarker = GetParam();
-  // Every name of the family: TIFF, and fax files in a TIFF wrapping.
-  const QStringList tiffs = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax", "/p/fax.g3f", "/p/FAX2.G3N"};
-  const QStringList others = {"/p/photo.jpg", "/p/tif.png", "/p/tiff/raw.nef", "/p/x.tif.jpg"};
+void PrintTo(const EarlierCache& c, std::ostream* os) { *os << c.name; }
+
+class ThumbCacheEarlierRelease : public ThumbCacheDbTest,
+                                 public ::testing::WithParamInterface<EarlierCache> {};
+
+TEST_P(ThumbCacheEarlierRelease, DropsTheThumbnailsItMadeOtherwiseAndKeepsTheRest) {
+  const EarlierCache& earlier = GetParam();
+  // Every name of the families: TIFF, fax files in a TIFF wrapping, and BMP.
+  const QStringList outdated = {"/p/scan.tif", "/p/SCAN2.TIFF", "/p/fax.Fax", "/p/fax.g3f",
+                                "/p/FAX2.G3N", "/p/ten.bmp", "/p/FIELDS.DIB", "/p/run.Rle"};
+  const QStringList others = {"/p/photo.jpg", "/p/tif.png", "/p/tiff/raw.nef", "/p/x.tif.jpg",
+                              "/p/bmp/deep16.png", "/p/x.bmp.jpg", "/p/icon.ico"};
   {
     ThumbCacheDb cache(Folder(), kTable);
     ASSERT_TRUE(cache.Activate());
-    for (const QString& name : tiffs + others) ASSERT_TRUE(cache.WriteRecord(MakeRecord(name), -1, false));
+    for (const QString& name : outdated + others)
+      ASSERT_TRUE(cache.WriteRecord(MakeRecord(name), -1, false));
   }
   {
     // The file as the earlier release left it.
     ThumbCacheDb probe(Folder(), kTable);
     tw::SqliteDb raw = RawConnection(probe);
-    raw.Exec("PRAGMA user_version=0");
-    if (olderMarker) raw.Exec("UPDATE LGthumbs2_Dict SET DBVersion = 1.0");
+    raw.Exec(QStringLiteral("PRAGMA user_version=%1").arg(earlier.revision));
+    if (!earlier.withTurnMarks) raw.Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+    if (earlier.olderMarker) raw.Exec("UPDATE LGthumbs2_Dict SET DBVersion = 1.0");
   }
   ThumbCacheDb cache(Folder(), kTable);
   ASSERT_TRUE(cache.Activate());
-  for (const QString& name : tiffs)
+  for (const QString& name : outdated)
     EXPECT_EQ(cache.Lookup(MakeRecord(name).IDString, 160).Status, tw::kCacheNoRecord) << name.toStdString();
   for (const QString& name : others)
     EXPECT_EQ(cache.Lookup(MakeRecord(name).IDString, 160).Status, tw::kCacheComplete) << name.toStdString();
   EXPECT_EQ(cache.RecordCount(), others.size());
+  EXPECT_EQ(RawConnection(cache).QueryText("PRAGMA user_version"), "2");
 
   // Made anew by this release: kept.
-  ASSERT_TRUE(cache.WriteRecord(MakeRecord(tiffs[0]), -1, false));
+  ASSERT_TRUE(cache.WriteRecord(MakeRecord(outdated[0]), -1, false));
+  ASSERT_TRUE(cache.WriteRecord(MakeRecord(outdated[5]), -1, false));
   cache.CloseCache();
   ThumbCacheDb again(Folder(), kTable);
+  EXPECT_EQ(again.CheckCache(), ThumbCacheDb::kCheckCurrent);
   ASSERT_TRUE(again.Activate());
-  EXPECT_EQ(again.Lookup(MakeRecord(tiffs[0]).IDString, 160).Status, tw::kCacheComplete);
-  EXPECT_EQ(again.RecordCount(), others.size() + 1);
+  EXPECT_EQ(again.Lookup(MakeRecord(outdated[0]).IDString, 160).Status, tw::kCacheComplete);
+  EXPECT_EQ(again.Lookup(MakeRecord(outdated[5]).IDString, 160).Status, tw::kCacheComplete);
+  EXPECT_EQ(again.RecordCount(), others.size() + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Marker, ThumbCacheEarlierRelease, ::testing::Bool(),
-                         [](const auto& info) {
-                           return std::string(info.param ? "OlderMarkerVersion" : "SameMarkerVersion");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Marker, ThumbCacheEarlierRelease,
+    ::testing::Values(EarlierCache{"Revision0SameMarkerVersion", 0, true, false},
+                      EarlierCache{"Revision0OlderMarkerVersion", 0, true, true},
+                      EarlierCache{"Revision0WithoutTurnMarks", 0, false, false},
+                      EarlierCache{"Revision1SameMarkerVersion", 1, true, false},
+                      EarlierCache{"Revision1OlderMarkerVersion", 1, true, true},
+                      EarlierCache{"Revision1WithoutTurnMarks", 1, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 
@@ -730,10 +756,42 @@ namespace {
 
 const QString kEarlierJpeg = QStringLiteral("/p/photo.jpg");
 const QString kGoneJpeg = QStringLiteral("/p/gone.jpg");  // its record deleted by that release
-// Names of the TIFF family, whose thumbnails the first release made mirrored.
-const QStringList kEarlierTiffs = {QStringLiteral("/p/scan.TIF"), QStringLiteral("/p/fax.g3f")};
+// The turn mark of the JPEG's record in a cache of the release before (which kept marks).
+constexpr int kEarlierMark = 6;
+// Names of the TIFF and BMP families, whose thumbnails earlier releases made otherwise.
+const QStringList kEarlierOutdated = {QStringLiteral("/p/scan.TIF"), QStringLiteral("/p/fax.g3f"),
+                                      QStringLiteral("/p/ten.bmp"),
+                                      QStringLiteral("/p/fields.DIB")};
 const char* const kUnwritableFolderVariable = "TW_UNWRITABLE_CACHE_FOLDER";
 const char* const kUnwritableOutcomeVariable = "TW_UNWRITABLE_CACHE_OUTCOME";
+const char* const kUnwritableHeldVariable = "TW_UNWRITABLE_CACHE_HELD";
+
+// What the cache file holds.
+enum class Held {
+  FirstRelease,                  // revision 0, without the turn-mark field
+  FirstReleaseLeftWithItsLog,    // its last change still in the log beside it, with its index
+  PreviousRelease,               // revision 1, with the turn-mark field
+  PreviousReleaseLeftWithItsLog,
+  NotADatabase,
+  AnotherProgramsTables,
+  OursWithoutAField,
+};
+
+const char* Name(Held held) {
+  static const char* const names[] = {"FirstRelease",    "FirstReleaseLeftWithItsLog",
+                                      "PreviousRelease", "PreviousReleaseLeftWithItsLog",
+                                      "NotADatabase",    "AnotherProgramsTables",
+                                      "OursWithoutAField"};
+  return names[int(held)];
+}
+
+bool OfThePreviousRelease(Held held) {
+  return held == Held::PreviousRelease || held == Held::PreviousReleaseLeftWithItsLog;
+}
+
+bool LeftWithItsLog(Held held) {
+  return held == Held::FirstReleaseLeftWithItsLog || held == Held::PreviousReleaseLeftWithItsLog;
+}
 
 // What the cache in a folder it cannot write (or of a file it cannot write) comes to.
 enum class Outcome {
@@ -768,17 +826,19 @@ class CapturedWarnings {
   }
 };
 
-// What a cache of the first release that cannot be written must give: its JPEG record as
-// stored (without a turn mark: that release kept none), none of its TIFF-family records (that
-// release decoded TIFF pictures mirrored), and no change at all.
-void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache) {
+// What a cache of an earlier release that cannot be written must give: its JPEG record as
+// stored (with the turn mark of the release before; the first kept none), none of its TIFF- and
+// BMP-family records (both releases decoded some of them otherwise than this one), and no change
+// at all.
+void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache, Held held) {
   EXPECT_TRUE(cache.IsReadOnly());
   const CacheLookup jpeg = cache.Lookup(MakeRecord(kEarlierJpeg).IDString, 160);
   EXPECT_EQ(jpeg.Status, tw::kCacheComplete);
   const auto record = cache.ReadRecord(jpeg.Rec);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->Thumb, MakeRecord(kEarlierJpeg).Thumb);
-  EXPECT_EQ(record->PendingOrientation, std::nullopt);
+  EXPECT_EQ(record->PendingOrientation,
+            OfThePreviousRelease(held) ? std::optional<int>(kEarlierMark) : std::nullopt);
   EXPECT_EQ(cache.Lookup(MakeRecord(kGoneJpeg).IDString, 160).Status, tw::kCacheNoRecord);
 
   // The loader's own connection alike.
@@ -786,9 +846,16 @@ void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache) {
   const CacheLookup viaSession = session->Lookup(MakeRecord(kEarlierJpeg).IDString, 160);
   EXPECT_EQ(viaSession.Status, tw::kCacheComplete);
   EXPECT_TRUE(session->ReadRecord(viaSession.Rec));
-  for (const QString& tiff : kEarlierTiffs) {
-    EXPECT_EQ(cache.Lookup(MakeRecord(tiff).IDString, 160).Status, tw::kCacheNoRecord) << tiff.toStdString();
-    EXPECT_EQ(session->Lookup(MakeRecord(tiff).IDString, 160).Status, tw::kCacheNoRecord) << tiff.toStdString();
+  for (const QString& name : kEarlierOutdated) {
+    EXPECT_EQ(cache.Lookup(MakeRecord(name).IDString, 160).Status, tw::kCacheNoRecord)
+        << name.toStdString();
+    EXPECT_EQ(session->Lookup(MakeRecord(name).IDString, 160).Status, tw::kCacheNoRecord)
+        << name.toStdString();
+  }
+  // Nor read by their record numbers (AUTOINCREMENT: in the order written, after the two JPEGs).
+  for (qint64 rec = 3; rec < 3 + kEarlierOutdated.size(); ++rec) {
+    EXPECT_FALSE(cache.ReadRecord(rec)) << rec;
+    EXPECT_FALSE(session->ReadRecord(rec)) << rec;
   }
 
   // Writes and deletions do nothing.
@@ -796,11 +863,12 @@ void ExpectEarlierCacheServedAsItStands(ThumbCacheDb& cache) {
   EXPECT_FALSE(cache.WriteRecord(MakeRecord("/p/new.jpg"), -1, false));
   EXPECT_FALSE(cache.DeleteById(MakeRecord(kEarlierJpeg).IDString));
   EXPECT_EQ(cache.Clean(false, false, {}), 0);
-  EXPECT_EQ(cache.RecordCount(), 1 + kEarlierTiffs.size());
+  EXPECT_EQ(cache.RecordCount(), 1 + kEarlierOutdated.size());
 }
 
-// Activates the cache in folder and checks what it comes to, and what it logs.
-void ExpectOutcome(const QString& folder, Outcome outcome) {
+// Activates the cache in folder, which holds `held`, and checks what it comes to, and what it
+// logs.
+void ExpectOutcome(const QString& folder, Held held, Outcome outcome) {
   CapturedWarnings warnings;
   ThumbCacheDb cache(folder, kTable);
   const bool active = cache.Activate();
@@ -808,7 +876,7 @@ void ExpectOutcome(const QString& folder, Outcome outcome) {
   switch (outcome) {
     case Outcome::ServedAsItStands:
       ASSERT_TRUE(active) << cache.LastError().toStdString();
-      ExpectEarlierCacheServedAsItStands(cache);
+      ExpectEarlierCacheServedAsItStands(cache, held);
       EXPECT_EQ(logged, QStringList());
       break;
     case Outcome::MadeAnew:
@@ -838,12 +906,13 @@ void ExpectOutcome(const QString& folder, Outcome outcome) {
 TEST(ThumbCacheUnwritableReader, DISABLED_OpensTheCacheOfItsFolder) {
   const QString folder = qEnvironmentVariable(kUnwritableFolderVariable);
   ASSERT_FALSE(folder.isEmpty());
-  ExpectOutcome(folder, Outcome(qEnvironmentVariableIntValue(kUnwritableOutcomeVariable)));
+  ExpectOutcome(folder, Held(qEnvironmentVariableIntValue(kUnwritableHeldVariable)),
+                Outcome(qEnvironmentVariableIntValue(kUnwritableOutcomeVariable)));
 }
 
 // Runs the side above in a child process that gives up root for the user nobody; its exit
 // status (0: every check passed).
-int RunAsNobody(const QString& folder, Outcome outcome) {
+int RunAsNobody(const QString& folder, Held held, Outcome outcome) {
   const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
   QByteArray filter = "--gtest_filter=ThumbCacheUnwritableReader.DISABLED_OpensTheCacheOfItsFolder";
   QByteArray also = "--gtest_also_run_disabled_tests";
@@ -851,10 +920,12 @@ int RunAsNobody(const QString& folder, Outcome outcome) {
                              nullptr};
   QByteArray folderVariable = QByteArray(kUnwritableFolderVariable) + '=' + folder.toLocal8Bit();
   QByteArray outcomeVariable = QByteArray(kUnwritableOutcomeVariable) + '=' + QByteArray::number(int(outcome));
+  QByteArray heldVariable = QByteArray(kUnwritableHeldVariable) + '=' + QByteArray::number(int(held));
   std::vector<char*> envp;
   for (char** e = environ; *e; ++e) envp.push_back(*e);
   envp.push_back(folderVariable.data());
   envp.push_back(outcomeVariable.data());
+  envp.push_back(heldVariable.data());
   envp.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -880,20 +951,8 @@ const char* Name(Unwritable kind) {
   return names[int(kind)];
 }
 
-// What the cache file holds.
-enum class Held {
-  EarlierRelease,
-  EarlierReleaseLeftWithItsLog,  // its last change still in the log beside it, with its index
-  NotADatabase,
-  AnotherProgramsTables,
-  OursWithoutAField,
-};
-
-const char* Name(Held held) {
-  static const char* const names[] = {"EarlierRelease", "EarlierReleaseLeftWithItsLog",
-                                      "NotADatabase", "AnotherProgramsTables", "OursWithoutAField"};
-  return names[int(held)];
-}
+void PrintTo(Unwritable kind, std::ostream* os) { *os << Name(kind); }
+void PrintTo(Held held, std::ostream* os) { *os << Name(held); }
 
 // A cache file its user cannot write, because its mode is 0444, or another user owns it (a run
 // under sudo), and maybe its folder too. The user who cannot write it is real: as root (which
@@ -907,7 +966,7 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
     const QString file = tw::CacheFilePath(Folder(), kTable);
     const std::string fileName = QFileInfo(file).fileName().toStdString();
     // All in the file itself, or a log and its index beside it.
-    const QStringList sideFiles = held == Held::EarlierReleaseLeftWithItsLog
+    const QStringList sideFiles = LeftWithItsLog(held)
                                       ? QStringList{file + "-wal", file + "-shm"}
                                       : QStringList();
     for (const QString& side : {file + "-wal", file + "-shm"})
@@ -940,7 +999,7 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
           break;
       }
       before = SnapshotFolder(Folder());
-      EXPECT_EQ(RunAsNobody(Folder(), outcome), 0) << "the checks made as the user nobody failed";
+      EXPECT_EQ(RunAsNobody(Folder(), held, outcome), 0) << "the checks made as the user nobody failed";
     } else {
       if (kind == Unwritable::OwnedByAnotherUser)
         GTEST_SKIP() << "only root can give the cache file to another user";
@@ -949,7 +1008,7 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
       if (kind == Unwritable::FolderToo) {
         ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
       }
-      ExpectOutcome(Folder(), outcome);
+      ExpectOutcome(Folder(), held, outcome);
       ::chmod(folder.constData(), 0700);
     }
 
@@ -975,24 +1034,31 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
   void MakeCacheFile(Held held) {
     const QString file = tw::CacheFilePath(Folder(), kTable);
     switch (held) {
-      case Held::EarlierRelease:
-      case Held::EarlierReleaseLeftWithItsLog: {
-        // A cache of the first release: user version 0, no turn-mark field. Its last change,
-        // the deletion of a record, is in the file, or still in the log its run left.
+      case Held::FirstRelease:
+      case Held::FirstReleaseLeftWithItsLog:
+      case Held::PreviousRelease:
+      case Held::PreviousReleaseLeftWithItsLog: {
+        // A cache of the first release (user version 0, no turn-mark field) or of the release
+        // before (user version 1; its JPEG record marked). Its last change, the deletion of a
+        // record, is in the file, or still in the log its run left.
+        const bool previous = OfThePreviousRelease(held);
         {
           ThumbCacheDb cache(Folder(), kTable);
           ASSERT_TRUE(cache.Activate());
-          for (const QString& name : QStringList{kEarlierJpeg, kGoneJpeg} + kEarlierTiffs)
-            ASSERT_TRUE(cache.WriteRecord(MakeRecord(name), -1, false));
+          for (const QString& name : QStringList{kEarlierJpeg, kGoneJpeg} + kEarlierOutdated) {
+            ThumbCacheRecord record = MakeRecord(name);
+            if (previous && name == kEarlierJpeg) record.PendingOrientation = kEarlierMark;
+            ASSERT_TRUE(cache.WriteRecord(record, -1, false));
+          }
         }
         ThumbCacheDb probe(Folder(), kTable);
         {
           tw::SqliteDb raw = RawConnection(probe);
-          raw.Exec("PRAGMA user_version=0");
-          raw.Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
+          raw.Exec(QStringLiteral("PRAGMA user_version=%1").arg(previous ? 1 : 0));
+          if (!previous) raw.Exec("ALTER TABLE LGthumbs2 DROP COLUMN PendingOrientation");
         }
         tw::SqliteDb raw = RawConnection(probe);
-        if (held == Held::EarlierReleaseLeftWithItsLog) raw.KeepLogOnClose();
+        if (LeftWithItsLog(held)) raw.KeepLogOnClose();
         tw::SqliteStatement gone = raw.Prepare("DELETE FROM LGthumbs2 WHERE FileName_Full = ?1");
         gone.Bind(1, kGoneJpeg).Run();
         break;
@@ -1021,27 +1087,41 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
 };
 
 class ThumbCacheUnwritable : public UnwritableCacheTest,
-                             public ::testing::WithParamInterface<Unwritable> {};
+                             public ::testing::WithParamInterface<std::tuple<Unwritable, bool>> {
+ protected:
+  // The release whose cache the case holds: the first (revision 0, no turn-mark field) or the
+  // one before this (revision 1, with it).
+  Held Release(bool withItsLog) const {
+    if (std::get<1>(GetParam()))
+      return withItsLog ? Held::PreviousReleaseLeftWithItsLog : Held::PreviousRelease;
+    return withItsLog ? Held::FirstReleaseLeftWithItsLog : Held::FirstRelease;
+  }
+};
 
-// A sound cache of ours (here one of the first release: user version 0, no turn-mark field) is
-// opened read-only as it stands, never brought up to date (which would fail and end in a new,
-// empty cache): it serves its JPEG thumbnail, none of its TIFF-family ones, and stays byte for
-// byte, with nothing made beside it (no log, no log index), even in a folder the user cannot
-// write.
+// A sound cache of ours of an earlier release is opened read-only as it stands, never brought
+// up to date (which would fail and end in a new, empty cache): it serves its JPEG thumbnail with
+// its turn mark, none of its TIFF- and BMP-family ones (made otherwise than this release makes
+// them), and stays byte for byte, with nothing made beside it (no log, no log index), even in a
+// folder the user cannot write.
 TEST_P(ThumbCacheUnwritable, OpensReadOnlyAsItStands) {
-  Check(GetParam(), Held::EarlierRelease, Outcome::ServedAsItStands);
+  Check(std::get<0>(GetParam()), Release(false), Outcome::ServedAsItStands);
 }
 
 // Alike with the log its owner's run left beside it (a run killed, or still running): the log's
 // changes are read through the index found beside it, and neither is changed.
 TEST_P(ThumbCacheUnwritable, OpensReadOnlyAsItStandsWithTheLogItsOwnerLeft) {
-  Check(GetParam(), Held::EarlierReleaseLeftWithItsLog, Outcome::ServedAsItStands);
+  Check(std::get<0>(GetParam()), Release(true), Outcome::ServedAsItStands);
 }
 
-INSTANTIATE_TEST_SUITE_P(Earlier, ThumbCacheUnwritable,
-                         ::testing::Values(Unwritable::ModeReadOnly, Unwritable::OwnedByAnotherUser,
-                                           Unwritable::FolderToo),
-                         [](const auto& info) { return std::string(Name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Earlier, ThumbCacheUnwritable,
+    ::testing::Combine(::testing::Values(Unwritable::ModeReadOnly, Unwritable::OwnedByAnotherUser,
+                                         Unwritable::FolderToo),
+                       ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(Name(std::get<0>(info.param))) +
+             (std::get<1>(info.param) ? "_PreviousRelease" : "_FirstRelease");
+    });
 
 class ThumbCacheUnwritableUnsound
     : public UnwritableCacheTest,

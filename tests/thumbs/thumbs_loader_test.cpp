@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 
 #include "common/file_bytes.h"
 #include "common/image_fixtures.h"
+#include "common/stored_value_pictures.h"
 #include "platform/datetime.h"
 #include "platform/imaging/imaging.h"
 #include "platform/main_thread_invoker.h"
@@ -34,6 +36,7 @@
 #include "thumbs/core/lumigrid_cache.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
+#include "thumbs/core/thumb_picture.h"
 #include "thumbs/core/thumbs_loader.h"
 #include "common/thumbs_loader_control.h"
 #include "thumbs/core/thumbs_loader_host.h"
@@ -280,6 +283,26 @@ class ThumbsLoaderTest : public ::testing::Test {
   static bool StepLockFree() {
     std::unique_lock lock(TThumbsLoader::StepLock(), std::try_to_lock);
     return lock.owns_lock();
+  }
+
+  // One browse of folder_ in a new grid whose items show showFlags, through cache, by the loader
+  // alone or with loads made ahead; check looks at the grid once the run has ended. The names of
+  // the files loaded from their files, sorted.
+  QStringList BrowseThrough(LumigridCache* cache, bool aheadOn, std::uint8_t showFlags,
+                            const std::function<void(const FakeGrid&)>& check) {
+    FakeGrid grid;
+    grid.Template.ShowFlags = showFlags;
+    grid.cache = cache;
+    DecodeProbe probe;
+    auto loader = NewLoader(grid, probe);
+    loader->LoadAheadEnabled = aheadOn;
+    loader->Resume();
+    EXPECT_TRUE(loader->WaitFor(30000));
+    grid.loader = nullptr;
+    check(grid);
+    QStringList decoded = probe.Order();
+    decoded.sort();
+    return decoded;
   }
 
   // The cache in `folder`, the test's own by default.
@@ -705,7 +728,7 @@ struct AheadProbe {
   std::mutex mutex;
   std::condition_variable changed;
   QString holdName;
-  bool held = false, released = false, left = false;
+  bool held = false, released = false, left = false, waitedForAhead = false;
   QStringList made;
 
   static void Install(TThumbsLoader& Loader, const std::shared_ptr<AheadProbe>& probe) {
@@ -713,6 +736,7 @@ struct AheadProbe {
       {
         std::unique_lock lock(probe->mutex);
         probe->made << Item.FileName;
+        probe->changed.notify_all();
         if (probe->holdName == Item.FileName) {
           probe->held = true;
           probe->changed.notify_all();
@@ -725,6 +749,24 @@ struct AheadProbe {
         probe->left = true;
         probe->changed.notify_all();
       }
+    };
+  }
+  // Holds Loader's own loads until a worker has begun a load ahead (at most 20 s, once): the
+  // loader may otherwise take every item before a worker of a busy machine starts one, and no
+  // load made ahead would be met. The loader waits for a load a worker has begun at that item's
+  // turn, so one at least is taken.
+  static void HoldOwnLoadsUntilOneIsMadeAhead(TThumbsLoader& Loader,
+                                              const std::shared_ptr<AheadProbe>& probe) {
+    Loader.DecodeFile = [probe, own = Loader.DecodeFile](TThumbEx& Item,
+                                                         TLG_Browser_DrawThumbnailFunc Drawer) {
+      {
+        std::unique_lock lock(probe->mutex);
+        if (!probe->waitedForAhead)
+          probe->changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&] { return !probe->made.isEmpty(); });
+        probe->waitedForAhead = true;
+      }
+      own(Item, Drawer);
     };
   }
   bool WaitHeld() {
@@ -794,9 +836,6 @@ TEST_F(ThumbsLoaderTest, AStopReturnsWhileALoadMadeAheadIsStillRunning) {
   EXPECT_TRUE(ahead->WaitLeft());
 }
 
-// The loads made ahead give the same items, in the same order of events, and the same cache
-// records as loads made at each item's turn; only their time changes. The pictures cover the
-// EXIF-thumbnail paths (used as it is, turned, refused for its aspect) and a plain decode.
 // A JPEG stored sideways (640 x 480, tagged 6 or 8) with an upright 120 x 160 EXIF thumbnail
 // gets a turn mark from the load of its file; read from the cache on a later browse, it gets
 // the same mark (by the loader alone and with loads made ahead). A record of a release that kept
@@ -827,22 +866,14 @@ TEST_F(ThumbsLoaderTest, AThumbnailFromTheCacheGetsTheMarkOfItsFilesLoad) {
     // One browse in a new grid; the pictures loaded from their files.
     const auto browse = [&](const char* what) {
       SCOPED_TRACE(what);
-      FakeGrid grid;
-      grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
-      grid.cache = cache.get();
-      DecodeProbe probe;
-      auto loader = NewLoader(grid, probe);
-      loader->LoadAheadEnabled = aheadOn;
-      loader->Resume();
-      EXPECT_TRUE(loader->WaitFor(30000));
-      grid.loader = nullptr;
-      for (const Picture& p : pictures) {
-        const TThumbEx* item = grid.Find(p.name);
-        EXPECT_TRUE(item && item->LoadDone && item->Rotation == p.mark) << p.name;
-      }
-      QStringList decoded = probe.Order();
-      decoded.sort();
-      return decoded;
+      return BrowseThrough(cache.get(), aheadOn, sfCaptions | sfCheckBox | sfRotateButtons,
+                           [&](const FakeGrid& grid) {
+                             for (const Picture& p : pictures) {
+                               const TThumbEx* item = grid.Find(p.name);
+                               EXPECT_TRUE(item && item->LoadDone && item->Rotation == p.mark)
+                                   << p.name;
+                             }
+                           });
     };
     EXPECT_EQ(browse("first browse"), QStringList({"r6.jpg", "r8.jpg", "up.jpg"}));
     EXPECT_EQ(browse("from the cache"), QStringList());
@@ -977,25 +1008,16 @@ TEST_F(ThumbsLoaderTest, ACachedMarkIsServedOnlyWhereTheFileStillAsksForIt) {
     // One browse in a new grid; the names of the files loaded, and the marks given.
     const auto browse = [&](const char* what, bool changed) {
       SCOPED_TRACE(what);
-      FakeGrid grid;
-      grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
-      grid.cache = cache.get();
-      DecodeProbe probe;
-      auto loader = NewLoader(grid, probe);
-      loader->LoadAheadEnabled = aheadOn;
-      loader->Resume();
-      EXPECT_TRUE(loader->WaitFor(30000));
-      grid.loader = nullptr;
-      for (const CachedMarkCase& c : kCachedMarkCases) {
-        const TThumbEx* item = grid.Find(c.name);
-        EXPECT_TRUE(item && item->LoadDone) << c.name;
-        if (item) {
-          EXPECT_EQ(item->Rotation, changed ? c.mark : FirstMark(c)) << c.name;
+      const auto marks = [&](const FakeGrid& grid) {
+        for (const CachedMarkCase& c : kCachedMarkCases) {
+          const TThumbEx* item = grid.Find(c.name);
+          EXPECT_TRUE(item && item->LoadDone) << c.name;
+          if (item) {
+            EXPECT_EQ(item->Rotation, changed ? c.mark : FirstMark(c)) << c.name;
+          }
         }
-      }
-      QStringList decoded = probe.Order();
-      decoded.sort();
-      return decoded;
+      };
+      return BrowseThrough(cache.get(), aheadOn, sfCaptions | sfCheckBox | sfRotateButtons, marks);
     };
     QStringList all, reloaded;
     for (const CachedMarkCase& c : kCachedMarkCases) {
@@ -1029,17 +1051,8 @@ TEST_F(ThumbsLoaderTest, ACachedMarkIsServedOnlyWhereTheFileStillAsksForIt) {
 TEST_F(ThumbsLoaderTest, ALoadMadeAheadServesACachedMarkOnlyWhereTheFileStillAsksForIt) {
   WriteMarkPictures(folder_);
   std::unique_ptr<LumigridCache> cache = OpenCache();
-  {
-    FakeGrid grid;
-    grid.Template.ShowFlags = sfCaptions | sfCheckBox | sfRotateButtons;
-    grid.cache = cache.get();
-    DecodeProbe probe;
-    auto loader = NewLoader(grid, probe);
-    loader->LoadAheadEnabled = false;
-    loader->Resume();
-    ASSERT_TRUE(loader->WaitFor(30000));
-    grid.loader = nullptr;
-  }
+  BrowseThrough(cache.get(), /*aheadOn=*/false, sfCaptions | sfCheckBox | sfRotateButtons,
+                [](const FakeGrid&) {});
   const QString file = cache->Database()->FilePath();
   cache.reset();
   ChangeMarkCases(folder_, file);
@@ -1077,6 +1090,74 @@ TEST_F(ThumbsLoaderTest, ALoadMadeAheadServesACachedMarkOnlyWhereTheFileStillAsk
   }
 }
 
+// A 32-bit BMP with 10-bit bit fields, which an earlier release read as 0: its thumbnail in that
+// release's cache is black (a record of revision 1, found by the file's name, size and date).
+// Opening the cache drops it, so the picture is decoded again and shown in its own colours, and
+// its record is rewritten; the JPEG's record beside it is served as it stands. By the loader
+// alone and with loads made ahead.
+TEST_F(ThumbsLoaderTest, ABmpThumbnailAnEarlierReleaseCachedBlackIsShownInItsColours) {
+  fixtures::BmpRecipe r;
+  r.width = 64;
+  r.height = 48;
+  r.bits = 32;
+  r.compression = 3;
+  r.masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0};
+  r.value = [](int, int) { return 1023u << 20 | 512u << 10 | 1u; };  // (1023, 512, 1) of 1023
+  const QColor colours(255, 128, 0);
+  const QString bmp = folder_ + "/ten.bmp";
+  fixtures::WriteBytes(bmp, fixtures::BmpBytes(r));
+  Pic("photo.jpg", 120, 90);
+  for (const bool aheadOn : {false, true}) {
+    SCOPED_TRACE(aheadOn ? "loads made ahead" : "the loader alone");
+    QTemporaryDir cacheDir;
+    std::unique_ptr<LumigridCache> cache = OpenCache(cacheDir.path());
+    // One browse in a new grid: the names of the files loaded, and the BMP's colours as shown.
+    const auto browse = [&](const char* what) {
+      SCOPED_TRACE(what);
+      const auto shownInItsColours = [&](const FakeGrid& grid) {
+        const TThumbEx* item = grid.Find("ten.bmp");
+        EXPECT_TRUE(item && item->LoadDone && item->ThumbOk);
+        const QImage shown = item ? QImage(item->Bitmap) : QImage();
+        ASSERT_FALSE(shown.isNull());
+        const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_NEAR(c.red(), colours.red(), 4);
+        EXPECT_NEAR(c.green(), colours.green(), 4);
+        EXPECT_NEAR(c.blue(), colours.blue(), 4);
+      };
+      return BrowseThrough(cache.get(), aheadOn, sfCaptions | sfCheckBox, shownInItsColours);
+    };
+    EXPECT_EQ(browse("first browse"), QStringList({"photo.jpg", "ten.bmp"}));
+
+    // The cache as the earlier release left it: the same record, its thumbnail black.
+    const QString file = cache->Database()->FilePath();
+    cache.reset();
+    {
+      tw::SqliteDb raw = tw::SqliteDb::Open(file, tw::SqliteDb::OpenMode::ReadWrite);
+      tw::SqliteStatement read = raw.Prepare("SELECT Thumb FROM LGthumbs2 WHERE IDString = ?1");
+      read.Bind(1, CacheKeyOf(bmp));
+      ASSERT_TRUE(read.Step());
+      QImage black(DecodeCacheThumb(read.Blob(0)).size(), QImage::Format_RGB32);
+      read.Reset();
+      ASSERT_FALSE(black.isNull());
+      black.fill(Qt::black);
+      tw::SqliteStatement write =
+          raw.Prepare("UPDATE LGthumbs2 SET Thumb = ?2 WHERE IDString = ?1");
+      write.Bind(1, CacheKeyOf(bmp)).BindBlob(2, EncodeCacheThumb(black));
+      write.Run();
+      ASSERT_EQ(raw.Changes(), 1);
+      raw.Exec("PRAGMA user_version=1");
+    }
+    cache = OpenCache(cacheDir.path());
+    EXPECT_EQ(browse("the earlier release's cache"), QStringList({"ten.bmp"}));
+    EXPECT_EQ(browse("the rewritten record"), QStringList());
+  }
+}
+
+// The loads made ahead give the same items, in the same order of events, and the same cache
+// records as loads made at each item's turn; only their time changes. The pictures cover the
+// EXIF-thumbnail paths (used as it is, turned, refused for its aspect) and a plain decode. The
+// loader's own first load waits until a worker has begun one ahead, so that the pool is met on
+// a machine of any load.
 TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
   const auto thumbJpeg = [&](const QString& name, int w, int h, int tw_, int th, int o) {
     fixtures::JpegRecipe r = fixtures::Sized(w, h);
@@ -1122,6 +1203,7 @@ TEST_F(ThumbsLoaderTest, LoadsMadeAheadGiveTheSameItemsAndCacheRecords) {
       auto loader = NewLoader(grid, probe);
       loader->LoadAheadEnabled = aheadOn;
       AheadProbe::Install(*loader, ahead);
+      if (aheadOn) AheadProbe::HoldOwnLoadsUntilOneIsMadeAhead(*loader, ahead);
       loader->Resume();
       EXPECT_TRUE(loader->WaitFor(30000));
       grid.loader = nullptr;
