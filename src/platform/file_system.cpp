@@ -74,33 +74,6 @@ Result Fail(int error, const QString& what) {
 
 QString Quoted(const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); }
 
-// An open descriptor that is closed on every way out, exceptions from callbacks included.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return fd_; }
-  // A close error can be the first sign of a failed write (NFS, quotas): it counts.
-  int Close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-  // Closes after steps that ended with Error: the first error wins.
-  int CloseAfter(int Error) {
-    const int closeError = Close();
-    return Error != 0 ? Error : closeError;
-  }
-  // Hands the descriptor on: the caller closes it.
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // Syncs a folder so that a name just placed in it survives a crash. File systems that cannot
 // sync a folder (EINVAL) and folders we may write but not open count as synced.
 int SyncFolder(const QString& folder) {
@@ -124,6 +97,20 @@ class TempGuard {
  private:
   QString path_;
 };
+
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {  // every turn writes at least one byte or returns
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= size_t(written);
+  }
+  return 0;
+}
 
 // ---- renaming ------------------------------------------------------------------------------
 
@@ -189,19 +176,6 @@ enum class CopyMethod { CopyFileRange, SendFile, ReadWrite };
 bool CopyFileRangeUnsupported(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
          error == EBADF || error == ETXTBSY || error == EPERM;
-}
-
-int WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += written;
-    size -= size_t(written);
-  }
-  return 0;
 }
 
 // Copies up to `length` bytes at the current offsets; returns the count (0 at the end of the
@@ -305,6 +279,14 @@ FileIdentity IdentityOfStat(const struct stat& st) {
   identity.modifiedSeconds = qint64(st.st_mtim.tv_sec);
   identity.modifiedNanoseconds = qint64(st.st_mtim.tv_nsec);
   return identity;
+}
+
+FileVersion VersionOfStat(const struct stat& st) {
+  FileVersion version;
+  version.identity = IdentityOfStat(st);
+  version.changedSeconds = qint64(st.st_ctim.tv_sec);
+  version.changedNanoseconds = qint64(st.st_ctim.tv_nsec);
+  return version;
 }
 
 // Copies the regular file `from` into a new temporary in `folder`: written, given the source's
@@ -540,9 +522,7 @@ MoveResult FinishMove(const QString& from, const QString& to, const struct stat&
 }
 
 bool SameContentIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  return VersionOfStat(a) == VersionOfStat(b);
 }
 }  // namespace detail
 
@@ -574,14 +554,6 @@ FileIdentity IdentityOf(const QString& path) {
 }
 
 namespace {
-
-FileVersion VersionOfStat(const struct stat& st) {
-  FileVersion version;
-  version.identity = IdentityOfStat(st);
-  version.changedSeconds = qint64(st.st_ctim.tv_sec);
-  version.changedNanoseconds = qint64(st.st_ctim.tv_nsec);
-  return version;
-}
 
 // Why the file `path` (as `st` shows it) may not be rewritten, or an empty string. The rename
 // that puts a new content in place asks only the folder, so the file's own permission is asked

@@ -44,31 +44,6 @@ using namespace detail;
 constexpr int kMaxNamesInTrash = 10000;
 constexpr QLatin1StringView kInfoSuffix(".trashinfo");
 
-// A descriptor closed on every way out.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // A close error can be the first sign of a failed write (NFS, quotas): it counts.
-  int Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Why the trash cannot take a file: the errno that stands for it and a clause for the user.
 struct Refusal {
   int error = 0;
@@ -86,7 +61,7 @@ QByteArray Join(const QByteArray& folder, const QByteArray& name) {
 
 // A trash folder that is there to be used: its descriptor and its path.
 struct OpenFolder {
-  Fd fd;
+  UniqueFd fd;
   QByteArray path;
 };
 
@@ -102,7 +77,7 @@ Refusal OpenTrashFolder(int parent, const QByteArray& parentPath, const QByteArr
   bool made = false;
   // Two turns at most: open, and once more after making the folder.
   for (int turn = 0; turn < 2 && !folder.fd.ok(); ++turn) {
-    folder.fd = Fd(::openat(parent, name.constData(),
+    folder.fd = UniqueFd(::openat(parent, name.constData(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.fd.ok()) break;
     const int error = errno;
@@ -193,7 +168,7 @@ Refusal HomeTrash(dev_t device, bool& used, Trash& trash) {
     return Refuse(ENOENT, QStringLiteral("there is no data folder for a trash"));
   OpenFolder home;
   home.path = Native(data);
-  home.fd = Fd(::open(home.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  home.fd = UniqueFd(::open(home.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
   if (!home.fd.ok() || ::fstat(home.fd.get(), &st) != 0) {
     const int refused = errno;
@@ -215,7 +190,7 @@ Refusal TopDirTrash(const QByteArray& folder, dev_t device, Trash& trash) {
   trash.topdir = TopDirOf(folder, device);
   OpenFolder top;
   top.path = trash.topdir;
-  top.fd = Fd(::open(top.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  top.fd = UniqueFd(::open(top.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!top.fd.ok()) {
     const int refused = errno;
     return Refuse(refused, QStringLiteral("the top folder %1 of the file's disk cannot be "
@@ -228,7 +203,7 @@ Refusal TopDirTrash(const QByteArray& folder, dev_t device, Trash& trash) {
       S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
     OpenFolder sharedTrash;
     sharedTrash.path = Join(top.path, ".Trash");
-    sharedTrash.fd = Fd(::openat(top.fd.get(), ".Trash",
+    sharedTrash.fd = UniqueFd(::openat(top.fd.get(), ".Trash",
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (sharedTrash.fd.ok()) {
       OpenFolder base;
@@ -295,30 +270,15 @@ QString NameInTrash(const QString& name, int attempt) {
   return candidate();
 }
 
-// Writes all of `data` to `fd`; 0 or the errno. A write that takes nothing counts as a full disk.
-int WriteWhole(int fd, const QByteArray& data) {
-  const char* next = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {  // every turn writes at least one byte or returns
-    const ssize_t written = ::write(fd, next, size_t(left));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return ENOSPC;
-    next += written;
-    left -= written;
-  }
-  return 0;
-}
-
 // Creates the info file `infoName` (failing when it exists: that reserves the name against
 // every other program that trashes a file) and writes it whole and synced, the info folder
 // synced too. Returns 0, EEXIST (the name is taken) or why it could not be written; a file
 // that could not be written whole is removed again.
 int WriteInfoFile(int infoFolder, const QByteArray& infoName, const QByteArray& text) {
-  Fd file(::openat(infoFolder, infoName.constData(),
+  UniqueFd file(::openat(infoFolder, infoName.constData(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.ok()) return errno;
-  int error = WriteWhole(file.get(), text);
+  int error = WriteAll(file.get(), text.constData(), size_t(text.size()));
   if (error == 0 && ::fsync(file.get()) != 0) error = errno;
   if (const int closeError = file.Close(); error == 0) error = closeError;
   if (error == 0 && ::fsync(infoFolder) != 0 && errno != EINVAL) error = errno;
