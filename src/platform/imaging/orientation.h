@@ -46,6 +46,17 @@ constexpr Orientation Inverse(Orientation o) {
   return o.transpose ? Orientation{true, o.flipY, o.flipX} : o;
 }
 
+// What turning a picture by `degrees` counter-clockwise does to its pixels, for the quarter
+// turns (a multiple of 90, of either sign); any other angle: Identity.
+constexpr Orientation TurnCounterClockwise(int degrees) {
+  switch (((degrees % 360) + 360) % 360) {
+    case 90: return Orientation::QuarterCounterClockwise();
+    case 180: return Orientation::HalfTurn();
+    case 270: return Orientation::QuarterClockwise();
+    default: return Orientation::Identity();
+  }
+}
+
 // How pixels stored under the EXIF (or TIFF) orientation tag `tag` are shown: the tag says where
 // the stored first row and first column stand. 1 upright; 2 mirrored left-right; 3 a half
 // turn; 4 mirrored top-bottom; 5 a transpose; 6 a quarter turn clockwise; 7 the transverse

@@ -5,7 +5,6 @@
 #include "platform/imaging/stored_samples.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <csetjmp>
 #include <cstdio>
@@ -493,10 +492,7 @@ void EncodePng(const QImage& source, const QString& path, const SaveParameters& 
   if (!s->fp) Fail(path, QStringLiteral("cannot create the file"));
   const bool ok = RunWrite(s.get());
   const bool closed = std::fclose(s->fp) == 0;
-  if (s->notKept)
-    throw ImageContentNotKept(QStringLiteral("Cannot rewrite picture \"%1\": %2")
-                                  .arg(QFileInfo(carryFrom).fileName(), QString::fromLatin1(s->message))
-                                  .toStdString());
+  if (s->notKept) NotKept(carryFrom, QString::fromLatin1(s->message));
   if (!ok) Fail(path, QString::fromLatin1(s->message));
   if (!closed) Fail(path, QStringLiteral("cannot write the file"));
 }

@@ -211,9 +211,9 @@ QImage ReadBmpOverBlack(const QString& path, const char* format, QImageReader& r
 // construction, never what memory held. Such data is uncompressed, so its size is known.
 QImage DecodeBmpFieldsScaled(const QString& path, const BmpRows& rows, const BmpHeader& header,
                              bool refuseDamaged) {
+  CheckPixelCount(path, rows.width, rows.height);  // before anything is read or padded
   QByteArray bytes = ReadWholeFile(path);
   if (rows.offsetIgnored) qToLittleEndian<quint32>(quint32(rows.dataStart), bytes.data() + 10);
-  CheckPixelCount(path, rows.width, rows.height);
   const qint64 end = rows.dataStart + rows.height * rows.RowBytes(rows.width);  // below 2^41
   if (bytes.size() < end) bytes.append(QByteArray(qsizetype(end - bytes.size()), '\0'));
   const Magick16 read = DecodeMagick16(bytes, path, "BMP", refuseDamaged);

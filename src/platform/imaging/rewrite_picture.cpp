@@ -4,7 +4,6 @@
 #include "platform/imaging/imaging_internal.h"
 #include "platform/imaging/stored_samples.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 
 namespace tw {
@@ -107,6 +106,7 @@ PixelKind KindOfStored(const StoredLayout& s) {
 QImage BilevelInFileOrder(const QImage& image, const QString& path) {
   StoredLayout stored;
   BmpStoredLayout(path, stored);
+  if (stored.palette.size() != 2) NotKept(path, QStringLiteral("its two colours cannot be read"));
   const QImage grey = Flatten(image, Qt::white);
   QImage mono(grey.size(), QImage::Format_Mono);
   if (mono.isNull()) Fail(path, QStringLiteral("out of memory"));
@@ -130,12 +130,6 @@ bool LayoutFits(const PictureLayout& layout, const QString& ext) {
     case PixelKind::Rgba8: return alphaKept;
     default: return false;
   }
-}
-
-[[noreturn]] void NotKept(const QString& path, const QString& why) {
-  throw ImageContentNotKept(QStringLiteral("Cannot rewrite picture \"%1\": %2")
-                                .arg(QFileInfo(path).fileName(), why)
-                                .toStdString());
 }
 
 bool SameExifTexts(const ImageInfo& a, const ImageInfo& b) {

@@ -103,15 +103,11 @@ StoredSamples ReadStoredSamples(const QString& path) {
   return samples;
 }
 
-namespace {
-
-[[noreturn]] void NotKept(const QString& path, const QString& why) {
+void NotKept(const QString& path, const QString& why) {
   throw ImageContentNotKept(QStringLiteral("Cannot rewrite picture \"%1\": %2")
                                 .arg(QFileInfo(path).fileName(), why)
                                 .toStdString());
 }
-
-}  // namespace
 
 void CheckRewriteHolds(const QString& original, const QString& rewritten, Orientation turn) {
   StoredSamples before, after;

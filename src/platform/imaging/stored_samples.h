@@ -82,6 +82,10 @@ StoredLayout ReadStoredLayout(const QString& path);
 // reported damage), also for a TIFF compressed as JPEG or with subsampled colours.
 StoredSamples ReadStoredSamples(const QString& path);
 
+// The refusal of a rewrite that would not keep what the file at `path` holds: throws
+// ImageContentNotKept saying `why`, with the file untouched.
+[[noreturn]] void NotKept(const QString& path, const QString& why);
+
 // Throws ImageContentNotKept unless `rewritten` stores what `original` stores, in the same
 // layout, turned by `turn` from how the original stands: every sample at the file's own depth.
 // A TIFF compressed as JPEG is re-encoded by every write and is not held to its samples.

@@ -490,6 +490,14 @@ QImage DecodeTiff(const QString& path, const LoadOptions& options) {
   return image;
 }
 
+int TiffPageCount(const QString& path) {
+  try {
+    return int(TIFFNumberOfDirectories(Open(path, "rm")->tif));
+  } catch (const ImageError&) {
+    return 0;
+  }
+}
+
 void TiffLayout(const QString& path, PictureLayout& layout) {
   auto h = Open(path, "rm");
   TIFF* tif = h->tif;

@@ -91,16 +91,6 @@ QImage LoadForTurn(const QString& FileName, TurnLoad Use) {
   return picture;
 }
 
-// What tw::Rotate by Angle (counter-clockwise, a multiple of 90) does to the pixels.
-tw::Orientation TurnOf(int Angle) {
-  switch (((Angle % 360) + 360) % 360) {
-    case 90: return tw::Orientation::QuarterCounterClockwise();
-    case 180: return tw::Orientation::HalfTurn();
-    case 270: return tw::Orientation::QuarterClockwise();
-    default: return tw::Orientation::Identity();
-  }
-}
-
 tw::SaveParameters OwnSaveParameters(const QString& FileName) {
   return WriteSaveParameters(ReadSaveParameters(FileName));
 }
@@ -153,8 +143,9 @@ std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, 
       try {
         const QImage turned = tw::Rotate(LoadForTurn(FileName, TurnLoad::InPlace), Angle);
         // Saved over the file with the parameters read from it, its metadata carried over, and
-        // read back before it replaces the file.
-        tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName), TurnOf(Angle));  // atomic
+        // read back before it replaces the file (atomic).
+        tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName),
+                           tw::TurnCounterClockwise(Angle));
         return 0;
       } catch (const tw::ImageContentNotKept&) {
         // Something would be lost: the file stays as it is and gets a turned copy.

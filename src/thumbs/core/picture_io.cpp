@@ -59,10 +59,7 @@ void RotateExifThumbnail(const QString& FileName, int Angle) {
     // stored upright may need no turn, or a half turn). The size before the turn is the turned
     // one turned back: edge blocks a lossless turn trimmed are no longer known here (the
     // program's own turn, tw::LosslessJpegTransform, reads the size before it turns).
-    const tw::Orientation turn = angle == 90    ? tw::Orientation::QuarterCounterClockwise()
-                                 : angle == 180 ? tw::Orientation::HalfTurn()
-                                 : angle == 270 ? tw::Orientation::QuarterClockwise()
-                                                : tw::Orientation::Identity();
+    const tw::Orientation turn = tw::TurnCounterClockwise(angle);
     const QSize after(info.width, info.height);
     const QImage turned = tw::ExifThumbnailAfterTurn(
         info.exifThumbnail, turn.SwapsSides() ? after.transposed() : after, info.orientation, turn);
