@@ -333,4 +333,35 @@ INSTANTIATE_TEST_SUITE_P(
                    testfiles::Change::ReplaceByRename}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A turn by decoding reads the picture, turns it, then writes the file: another program that
+// writes the file in between (a sync client appending to it) keeps its change, and the rewrite,
+// made from the picture read before, is refused. Without the version taken before that read, the
+// rewrite would find the changed file unchanged since it began and replace it.
+TEST_F(ExifWriteKeeps, ARewriteOfAPictureReadBeforeAnotherProgramChangedTheFileIsRefused) {
+  const QString path = WritePicture(Path("shared.png"), QuadrantPicture(32, 16));
+  const tw::fs::FileVersion readAs = tw::fs::VersionOf(path);
+  const QImage picture = tw::LoadImage(path, tw::LoadOptions{});
+  const QByteArray old = ReadBytes(path);
+  const QByteArray data("appended by a sync client");
+  const QString dataFile = Path("change.data");
+  WriteBytes(dataFile, data);
+  SideProcess side;
+  side.test = "ExifWriteKeepsChild.DISABLED_ChangeTheFile";
+  side.environment = {{kChangeFileVariable, QFile::encodeName(path)},
+                      {kChangeKindVariable, QByteArray::number(int(testfiles::Change::Grow))},
+                      {kChangeDataVariable, QFile::encodeName(dataFile)}};
+  const SideResult changed = RunSideProcess(side);
+  ASSERT_EQ(changed.outcome, SideOutcome::Passed) << changed.detail.toStdString();
+
+  try {
+    tw::RewritePicture(tw::Rotate(picture, 270), path, tw::SaveParameters{},
+                       tw::Orientation::QuarterClockwise(), &readAs);
+    ADD_FAILURE() << "the rewrite replaced the changed file";
+  } catch (const tw::ImageError& e) {
+    EXPECT_NE(std::string(e.what()).find("changed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadBytes(path), testfiles::ContentAfter(testfiles::Change::Grow, old, data));
+  EXPECT_TRUE(Leftovers().isEmpty());
+}
+
 }  // namespace

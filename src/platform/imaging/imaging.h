@@ -23,6 +23,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace tw::fs {
+struct FileVersion;
+}
+
 namespace tw {
 
 class ImageError : public std::runtime_error {
@@ -282,8 +286,10 @@ class ImageContentNotKept : public ImageError {
 // any other file, when something could not be carried over or when the read-back differs;
 // ImageDamaged, with the file untouched, when a PNG chunk to be carried over is damaged;
 // ImageError on other failures.
+// A caller that decoded `image` from the file passes `readAs` (tw::fs::VersionOf taken before
+// that decode): a file another program changed since is refused, never replaced.
 void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params,
-                    Orientation turn);
+                    Orientation turn, const fs::FileVersion* readAs = nullptr);
 
 // ---- Pixel operations ----------------------------------------------------------------
 

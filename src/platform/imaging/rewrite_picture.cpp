@@ -178,7 +178,7 @@ PictureLayout ReadPictureLayout(const QString& path) noexcept {
 }
 
 void RewritePicture(const QImage& image, const QString& path, const SaveParameters& params,
-                    Orientation turn) {
+                    Orientation turn, const fs::FileVersion* readAs) {
   if (image.isNull()) Fail(path, QStringLiteral("there is no picture to save"));
   const PictureLayout layout = ReadPictureLayout(path);
   const QString ext = NormalizedExtension(path, true);
@@ -230,7 +230,7 @@ void RewritePicture(const QImage& image, const QString& path, const SaveParamete
     // Read back before it replaces the file: every sample, at the file's own depth, must be the
     // original's, turned, in the same layout (whatever the decode and the encoder did).
     CheckRewriteHolds(path, temp, turn);
-  });
+  }, readAs);
 }
 
 }  // namespace tw

@@ -141,11 +141,13 @@ std::uint8_t TLumigridShellProcessor::RotateByDecoding(const QString& FileName, 
   try {
     if (MayRewriteInPlace(FileName)) {
       try {
+        // The file as it is decoded: one another program changes from here on is not replaced.
+        const tw::fs::FileVersion readAs = tw::fs::VersionOf(FileName);
         const QImage turned = tw::Rotate(LoadForTurn(FileName, TurnLoad::InPlace), Angle);
         // Saved over the file with the parameters read from it, its metadata carried over, and
         // read back before it replaces the file (atomic).
         tw::RewritePicture(turned, FileName, OwnSaveParameters(FileName),
-                           tw::TurnCounterClockwise(Angle));
+                           tw::TurnCounterClockwise(Angle), &readAs);
         return 0;
       } catch (const tw::ImageContentNotKept&) {
         // Something would be lost: the file stays as it is and gets a turned copy.
