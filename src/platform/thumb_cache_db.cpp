@@ -135,7 +135,8 @@ constexpr ThumbnailRevision kThumbnailRevisions[] = {
     // background).
     {2, kBmpFamily},
     // A TIFF's extra sample of no stated kind (a mask, a spare channel) is no alpha: the colours
-    // were divided by it.
+    // were divided by it. And a multi-page TIFF with EXIF showed its second page, which the
+    // EXIF library offers as its thumbnail.
     {2, kTiffFamily},
 };
 constexpr int kThumbnailRevision = std::end(kThumbnailRevisions)[-1].revision;

@@ -10,6 +10,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/testing/test_media.h"
 #include "platform/testing/test_pictures.h"
+#include "platform/testing/test_tiff_pages.h"
 #include "common/image_fixtures.h"
 #include "thumbs/core/lumigrid_utils.h"
 #include "thumbs/core/thumb.h"
@@ -147,6 +148,26 @@ TEST_F(ThumbLoadingTest, ExifThumbnailOrReducedDecode) {
 // picture again. The extension decides which rule a file gets, in any letter case and for the
 // fax names a TIFF reader decodes too; and the flipping tags 2 to 4 take no EXIF thumbnail either
 // (the JPEG rule would take a portrait one on a landscape picture).
+// A multi-page TIFF with EXIF: its second directory is its second page, which the EXIF library
+// offers as the file's thumbnail. The grid shows the first page, as every other view does; a
+// TIFF page marked as a reduced-resolution copy, or an EXIF-style JPEG thumbnail, still counts.
+TEST_F(ThumbLoadingTest, TheSecondPageOfATiffIsNoThumbnail) {
+  const QString path = PathOf("scan.tif");
+  tw::WriteTestTiffPages(path, {kRed, kGreen}, QSize(40, 30));
+  tw::ExifEdit edit;
+  edit.dateTimeOriginal = QStringLiteral("2024:05:06 08:00:00");  // an EXIF sub-IFD
+  tw::WriteExif(path, edit);
+  ASSERT_EQ(tw::ReadTestTiffPageColors(path), (QList<QColor>{kRed, kGreen}));
+  const tw::ImageInfo info = tw::ReadImageInfo(path);
+  ASSERT_TRUE(info.hasExif);
+  EXPECT_TRUE(info.exifThumbnail.isNull());
+
+  auto item = NewItem();
+  item->LoadFromFile(path);
+  ASSERT_FALSE(item->Bitmap.isNull());
+  EXPECT_TRUE(Near(At(item->Bitmap, 0.5, 0.5), kRed)) << QColor(At(item->Bitmap, 0.5, 0.5)).name().toStdString();
+}
+
 TEST_F(ThumbLoadingTest, SidewaysTiffIsShownUprightWithoutATurnMarkUnlikeJpeg) {
   struct Case {
     const char* file;

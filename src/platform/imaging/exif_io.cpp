@@ -59,6 +59,19 @@ bool IsTiffBased(const QString& path) {
   return CodecForExtension(NormalizedExtension(path, true)).codec == Codec::Raw;
 }
 
+// Exiv2 takes a TIFF file's second directory (IFD1) for its EXIF thumbnail. In a picture TIFF
+// that directory is mostly the next page (a multi-page scan): a thumbnail only where it holds an
+// EXIF-style JPEG thumbnail, or says it is a reduced-resolution copy of the first page
+// (NewSubfileType bit 0). Camera RAW files built on TIFF keep their thumbnail there.
+bool ThumbnailDirectoryIsAPage(const QString& path, const Exiv2::ExifData& ed) {
+  const QByteArray head = ReadHead(path, 4);
+  if (!head.startsWith("II*") && !head.startsWith("MM")) return false;
+  if (CodecForExtension(NormalizedExtension(path, true)).codec == Codec::Raw) return false;
+  if (ed.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat")) != ed.end()) return false;
+  const auto kind = ed.findKey(Exiv2::ExifKey("Exif.Thumbnail.NewSubfileType"));
+  return kind == ed.end() || kind->count() == 0 || (kind->toLong() & 1) == 0;
+}
+
 // TIFF-based files always hold TIFF tags in their "EXIF" data; only an EXIF sub-IFD counts
 // there. JPEG, PNG and the like count any EXIF block.
 bool CountsAsExif(const QString& path, const Exiv2::ExifData& ed) {
@@ -146,6 +159,7 @@ void ReadExifFacts(const QString& path, ImageInfo& info) {
     QString* xp[] = {&info.xpTitle, &info.xpAuthor, &info.xpComment, &info.xpKeywords};
     for (int i = 0; i < 4; ++i)
       if (const auto it = ed.findKey(Exiv2::ExifKey(kXpKeys[i])); it != ed.end()) *xp[i] = DecodeXp(it->value());
+    if (ThumbnailDirectoryIsAPage(path, ed)) return;  // a TIFF's second page, not a thumbnail
     Exiv2::ExifThumbC thumb(ed);
     const Exiv2::DataBuf buf = thumb.copy();
     if (buf.size_ > 0) {
@@ -192,6 +206,7 @@ QByteArray ReadExifThumbnailBytes(const QString& path) {
   try {
     auto image = Exiv2::ImageFactory::open(LocalPath(path));
     image->readMetadata();
+    if (ThumbnailDirectoryIsAPage(path, image->exifData())) return {};
     Exiv2::ExifThumbC thumb(image->exifData());
     const Exiv2::DataBuf buf = thumb.copy();
     if (buf.size_ > 0 && std::string(thumb.mimeType()) == "image/jpeg")
