@@ -1,12 +1,12 @@
 #include "platform/thumb_cache_db.h"
 #include "common/folder_snapshot.h"
 #include "common/sandbox_home.h"
+#include "common/side_process.h"
 
 #include "platform/sqlite_db.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,13 +15,9 @@
 #include <atomic>
 #include <tuple>
 #include <thread>
-#include <vector>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -908,36 +904,7 @@ TEST(ThumbCacheUnwritableReader, DISABLED_OpensTheCacheOfItsFolder) {
   ASSERT_FALSE(folder.isEmpty());
   ExpectOutcome(folder, Held(qEnvironmentVariableIntValue(kUnwritableHeldVariable)),
                 Outcome(qEnvironmentVariableIntValue(kUnwritableOutcomeVariable)));
-}
-
-// Runs the side above in a child process that gives up root for the user nobody; its exit
-// status (0: every check passed).
-int RunAsNobody(const QString& folder, Held held, Outcome outcome) {
-  const QByteArray program = QCoreApplication::applicationFilePath().toLocal8Bit();
-  QByteArray filter = "--gtest_filter=ThumbCacheUnwritableReader.DISABLED_OpensTheCacheOfItsFolder";
-  QByteArray also = "--gtest_also_run_disabled_tests";
-  std::vector<char*> argv = {const_cast<char*>(program.constData()), filter.data(), also.data(),
-                             nullptr};
-  QByteArray folderVariable = QByteArray(kUnwritableFolderVariable) + '=' + folder.toLocal8Bit();
-  QByteArray outcomeVariable = QByteArray(kUnwritableOutcomeVariable) + '=' + QByteArray::number(int(outcome));
-  QByteArray heldVariable = QByteArray(kUnwritableHeldVariable) + '=' + QByteArray::number(int(held));
-  std::vector<char*> envp;
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
-  envp.push_back(folderVariable.data());
-  envp.push_back(outcomeVariable.data());
-  envp.push_back(heldVariable.data());
-  envp.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // Only calls that are safe between fork and exec.
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(120);
-    ::execve(program.constData(), argv.data(), envp.data());
-    ::_exit(121);
-  }
-  if (child < 0) return -1;
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (!HasFailure()) SideProcessPassed();
 }
 
 enum class Unwritable {
@@ -977,20 +944,17 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
     const bool asRoot = ::getuid() == 0;
 
     if (asRoot) {
-      for (QDir up(Folder()); up.cdUp();) {
-        if (!(QFileInfo(up.path()).permissions() & QFileDevice::ExeOther))
-          GTEST_SKIP() << up.path().toStdString() << " is closed to other users";
-        if (up.isRoot()) break;
-      }
+      if (!OthersCanReach(Folder()))
+        GTEST_SKIP() << Folder().toStdString() << " is closed to other users";
       switch (kind) {
         case Unwritable::ModeReadOnly:
-          ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+          ASSERT_EQ(::chown(folder.constData(), kNobodyId, kNobodyId), 0);
           for (const QString& own : QStringList{file} + sideFiles)
-            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(own).constData(), kNobodyId, kNobodyId), 0);
           ASSERT_EQ(::chmod(path.constData(), 0444), 0);
           break;
         case Unwritable::OwnedByAnotherUser:  // root's, as a run under sudo leaves it
-          ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+          ASSERT_EQ(::chown(folder.constData(), kNobodyId, kNobodyId), 0);
           ASSERT_EQ(::chmod(path.constData(), 0644), 0);
           break;
         case Unwritable::FolderToo:
@@ -999,7 +963,15 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
           break;
       }
       before = SnapshotFolder(Folder());
-      EXPECT_EQ(RunAsNobody(Folder(), held, outcome), 0) << "the checks made as the user nobody failed";
+      SideProcess side;
+      side.test = "ThumbCacheUnwritableReader.DISABLED_OpensTheCacheOfItsFolder";
+      side.environment = {{kUnwritableFolderVariable, folder},
+                          {kUnwritableOutcomeVariable, QByteArray::number(int(outcome))},
+                          {kUnwritableHeldVariable, QByteArray::number(int(held))}};
+      side.asNobody = true;
+      const SideResult result = RunSideProcess(side);
+      EXPECT_EQ(result.outcome, SideOutcome::Passed)
+          << "the checks made as the user nobody failed: " << result.detail.toStdString();
     } else {
       if (kind == Unwritable::OwnedByAnotherUser)
         GTEST_SKIP() << "only root can give the cache file to another user";
@@ -1016,7 +988,7 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
     const FolderSnapshot after = SnapshotFolder(Folder());
     struct stat now {};
     ASSERT_EQ(::stat(path.constData(), &now), 0);
-    const uid_t reader = asRoot ? 65534u : ::getuid();
+    const uid_t reader = asRoot ? kNobodyId : ::getuid();
     if (outcome == Outcome::MadeAnew) {
       // A new cache of the user who opened it in place of the old file.
       EXPECT_EQ(now.st_uid, reader);
@@ -1025,7 +997,7 @@ class UnwritableCacheTest : public ThumbCacheDbTest {
     } else {
       EXPECT_EQ(after, before) << "the cache file changed, or something was made beside it";
       EXPECT_EQ(now.st_mode & 07777, kind == Unwritable::ModeReadOnly || !asRoot ? 0444u : 0644u);
-      EXPECT_EQ(now.st_uid, asRoot && kind == Unwritable::ModeReadOnly ? 65534u : ::getuid());
+      EXPECT_EQ(now.st_uid, asRoot && kind == Unwritable::ModeReadOnly ? kNobodyId : ::getuid());
     }
   }
 

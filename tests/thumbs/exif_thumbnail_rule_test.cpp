@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <array>
 #include <cmath>
 #include <optional>
 
-#include "common/fake_item_grid.h"
+#include "common/grid_folder.h"
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
@@ -42,9 +41,9 @@ std::optional<O> ShownAs(const QImage& shown, const QImage& thumbnail) {
   return std::nullopt;
 }
 
-class ExifThumbnailRule : public ::testing::Test {
+class ExifThumbnailRule : public ::testing::Test, protected GridFolder {
  protected:
-  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
+  void SetUp() override { ASSERT_TRUE(FolderMade()); }
 
   // A grey JPEG of `picture` (4:2:0) tagged `orientation` (0: no tag) with a quadrant thumbnail.
   QString Write(const QString& name, QSize picture, int orientation, QSize thumbnail) {
@@ -55,10 +54,6 @@ class ExifThumbnailRule : public ::testing::Test {
     jpeg.orientation = orientation;
     return fixtures::WriteJpeg(tmp.filePath(name), jpeg);
   }
-
-  QTemporaryDir tmp;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
 };
 
 TEST_F(ExifThumbnailRule, TheTurnReadsTheThumbnailAsTheGridShowedIt) {

@@ -12,13 +12,12 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <vector>
 
-#include "common/fake_item_grid.h"
 #include "common/file_bytes.h"
+#include "common/grid_folder.h"
 #include "common/sandbox_home.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
 
@@ -44,10 +43,10 @@ void PostClick(QWidget* Target) {
                                                       Qt::NoModifier));
 }
 
-class FileJobProgressTest : public ::testing::Test {
+class FileJobProgressTest : public ::testing::Test, protected GridFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
+    ASSERT_TRUE(FolderMade());
     QDir().mkpath(tmp.filePath("in"));
     QDir().mkpath(tmp.filePath("out"));
     for (int i = 0; i < 5; ++i) {
@@ -74,9 +73,6 @@ class FileJobProgressTest : public ::testing::Test {
     };
   }
 
-  QTemporaryDir tmp;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
   QWidget main;
   QPushButton* button = nullptr;
   PaintCounter* counter = nullptr;

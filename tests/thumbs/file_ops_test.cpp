@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
+#include "common/grid_folder.h"
 #include "common/sandbox_home.h"
 #include "platform/testing/fake_camera.h"
 #include "platform/file_system.h"
@@ -60,10 +60,10 @@ QDateTime Noon(int year, int month, int day) {
   return QDateTime(QDate(year, month, day), QTime(12, 0, 0));
 }
 
-class FileOpsTest : public ::testing::Test {
+class FileOpsTest : public ::testing::Test, protected GridFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
+    ASSERT_TRUE(FolderMade());
     src = tmp.path() + "/in";
     dst = tmp.path() + "/out";
     QDir().mkpath(src);
@@ -87,10 +87,7 @@ class FileOpsTest : public ::testing::Test {
     return processor.CopyFiles(false, typeFolder, keepNames, folderFormat, folder, 0, 2);
   }
 
-  QTemporaryDir tmp;
   QString src, dst;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
   TLG_Shell_FileRenameFormat keepNames;
   TLG_Shell_FolderRenameFormat folderFormat;
   QStringList moved, copied;

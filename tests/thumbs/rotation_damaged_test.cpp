@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTransform>
 #include <QtEndian>
 
@@ -17,6 +16,7 @@
 #include "common/damaged_pictures.h"
 #include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
+#include "common/grid_folder.h"
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
@@ -42,14 +42,9 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
-class DamagedTurn : public ::testing::TestWithParam<DamageCase> {
+class DamagedTurn : public ::testing::TestWithParam<DamageCase>, protected GridFolder {
  protected:
-  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-  QString Path(const QString& name) const { return tmp.path() + "/" + name; }
-
-  QTemporaryDir tmp;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
+  void SetUp() override { ASSERT_TRUE(FolderMade()); }
 };
 
 TEST_P(DamagedTurn, LeavesTheFileAndWritesATurnedCopyOrReportsTheFailure) {
@@ -117,13 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"JpegScanZeroed", "zeroed.jpg", Damage::JpegScanZeroed, Expect::Copy}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
+// The BMP turns below, each in a folder of its own.
+class DamagedTurnBmp : public ::testing::Test, protected GridFolder {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FolderMade()); }
+};
+
 // An OS/2 BMP (12-byte core header) of 4 x 100 24-bit pixels stored top-down, its 16-bit height
 // 0xff9c (-100), cut short after its first 50 rows. Its turned copy holds the 50 rows, and black
 // where the file holds nothing: never what the memory held before, which glibc's allocator is
 // told to fill with a pattern here.
-TEST(DamagedTurnBmp, ACutTopDownCoreHeaderBmpsCopyStoresNoUnwrittenMemory) {
-  QTemporaryDir tmp;
-  const QString path = tmp.path() + "/cut.bmp";
+TEST_F(DamagedTurnBmp, ACutTopDownCoreHeaderBmpsCopyStoresNoUnwrittenMemory) {
+  const QString path = Path("cut.bmp");
   QByteArray bmp(26, '\0');
   auto* p = reinterpret_cast<uchar*>(bmp.data());
   p[0] = 'B';
@@ -137,8 +137,6 @@ TEST(DamagedTurnBmp, ACutTopDownCoreHeaderBmpsCopyStoresNoUnwrittenMemory) {
   qToLittleEndian<quint16>(24, p + 24);
   for (int row = 0; row < 50; ++row) bmp.append(QByteArray(12, char(0x40 + row)));
   fixtures::WriteBytes(path, bmp);
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
   grid.Mark(grid.AddFileItem(path), rotClockwise);
 
   ::mallopt(M_PERTURB, 0x5a);
@@ -188,7 +186,7 @@ QByteArray Os2BitFieldBmp(quint16 bits, int dataBytes, int gap = 0) {
 // from what it reads: it keeps every byte and gets a turned copy. Each turn runs in a child
 // process, this test program again, with glibc's MALLOC_PERTURB_ set, as a user's process would
 // have it (AddressSanitizer's allocator ignores it: there the check is weaker).
-TEST(DamagedTurnBmp, AHeaderItsReaderTakesOtherwiseTurnsAlikeUnderEveryMemoryPattern) {
+TEST_F(DamagedTurnBmp, AHeaderItsReaderTakesOtherwiseTurnsAlikeUnderEveryMemoryPattern) {
   struct File {
     const char* name;
     QByteArray bytes;
@@ -201,7 +199,6 @@ TEST(DamagedTurnBmp, AHeaderItsReaderTakesOtherwiseTurnsAlikeUnderEveryMemoryPat
       // Every row read where it lies, its colours still taken from bytes that are no masks.
       {"gap32", Os2BitFieldBmp(32, 10 * 28, 12)},
   };
-  QTemporaryDir tmp;
   const QStringList patterns = {QStringLiteral("90"), QStringLiteral("165")};  // 0x5a, 0xa5
   for (const QString& pattern : patterns) {
     const QString folder = tmp.path() + "/" + pattern;

@@ -8,10 +8,9 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
-#include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
+#include "common/grid_folder.h"
 #include "common/image_fixtures.h"
 #include "platform/file_system.h"
 #include "platform/imaging/imaging.h"
@@ -57,15 +56,11 @@ struct KeepCase {
 
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
-class RotationContent : public ::testing::Test {
+class RotationContent : public ::testing::Test, protected GridFolder {
  protected:
-  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-  QString Path(const QString& name) const { return tmp.path() + "/" + name; }
+  void SetUp() override { ASSERT_TRUE(FolderMade()); }
 
   QString Write(const KeepCase& c);
-  QTemporaryDir tmp;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
   const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
   const QList<QPair<QByteArray, QByteArray>> texts{{"Title", "Harbour at dawn"},
                                                    {"Author", "K. Marsh"},

@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/side_process.h"
 #include "common/fake_item_grid.h"
+#include "common/grid_folder.h"
 #include "common/image_fixtures.h"
 #include "platform/imaging/imaging.h"
 #include "thumbs/core/lumigrid_shell_processor.h"
@@ -37,17 +37,11 @@ QStringList HiddenFilesBeside(const QString& path) {
       .entryList(QStringList{QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
 }
 
-class RotationReadOnly : public ::testing::Test {
- protected:
-  QString Path(const QString& name) const { return tmp.path() + "/" + name; }
-  QTemporaryDir tmp;
-};
+class RotationReadOnly : public ::testing::Test, protected GridFolder {};
 
 // As the file's owner (root as well): the 0444 PNG and JPEG are turned and keep the owner's
 // write bit; their marks are cleared.
 TEST_F(RotationReadOnly, OwnReadOnlyPicturesAreTurned) {
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
   const QString png = fixtures::WritePicture(Path("protected.png"), fixtures::QuadrantPicture(32, 16));
   const QString jpeg = fixtures::WriteJpeg(Path("protected.jpg"), fixtures::Sized(32, 16));
   for (const QString& file : {png, jpeg}) {

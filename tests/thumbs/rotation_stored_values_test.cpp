@@ -9,12 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cmath>
 
-#include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
+#include "common/grid_folder.h"
 #include "common/image_fixtures.h"
 #include "common/stored_value_pictures.h"
 #include "platform/imaging/imaging.h"
@@ -257,17 +256,13 @@ Rgba16 Rgb8(const QString& path) {
   return Picture(255, false, Rgb8At);
 }
 
-class RotationKeepsStoredValues : public ::testing::TestWithParam<StoredCase> {
+class RotationKeepsStoredValues : public ::testing::TestWithParam<StoredCase>,
+                                  protected GridFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp.isValid());
+    ASSERT_TRUE(FolderMade());
     if (fixtures::ImageMagickConvert().isEmpty()) GTEST_SKIP() << "ImageMagick's convert is needed";
   }
-  QString Path(const QString& name) const { return tmp.path() + "/" + name; }
-
-  QTemporaryDir tmp;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
 };
 
 TEST_P(RotationKeepsStoredValues, KeepsTheFileWithACopyOfItsColoursOrHoldsItsOwnValuesTurned) {

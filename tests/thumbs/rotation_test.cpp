@@ -8,15 +8,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 
-#include "common/fake_item_grid.h"
 #include "common/file_tree_hashes.h"
+#include "common/grid_folder.h"
 #include "common/image_fixtures.h"
 #include "platform/testing/fake_camera.h"
 #include "platform/imaging/imaging.h"
@@ -35,11 +34,9 @@ using tw::FileOutcome;
 
 QImage Load(const QString& path) { return tw::LoadImage(path, tw::LoadOptions{}); }
 
-class RotationTest : public ::testing::Test {
+class RotationTest : public ::testing::Test, protected GridFolder {
  protected:
-  void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
-
-  QString Path(const QString& name) const { return tmp.path() + "/" + name; }
+  void SetUp() override { ASSERT_TRUE(FolderMade()); }
 
   // A 32 x 16 quadrant JPEG with an 16 x 8 EXIF thumbnail, stored as turned (orientation 6).
   QString QuadrantJpeg(const QString& name) {
@@ -51,10 +48,6 @@ class RotationTest : public ::testing::Test {
   QString QuadrantPng(const QString& name) {
     return fixtures::WritePicture(Path(name), fixtures::QuadrantPicture(32, 16));
   }
-
-  QTemporaryDir tmp;
-  FakeItemGrid grid;
-  TLumigridShellProcessor processor{&grid};
 };
 
 // ---- Turns, pixel by pixel
